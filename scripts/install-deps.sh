@@ -1,0 +1,20 @@
+# Sourced by test.sh and run.sh: installs the Debian packages the build, the program and the
+# tests need. Quiet and quick when everything is there already.
+quorvane_packages=(
+  cmake ninja-build g++ pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-base-dev libqt6opengl6-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
+  lib3ds-dev
+  xvfb xauth
+)
+quorvane_missing=()
+for p in "${quorvane_packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || quorvane_missing+=("$p")
+done
+if [ ${#quorvane_missing[@]} -gt 0 ]; then
+  echo "Installing: ${quorvane_missing[*]}"
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO=sudo
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${quorvane_missing[@]}" > /dev/null
+fi

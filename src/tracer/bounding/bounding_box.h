@@ -1,0 +1,22 @@
+#pragma once
+// World-space axis-aligned box of an object, kept in floats to halve its size.
+
+namespace tracer {
+
+struct BoundingBox {
+    float corner[3] = {-1e10f, -1e10f, -1e10f};
+    float lengths[3] = {2e10f, 2e10f, 2e10f};
+};
+
+inline BoundingBox unbounded_box() { return BoundingBox{}; }
+
+inline double box_volume(const BoundingBox& b) {
+    return double(b.lengths[0]) * double(b.lengths[1]) * double(b.lengths[2]);
+}
+
+struct Transform;
+
+// The world box of the box's eight corners carried through the transform, clamped to ±1e10.
+void recompute_transformed_box(BoundingBox& box, const Transform& transform);
+
+}  // namespace tracer

@@ -1,0 +1,57 @@
+#include "tracer/interior/interior.h"
+
+#include "tracer/core/memory.h"
+#include "tracer/materials/texture.h"
+#include "tracer/objects/object.h"
+#include "tracer/render/options.h"
+
+namespace tracer {
+
+Interior* create_interior() { return tracer_new<Interior>("interior"); }
+
+Interior* copy_interior(const Interior* interior) {
+    if (interior == nullptr) return nullptr;
+    Interior* copy = create_interior();
+    *copy = *interior;
+    copy->references = 1;
+    // Media lists join when participating media exist; until then there is nothing to copy.
+    copy->media = nullptr;
+    return copy;
+}
+
+Interior* reference_interior(Interior* interior) {
+    if (interior != nullptr) ++interior->references;
+    return interior;
+}
+
+void release_interior(Interior* interior) {
+    if (interior == nullptr) return;
+    if (--interior->references > 0) return;
+    tracer_free(interior);
+}
+
+void transform_interior(Interior*, const Transform&) {
+    // Only media densities carry a transform; nothing to do without media.
+}
+
+void post_process_interior(SceneObject* object) {
+    if (object->interior == nullptr) object->interior = create_interior();
+    Interior* interior = object->interior;
+    interior->hollow = (object->flags & kHollowFlag) ? 1 : 0;
+    const Texture* texture = object->texture;
+    if (texture != nullptr && texture->type == kPlainPattern && texture->finish != nullptr) {
+        const Finish& finish = *texture->finish;
+        if (finish.ior_override >= 0.0f) {
+            interior->ior = finish.ior_override;
+            interior->dispersion = finish.dispersion_override;
+        }
+        if (finish.caustics_override >= 0.0f) interior->caustics = finish.caustics_override;
+        interior->refraction_scale = finish.refraction_override;
+    }
+    if (interior->ior == 0.0f) {
+        interior->ior = float(g_scene.atmosphere_ior);
+        interior->dispersion = float(g_scene.atmosphere_dispersion);
+    }
+}
+
+}  // namespace tracer

@@ -1,0 +1,150 @@
+#include "tracer/objects/object.h"
+
+#include "tracer/core/memory.h"
+#include "tracer/interior/interior.h"
+#include "tracer/lights/light_source.h"
+#include "tracer/materials/texture.h"
+#include "tracer/render/options.h"
+#include "tracer/render/render_state.h"
+
+namespace tracer {
+
+void uv_from_intersection(UVVector& result, SceneObject*, Intersection* hit) { result = hit->uv; }
+
+IntersectionStack* take_istack() {
+    RenderThreadState& state = g_state;
+    IntersectionStack* stack = state.istack_pool;
+    if (stack != nullptr) {
+        state.istack_pool = stack->next;
+    } else {
+        stack = tracer_new<IntersectionStack>("istack");
+        stack->capacity = g_options.max_intersections;
+        stack->entries = static_cast<Intersection*>(
+            tracer_calloc(std::size_t(stack->capacity), sizeof(Intersection), "istack entries"));
+    }
+    stack->next = nullptr;
+    stack->top = 0;
+    return stack;
+}
+
+void return_istack(IntersectionStack* stack) {
+    stack->next = g_state.istack_pool;
+    g_state.istack_pool = stack;
+}
+
+void free_istack_pool() {
+    IntersectionStack* stack = g_state.istack_pool;
+    while (stack != nullptr) {
+        IntersectionStack* next = stack->next;
+        tracer_free(stack->entries);
+        tracer_free(stack);
+        stack = next;
+    }
+    g_state.istack_pool = nullptr;
+}
+
+void push_intersection(IntersectionStack* stack) {
+    if (stack->top + 1 >= stack->capacity)
+        ++g_state.istack_overflows;
+    else
+        ++stack->top;
+}
+
+long istack_overflow_count() { return g_state.istack_overflows; }
+
+bool nearest_intersection(Intersection& result, SceneObject* object, Ray* ray) {
+    IntersectionStack* stack = take_istack();
+    if (!object->methods->all_intersections(object, ray, stack)) {
+        return_istack(stack);
+        return false;
+    }
+    double best = 1e17;
+    const Intersection* nearest = nullptr;
+    while (stack->top > 0) {
+        const Intersection& entry = stack->entries[--stack->top];
+        if (entry.depth < best) {
+            best = entry.depth;
+            nearest = &entry;
+        }
+    }
+    if (nearest != nullptr) result = *nearest;
+    return_istack(stack);
+    return nearest != nullptr;
+}
+
+bool inside_object(const Vector3& point, SceneObject* object) { return object->methods->inside(object, point); }
+
+SceneObject* copy_object(const SceneObject* object) {
+    SceneObject* copy = object->methods->copy(object);
+    copy->type = object->type;
+    copy->texture = copy_texture(object->texture);
+    copy->interior_texture = copy_texture(object->interior_texture);
+    copy->interior = copy_interior(object->interior);
+    copy->bounding_box = object->bounding_box;
+    copy->flags = object->flags;
+    copy->next = nullptr;
+    return copy;
+}
+
+SceneObject* copy_object_chain(const SceneObject* chain) {
+    SceneObject* head = nullptr;
+    SceneObject** tail = &head;
+    for (const SceneObject* object = chain; object != nullptr; object = object->next) {
+        *tail = copy_object(object);
+        tail = &(*tail)->next;
+    }
+    return head;
+}
+
+void destroy_object(SceneObject* object) {
+    destroy_texture(object->texture);
+    destroy_texture(object->interior_texture);
+    release_interior(object->interior);
+    object->methods->destroy(object);
+    tracer_free(object);
+}
+
+void destroy_object_chain(SceneObject* chain) {
+    while (chain != nullptr) {
+        SceneObject* next = chain->next;
+        destroy_object(chain);
+        chain = next;
+    }
+}
+
+void add_texture_layer(Texture*& slot, Texture* texture) { slot = texture; }
+
+void post_process_object(SceneObject* object) {
+    const bool is_light = (object->type & kTypeLightSource) != 0;
+    if (object->texture == nullptr && !is_light && !(object->type & kTypeHasMaterial)) {
+        Texture* fallback = create_default_texture();
+        object->texture = copy_texture(fallback);
+        destroy_texture(fallback);
+    }
+    if (object->texture != nullptr) post_textures(object->texture);
+    if (object->interior_texture != nullptr) post_textures(object->interior_texture);
+
+    if (is_light) {
+        auto* light = static_cast<LightSource*>(object);
+        light->next_light = g_scene.light_list;
+        g_scene.light_list = light;
+        ++g_scene.light_count;
+        return;
+    }
+
+    post_process_interior(object);
+
+    if (box_volume(object->bounding_box) > kBoundHuge) object->flags |= kInfiniteFlag;
+
+    // Meshes take their own post-processing in place of the opacity test.
+    if (object->kind != kKindMesh && texture_is_opaque(object->texture) &&
+        (object->interior_texture == nullptr || texture_is_opaque(object->interior_texture)))
+        object->flags |= kOpaqueFlag;
+}
+
+void link_object_to_scene(SceneObject* object) {
+    object->next = g_scene.object_list;
+    g_scene.object_list = object;
+}
+
+}  // namespace tracer

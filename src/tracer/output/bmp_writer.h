@@ -1,0 +1,41 @@
+#pragma once
+// The output picture: an uncompressed 24-bit BMP written line by line while rendering.
+// Every row starts as a marker row, so a stopped render shows which rows never came.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+#include <cstdint>
+
+#include "tracer/math/colour.h"
+
+namespace tracer {
+
+struct OutputImage {
+    std::string name;
+    int width = 0;
+    int height = 0;
+    int mode = 1;  // 1 = write
+    int next_line = 0;
+    std::FILE* stream = nullptr;
+    bool opened = false;
+    std::vector<std::uint8_t> row;  // one file row, reused for every line
+};
+
+// Row stride: 3 × width rounded up to a multiple of 4.
+int bmp_row_stride(int width);
+
+// The output file name (".bmp") and the full path in the current directory.
+struct OutputName {
+    std::string name;
+    std::string path;
+};
+OutputName build_output_name();
+
+// Opens the file and writes the header and the marker rows; failure is a fatal error.
+OutputImage* open_output_image(const std::string& path, int width, int height);
+// Writes the next line; lines land from the top row down in arrival order.
+void write_output_line(OutputImage* image, const Colour* line);
+void close_output_file(OutputImage* image);
+
+}  // namespace tracer

@@ -1,0 +1,56 @@
+#include "tracer/render/options.h"
+
+#include "tracer/core/messages.h"
+#include "tracer/render/render_host.h"
+
+namespace tracer {
+
+TracerScene g_scene;
+RenderOptions g_options;
+
+void reset_render_options() {
+    g_options = RenderOptions{};
+    g_scene = TracerScene{};
+    g_options.stage = kStageInit;
+    stop_requested = 0;
+}
+
+namespace {
+
+int round_down_to_power_of_two(int n) {
+    int p = 1;
+    while (p * 2 <= n) p *= 2;
+    return p;
+}
+
+}  // namespace
+
+void settle_render_options() {
+    RenderOptions& o = g_options;
+    o.first_column = 0;
+    o.last_column = g_scene.width;
+    o.first_row = 0;
+    o.last_row = g_scene.height;
+
+    if (o.preview_start_size < 1) o.preview_start_size = 1;
+    if (o.preview_end_size < 1) o.preview_end_size = 1;
+    int size = round_down_to_power_of_two(o.preview_start_size);
+    if (size != o.preview_start_size) {
+        o.preview_start_size = size;
+        warning(0, "Preview_Start_Size must be a power of 2. Changing to %d.", size);
+    }
+    size = round_down_to_power_of_two(o.preview_end_size);
+    if (size != o.preview_end_size) {
+        o.preview_end_size = size;
+        warning(0, "Preview_End_Size must be a power of 2. Changing to %d.", size);
+    }
+    if (o.preview_end_size > o.preview_start_size) o.preview_end_size = o.preview_start_size;
+    if (o.preview_start_size < 2) {
+        o.mosaic_preview = false;
+    } else {
+        if (o.preview_end_size <= 2) o.preview_end_size = 2;
+        o.mosaic_preview = true;
+    }
+}
+
+}  // namespace tracer

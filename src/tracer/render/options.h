@@ -1,0 +1,81 @@
+#pragma once
+// The two process-wide records of a render: what is drawn (TracerScene) and how (RenderOptions).
+
+#include <cstdint>
+
+#include "tracer/math/colour.h"
+#include "tracer/math/vector.h"
+
+namespace tracer {
+
+struct Camera;
+struct LightSource;
+struct SceneObject;
+struct Media;
+struct Fog;
+struct Rainbow;
+struct SkySphere;
+
+struct TracerScene {
+    Camera* camera = nullptr;
+    int height = 200;
+    int width = 200;
+    int light_count = 0;
+    LightSource* light_list = nullptr;
+    SceneObject* object_list = nullptr;  // tested in list order: the last linked first
+    double atmosphere_ior = 1.0;
+    double atmosphere_dispersion = 1.0;
+    double antialias_threshold = 0.3;
+    Colour background{1.0f, 1.0f, 1.0f, 0.0f, 0.0f};
+    Colour ambient_light{1.0f, 1.0f, 1.0f, 0.0f, 0.0f};
+    Colour iridescence_wavelengths{0.25f, 0.18f, 0.14f, 0.0f, 0.0f};
+    Media* atmospheric_media = nullptr;
+    Fog* fog_list = nullptr;
+    Rainbow* rainbow_list = nullptr;
+    SkySphere* sky_sphere = nullptr;
+};
+
+// Quality flag bits.
+inline constexpr std::uint32_t kQualityAtmosphere = 0x80;
+
+struct RenderOptions {
+    int first_column = 0, last_column = 0;  // exclusive ends
+    int first_row = 0, last_row = 0;
+    bool display = true;
+    bool verbose = true;
+    bool output_to_file = true;
+    bool antialias = false;
+    int antialias_method = 1;
+    double antialias_threshold = 0.3;
+    int antialias_depth = 3;
+    bool jitter = true;
+    double jitter_scale = 1.0;
+    bool mosaic_preview = false;
+    int preview_start_size = 1;
+    int preview_end_size = 1;
+    bool output_alpha = false;
+    bool gamma_correction = false;
+    float display_gamma = 2.2f;
+    float gamma_factor = 1.0f / 2.2f;
+    std::uint8_t colour_bits = 8;
+    int quality = 9;
+    std::uint32_t quality_flags = 0xFC;
+    int compatibility_version = 350;
+    int warning_level = 10;
+    int max_trace_level = 5;
+    double adc_bailout = 1.0 / 255.0;
+    int max_intersections = 64;
+    bool radiosity = false;
+    bool photons = false;
+    int stage = 0;  // the phase fatal errors are reported in
+};
+
+extern TracerScene g_scene;
+extern RenderOptions g_options;
+
+// Every option back to its default; clears the stop request.
+void reset_render_options();
+// Derived values: the render window and the preview sizes.
+void settle_render_options();
+
+}  // namespace tracer

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need, builds, and runs every test.
+# QUORVANE_SANITIZE=1 ./test.sh builds and tests with address + undefined-behaviour sanitizers.
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/install-deps.sh
+
+build_dir=build
+cmake_args=(-G Ninja -DCMAKE_BUILD_TYPE=Release)
+if [ "${QUORVANE_SANITIZE:-0}" = 1 ]; then
+  build_dir=build-asan
+  cmake_args=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_SANITIZE=ON -DQUORVANE_BUILD_BENCH=OFF)
+fi
+
+cmake -S . -B "$build_dir" "${cmake_args[@]}" > /dev/null
+cmake --build "$build_dir" -j "$(nproc)"
+cd "$build_dir"
+# GUI tests need a display: everything runs under one virtual X server with Mesa's software GL.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+xvfb-run -a -s "-screen 0 1600x1200x24" ctest --output-on-failure -j "$(nproc)"
