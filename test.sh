@@ -16,5 +16,6 @@ cmake -S . -B "$build_dir" "${cmake_args[@]}" > /dev/null
 cmake --build "$build_dir" -j "$(nproc)"
 cd "$build_dir"
 # GUI tests need a display: everything runs under one virtual X server with Mesa's software GL.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+# Huge requests must come back as null so that the out-of-memory report can be tested.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
 xvfb-run -a -s "-screen 0 1600x1200x24" ctest --output-on-failure -j "$(nproc)"

@@ -1,0 +1,105 @@
+#pragma once
+// Shared helpers of the tracer tests: message capture, a scratch working directory, and a
+// host that renders a small scene made in code.
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tracer/core/messages.h"
+#include "tracer/materials/texture.h"
+#include "tracer/math/colour.h"
+#include "tracer/objects/object.h"
+#include "tracer/render/render_host.h"
+
+namespace tracer_test {
+
+// Records every text the tracer's streams write, by kind, while alive.
+class MessageRecorder {
+public:
+    MessageRecorder() { tracer::set_message_output(&MessageRecorder::record, this); }
+    ~MessageRecorder() { tracer::set_message_output(nullptr, nullptr); }
+    MessageRecorder(const MessageRecorder&) = delete;
+    MessageRecorder& operator=(const MessageRecorder&) = delete;
+
+    std::string all() const {
+        std::string out;
+        for (const auto& [kind, text] : entries) out += text;
+        return out;
+    }
+    std::string of_kind(int kind) const {
+        std::string out;
+        for (const auto& [k, text] : entries)
+            if (k == kind) out += text;
+        return out;
+    }
+    bool contains(const std::string& text) const { return all().find(text) != std::string::npos; }
+    int count(const std::string& text) const {
+        const std::string s = all();
+        int n = 0;
+        for (auto pos = s.find(text); pos != std::string::npos; pos = s.find(text, pos + 1)) ++n;
+        return n;
+    }
+
+    std::vector<std::pair<int, std::string>> entries;
+
+private:
+    static void record(int kind, const char* text, void* self) {
+        static_cast<MessageRecorder*>(self)->entries.emplace_back(kind, text);
+    }
+};
+
+// Runs the test in a fresh directory, since every render writes ".bmp" in the working one.
+class ScratchDirectory {
+public:
+    ScratchDirectory() {
+        previous_ = std::filesystem::current_path();
+        char pattern[] = "/tmp/quorvane-test-XXXXXX";
+        path_ = mkdtemp(pattern);
+        std::filesystem::current_path(path_);
+    }
+    ~ScratchDirectory() {
+        std::filesystem::current_path(previous_);
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path output_file() const { return path_ / ".bmp"; }
+
+private:
+    std::filesystem::path previous_;
+    std::filesystem::path path_;
+};
+
+struct PlottedPixel {
+    int x, y, red, green, blue, alpha;
+};
+
+// A host whose scene is made by a test function; records what the tracer hands back.
+struct TestHost : tracer::RenderHost {
+    int width = 8;
+    int height = 6;
+    std::function<void()> options;  // extra option settings after the size
+    std::function<void()> scene;    // fills g_scene (a camera is made before it runs)
+    std::function<void(const PlottedPixel&)> on_plot;
+    std::vector<PlottedPixel> plotted;
+    std::vector<std::string> statuses;
+    int aborts = 0;
+    int display_closes = 0;
+
+    TestHost();
+};
+
+// A plain texture with a solid pigment colour and the default finish.
+tracer::Texture* plain_texture(const tracer::Colour& colour);
+
+// Camera at the origin looking down +z with the default image plane.
+void make_default_camera();
+
+// Reads a whole file.
+std::vector<unsigned char> read_file(const std::filesystem::path& path);
+
+}  // namespace tracer_test
