@@ -17,11 +17,9 @@ void destroy_light(SceneObject* object) {
 
 Colour** copy_grid(const LightSource& light) {
     if (light.light_grid == nullptr || light.area_size1 <= 0 || light.area_size2 <= 0) return nullptr;
-    auto** grid = static_cast<Colour**>(tracer_alloc(sizeof(Colour*) * light.area_size1, "area light"));
-    for (int i = 0; i < light.area_size1; ++i) {
-        grid[i] = static_cast<Colour*>(tracer_alloc(sizeof(Colour) * light.area_size2, "area light"));
+    Colour** grid = create_light_grid(light.area_size1, light.area_size2);
+    for (int i = 0; i < light.area_size1; ++i)
         for (int j = 0; j < light.area_size2; ++j) grid[i][j] = light.light_grid[i][j];
-    }
     return grid;
 }
 
@@ -66,6 +64,13 @@ const ObjectMethods kLightMethods = {
 };
 
 }  // namespace
+
+Colour** create_light_grid(int size1, int size2) {
+    auto** grid = static_cast<Colour**>(tracer_alloc(sizeof(Colour*) * std::size_t(size1), "area light"));
+    for (int i = 0; i < size1; ++i)
+        grid[i] = static_cast<Colour*>(tracer_calloc(std::size_t(size2), sizeof(Colour), "area light"));
+    return grid;
+}
 
 LightSource* create_light_source() {
     LightSource* light = allocate_object<LightSource>(&kLightMethods, "light_source");

@@ -35,5 +35,7 @@ struct LightSource : SceneObject {
 
 // A point light with the defaults above: type 0x25, kind 256, casts no shadow.
 LightSource* create_light_source();
+// An area light's sample grid: size1 rows of size2 cells ("area light").
+Colour** create_light_grid(int size1, int size2);
 
 }  // namespace tracer

@@ -7,6 +7,7 @@
 
 #include "tracer/math/colour.h"
 #include "tracer/objects/object.h"
+#include "tracer/shading/shading_state.h"
 
 namespace tracer {
 
@@ -52,6 +53,9 @@ struct RenderThreadState {
     bool rows_rendered = false;
     unsigned experimental_features = 0;
     std::chrono::steady_clock::time_point phase_start{};
+
+    ShadingState shading;
+    long shadow_tests = 0;  // point shadow tests run in this render
 };
 
 extern RenderThreadState g_state;

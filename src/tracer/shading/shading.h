@@ -1,17 +1,55 @@
 #pragma once
-// Entry points the render loop calls for a hit, a miss and the atmosphere along a ray.
+// The colour of a ray/object hit: layered textures, lights and shadows, reflection and
+// refraction, and the transparent-object filter used by shadow rays.
 
 #include "tracer/math/colour.h"
 #include "tracer/objects/object.h"
 
 namespace tracer {
 
-// Colour of the nearest hit of a ray.
+// Quality flag bits read by the shading.
+inline constexpr std::uint32_t kQualityShadows = 0x04;
+inline constexpr std::uint32_t kQualityAreaLights = 0x08;
+inline constexpr std::uint32_t kQualityRefraction = 0x10;
+inline constexpr std::uint32_t kQualityReflection = 0x20;
+inline constexpr std::uint32_t kQualityNormals = 0x40;
+inline constexpr std::uint32_t kQualityMedia = 0x80;
+
+// Adds the weighted surface colour of the nearest hit into colour (red, green, blue, transmit).
 void shade_hit(Intersection* hit, Colour& colour, Ray* ray, double weight);
+// Fills the current level's texture and weight lists; returns the count.
+int determine_textures(Intersection* hit, double normal_dot_direction);
+void do_texture_map(Colour& out, const Texture* texture, const Vector3& point, const Vector3& raw_normal, Ray* ray,
+                    double weight, Intersection* hit, bool shadow);
+void shade_layers(Colour& out, const Texture* layers, const Vector3& point, const Vector3& raw_normal, Ray* ray,
+                  double weight, Intersection* hit);
+void shadow_layers(Colour& filter, const Texture* layers, const Vector3& point, const Vector3& raw_normal, Ray* ray,
+                   Intersection* hit);
+// Filters a light's colour through one object hit by a shadow ray.
+void filter_through_object(Intersection* hit, Ray* shadow_ray, Colour& light_colour);
+void reflect_ray(const Vector3& point, Ray* ray, const Vector3& normal, const Vector3& raw_normal, Colour& colour,
+                 double weight);
+// True when total internal reflection happened.
+bool refract_ray(Interior* interior, const Vector3& point, Ray* ray, const Vector3& normal,
+                 const Vector3& raw_normal, Colour& colour, double weight);
+
+// The containing-interior list of a ray.
+void copy_containing(Ray& to, const Ray& from);
+void push_interior(Ray& ray, Interior* interior);
+void remove_interior(Ray& ray, int index);
+int find_interior(const Ray& ray, const Interior* interior);
+
+// The metallic tint curve of a cosine: 0 head-on, 1 at grazing angles.
+double metallic_curve(double cosine);
+// The colour weight of sample j (1-based) of a dispersion fan of s samples.
+Colour dispersion_hue(int j, int s);
+
 // Colour of a ray that hit nothing.
 void background_colour(Ray* ray, Colour& colour);
 // Fog, rainbow and atmospheric media along a ray of the given depth.
 void do_atmosphere(Ray* ray, Intersection* hit, Colour& colour, double depth);
+// Media along a shadow ray attenuate the light.
+void attenuate_light_by_media(const Ray& shadow_ray, double distance, Colour& light_colour);
 
 // Lighting work lists, allocated once per render and freed at its end.
 void initialize_lighting_lists();
