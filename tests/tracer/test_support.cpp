@@ -5,6 +5,8 @@
 
 #include "tracer/render/camera.h"
 #include "tracer/render/options.h"
+#include "tracer/render/render.h"
+#include "tracer/render/render_state.h"
 
 namespace tracer_test {
 
@@ -50,6 +52,32 @@ void make_default_camera() {
     tracer::Camera* camera = tracer::create_camera();
     camera->right = {double(tracer::g_scene.width) / tracer::g_scene.height, 0.0, 0.0};
     tracer::g_scene.camera = camera;
+}
+
+void within_render(const std::function<void()>& scene, const std::function<void()>& body) {
+    TestHost host;
+    host.width = 1;
+    host.height = 1;
+    host.options = [] { tracer::g_options.output_to_file = false; };
+    host.scene = scene;
+    bool ran = false;
+    host.on_plot = [&](const PlottedPixel&) {
+        if (ran) return;
+        ran = true;
+        body();
+    };
+    host.run_render();
+}
+
+tracer::Colour trace_from_origin(const tracer::Vector3& direction, double* depth) {
+    tracer::Ray ray;
+    ray.direction = tracer::normalize(direction);
+    tracer::g_state.trace_level = 1;
+    tracer::g_state.in_reflection = false;
+    tracer::Colour colour;
+    const double d = tracer::trace_ray(&ray, colour, 1.0);
+    if (depth != nullptr) *depth = d;
+    return colour;
 }
 
 std::vector<unsigned char> read_file(const std::filesystem::path& path) {

@@ -99,6 +99,13 @@ tracer::Texture* plain_texture(const tracer::Colour& colour);
 // Camera at the origin looking down +z with the default image plane.
 void make_default_camera();
 
+// Runs a 1 × 1 render without output file whose scene is made by scene(), and calls body once
+// inside it (at the first plotted pixel), with every render structure in place.
+void within_render(const std::function<void()>& scene, const std::function<void()>& body);
+
+// Traces one ray from the origin along direction, as a primary ray.
+tracer::Colour trace_from_origin(const tracer::Vector3& direction, double* depth = nullptr);
+
 // Reads a whole file.
 std::vector<unsigned char> read_file(const std::filesystem::path& path);
 

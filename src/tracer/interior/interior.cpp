@@ -1,5 +1,7 @@
 #include "tracer/interior/interior.h"
 
+#include <cmath>
+
 #include "tracer/core/memory.h"
 #include "tracer/materials/texture.h"
 #include "tracer/objects/object.h"
@@ -32,6 +34,17 @@ void release_interior(Interior* interior) {
 
 void transform_interior(Interior*, const Transform&) {
     // Only media densities carry a transform; nothing to do without media.
+}
+
+void interior_fade(const Interior& interior, double depth, double scale, double out[3]) {
+    for (int k = 0; k < 3; ++k) {
+        const double fc = interior.fade_colour[k];
+        if (interior.fade_power >= 1000.0f)
+            out[k] = scale * std::exp(-depth * (1.0 - fc) / interior.fade_distance);
+        else
+            out[k] = scale * (fc + (1.0 - fc) / (1.0 + std::pow(depth / interior.fade_distance,
+                                                                 double(interior.fade_power))));
+    }
 }
 
 void post_process_interior(SceneObject* object) {

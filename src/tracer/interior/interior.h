@@ -30,6 +30,10 @@ Interior* reference_interior(Interior* interior);       // one more reference; a
 void release_interior(Interior* interior);              // frees at zero; accepts null
 void transform_interior(Interior* interior, const Transform& transform);
 
+// Fade factors per channel for light that travelled depth inside the interior, multiplied by
+// scale: exponential for a fade power of 1000 or more, else the power falloff.
+void interior_fade(const Interior& interior, double depth, double scale, double out[3]);
+
 // Completes an object's interior before rendering: hollow flag, finish overrides and the
 // atmosphere's IOR for interiors that set none.
 void post_process_interior(SceneObject* object);

@@ -228,19 +228,6 @@ void light_layer(Colour& result, const Finish& finish, const Colour& layer_colou
     }
 }
 
-// ---- Fade -------------------------------------------------------------------------------------
-
-// Light that travelled depth inside the interior fades towards its fade colour.
-void fade_factors(const Interior& interior, double depth, double scale, double out[3]) {
-    for (int k = 0; k < 3; ++k) {
-        const double fc = interior.fade_colour[k];
-        if (interior.fade_power >= 1000.0f)
-            out[k] = scale * std::exp(-depth * (1.0 - fc) / interior.fade_distance);
-        else
-            out[k] = scale * (fc + (1.0 - fc) / (1.0 + std::pow(depth / interior.fade_distance, double(interior.fade_power))));
-    }
-}
-
 bool containing_all_hollow(const Ray& ray) {
     for (int i = 0; i <= ray.index; ++i)
         if (ray.interiors[i] != nullptr && !ray.interiors[i]->hollow) return false;
@@ -417,7 +404,7 @@ void shade_layers(Colour& out, const Texture* layers, const Vector3& point, cons
             refract_ray(interior, point, ray, first_normal, raw_normal, transmitted, refraction_weight);
         double fade[3] = {interior->refraction_scale, interior->refraction_scale, interior->refraction_scale};
         if (was_inside && std::fabs(interior->fade_distance) > 1e-10)
-            fade_factors(*interior, hit->depth, interior->refraction_scale, fade);
+            interior_fade(*interior, hit->depth, interior->refraction_scale, fade);
         const double fade_grey = grey(fade[0], fade[1], fade[2]);
         if (total_internal_reflection) {
             for (int k = 0; k < 3; ++k) result[k] += float(transmitted[k] * fade[k]);
@@ -470,7 +457,7 @@ void shadow_layers(Colour& filter, const Texture* layers, const Vector3& point, 
     if (interior != nullptr && find_interior(*ray, interior) >= 0 && interior->fade_power > 0.0f &&
         std::fabs(interior->fade_distance) > 1e-10) {
         double fade[3];
-        fade_factors(*interior, hit->depth, 1.0, fade);
+        interior_fade(*interior, hit->depth, 1.0, fade);
         for (int k = 0; k < 3; ++k) filter[k] *= float(fade[k]);
     }
     if ((g_options.quality_flags & kQualityMedia) && containing_media(*ray)) attenuate_shadow_by_media(*ray, hit, filter);
