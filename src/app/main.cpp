@@ -1,0 +1,31 @@
+// Quorvane: the scene modeller.
+
+#include <QApplication>
+#include <QSurfaceFormat>
+#include <QTimer>
+
+#include "app/main_frame.h"
+#include "app/quorvane_app.h"
+
+int main(int argc, char** argv) {
+    // The panes draw with the fixed-function pipeline: ask for a compatibility context.
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    format.setDepthBufferSize(24);
+    QSurfaceFormat::setDefaultFormat(format);
+
+    QApplication application(argc, argv);
+    app::CQuorvaneApp::configure_settings();
+    app::CQuorvaneApp quorvane(qEnvironmentVariableIsEmpty("QUORVANE_NO_SPLASH"));
+    quorvane.main_frame()->show();
+    // QUORVANE_SCREENSHOT=file.png saves a picture of the window once it has settled, then quits.
+    const QString screenshot = qEnvironmentVariable("QUORVANE_SCREENSHOT");
+    if (!screenshot.isEmpty()) {
+        QTimer::singleShot(1500, &application, [&] {
+            quorvane.main_frame()->grab().save(screenshot);
+            application.quit();
+        });
+    }
+    return application.exec();
+}
