@@ -18,4 +18,5 @@ cd "$build_dir"
 # GUI tests need a display: everything runs under one virtual X server with Mesa's software GL.
 # Huge requests must come back as null so that the out-of-memory report can be tested.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/../tests/lsan.supp:print_suppressions=0}
 xvfb-run -a -s "-screen 0 1600x1200x24" ctest --output-on-failure -j "$(nproc)"

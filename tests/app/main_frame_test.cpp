@@ -13,6 +13,7 @@
 #include "app/quorvane_app.h"
 #include "app/quorvane_view.h"
 #include "app/rollup.h"
+#include "gui_test_main.h"
 
 using namespace app;
 
@@ -125,13 +126,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    QSurfaceFormat format;
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    QSurfaceFormat::setDefaultFormat(format);
-    QApplication application(argc, argv);
-    MainFrameTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+QUORVANE_GUI_TEST_MAIN(MainFrameTest)
 
 #include "main_frame_test.moc"

@@ -76,6 +76,20 @@ void return_scratch(TextureScratch* scratch) {
     shading().scratch_free = scratch;
 }
 
+// Holds a scratch record for one shade_layers call and gives it back however the call ends,
+// so a fatal error in a nested ray leaves it on the free list, where the render's end frees it.
+class ScratchLease {
+public:
+    ScratchLease() : scratch_(take_scratch()) {}
+    ~ScratchLease() { return_scratch(scratch_); }
+    ScratchLease(const ScratchLease&) = delete;
+    ScratchLease& operator=(const ScratchLease&) = delete;
+    TextureScratch* operator->() const { return scratch_; }
+
+private:
+    TextureScratch* scratch_;
+};
+
 // ---- Nested textures --------------------------------------------------------------------------
 
 struct NestedTexture {
@@ -344,7 +358,7 @@ void shade_layers(Colour& out, const Texture* layers, const Vector3& point, cons
     const RenderOptions& o = g_options;
     const SceneObject* object = hit->object;
     Interior* interior = object->interior;
-    TextureScratch* scratch = take_scratch();
+    ScratchLease scratch;
     Colour result;
     double attenuation[3] = {1.0, 1.0, 1.0};
     double w = 1.0;
@@ -436,7 +450,6 @@ void shade_layers(Colour& out, const Texture* layers, const Vector3& point, cons
 
     if ((o.quality_flags & kQualityMedia) && containing_media(*ray)) add_media_along_segment(*ray, hit, result);
 
-    return_scratch(scratch);
     out = result;
 }
 

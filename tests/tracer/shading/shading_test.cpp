@@ -236,6 +236,7 @@ TEST(Refraction, BendsAsSnellSaysAndReflectsTotallyBeyondTheCriticalAngle) {
         Probe* probe = nullptr;
         Interior* glass = nullptr;
         bool total = false;
+        Vector3 traced;
         within_render(
             [&] {
                 probe = add_probe();
@@ -252,16 +253,17 @@ TEST(Refraction, BendsAsSnellSaysAndReflectsTotallyBeyondTheCriticalAngle) {
                 // The surface normal faces the arriving ray.
                 total = refract_ray(glass, {0, 0, 0}, &ray, {0, 0, -1}, {0, 0, -1}, colour, 1.0);
                 EXPECT_EQ(g_state.trace_level, 1);
+                traced = probe->last_direction;
             });
         EXPECT_EQ(total, c.total) << c.incidence_degrees;
         const double a = c.incidence_degrees * kDegreesToRadians;
         const double eta = c.from_inside ? 1.5 : 1.0 / 1.5;
         if (c.total) {
-            EXPECT_NEAR(probe->last_direction.x, std::sin(a), 1e-9);  // mirrored back
-            EXPECT_NEAR(probe->last_direction.z, -std::cos(a), 1e-9);
+            EXPECT_NEAR(traced.x, std::sin(a), 1e-9);  // mirrored back
+            EXPECT_NEAR(traced.z, -std::cos(a), 1e-9);
         } else {
-            EXPECT_NEAR(probe->last_direction.x, eta * std::sin(a), 1e-9) << c.incidence_degrees;
-            EXPECT_GT(probe->last_direction.z, 0.0);
+            EXPECT_NEAR(traced.x, eta * std::sin(a), 1e-9) << c.incidence_degrees;
+            EXPECT_GT(traced.z, 0.0);
         }
         release_interior(glass);
     }

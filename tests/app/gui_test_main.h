@@ -1,0 +1,24 @@
+#pragma once
+// The main function of every GUI suite: a compatibility-profile GL context for the panes, and
+// the software GL driver pinned in memory at exit, so that the sanitizer build can attribute
+// (and the suppression list can name) what the driver itself never frees.
+
+#include <dlfcn.h>
+
+#include <QApplication>
+#include <QSurfaceFormat>
+#include <QTest>
+
+#define QUORVANE_GUI_TEST_MAIN(TestClass)                                                      \
+    int main(int argc, char** argv) {                                                          \
+        QSurfaceFormat format;                                                                 \
+        format.setProfile(QSurfaceFormat::CompatibilityProfile);                               \
+        format.setDepthBufferSize(24);                                                         \
+        QSurfaceFormat::setDefaultFormat(format);                                              \
+        QApplication application(argc, argv);                                                  \
+        TestClass test;                                                                        \
+        const int result = QTest::qExec(&test, argc, argv);                                    \
+        for (const char* driver : {"swrast_dri.so", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) \
+            dlopen(driver, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);                            \
+        return result;                                                                         \
+    }
