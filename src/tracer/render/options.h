@@ -65,6 +65,7 @@ struct RenderOptions {
     int max_trace_level = 5;
     double adc_bailout = 1.0 / 255.0;
     int max_intersections = 64;
+    int Number_Of_Waves = 10;  // wave sources of the waves and ripples patterns
     bool radiosity = false;
     bool photons = false;
     int stage = 0;  // the phase fatal errors are reported in

@@ -9,6 +9,7 @@
 #include "tracer/core/memory.h"
 #include "tracer/core/messages.h"
 #include "tracer/interior/interior.h"
+#include "tracer/materials/noise.h"
 #include "tracer/output/bmp_writer.h"
 #include "tracer/render/antialias.h"
 #include "tracer/render/camera.h"
@@ -77,6 +78,7 @@ void free_render_data() {
     free_lighting_lists();
     free_istack_pool();
     free_scene();
+    free_noise_tables();
 }
 
 void print_experimental_features() {
@@ -176,8 +178,8 @@ void render_frame() {
     state.highest_trace_level = 0;
     state.experimental_features = 0;
 
-    // Every render draws the same random sequence.
-    tracer_srand(0);
+    // Builds the noise tables from fixed seeds, so every render draws the same sequence.
+    initialize_noise();
 
     show_status("Generating Scene");
     if (state.host->build_scene != nullptr) state.host->build_scene(state.host);

@@ -14,6 +14,7 @@ namespace tracer {
 struct RenderHost;
 struct OutputImage;
 struct PriorityQueue;
+struct NoiseTables;
 
 struct RenderThreadState {
     RenderHost* host = nullptr;
@@ -22,8 +23,12 @@ struct RenderThreadState {
     IntersectionStack* istack_pool = nullptr;
     long istack_overflows = 0;
 
-    // The tracer's random generator; 1 at program start, 0 after noise initialisation.
+    // The tracer's random generator; 1 at program start, set from fixed seeds by the noise
+    // initialisation at the start of every render.
     std::uint32_t random_seed = 1;
+
+    // Hash, gradient and wave tables of the noise, built at render start.
+    NoiseTables* noise_tables = nullptr;
 
     int trace_level = 0;
     int highest_trace_level = 0;
