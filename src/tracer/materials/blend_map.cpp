@@ -12,7 +12,9 @@ namespace tracer {
 
 namespace {
 
-constexpr Colour rgb(float red, float green, float blue) { return {red, green, blue, 0.0f, 0.0f}; }
+constexpr Colour rgb(float red, float green, float blue) {
+    return {red, green, blue, 0.0f, 0.0f};
+}
 
 // The built-in colour maps: constant for the life of the process, shared by every pigment that
 // was given no map. Their reference count keeps them out of counting and freeing.
@@ -58,7 +60,9 @@ constexpr BlendMap kGreyMap = built_in(kGreyEntries);
 
 }  // namespace
 
-BlendMap* create_blend_map() { return tracer_new<BlendMap>("blend map"); }
+BlendMap* create_blend_map() {
+    return tracer_new<BlendMap>("blend map");
+}
 
 BlendMapEntry* create_blend_map_entries(int count) {
     auto* entries = static_cast<BlendMapEntry*>(
@@ -79,10 +83,17 @@ void destroy_blend_map(BlendMap* map) {
         BlendMapEntry& entry = map->entries[i];
         switch (map->map_type) {
             case kPigmentMap:
-            case kDensityMap: destroy_pigment(entry.pigment); break;
-            case kNormalMap: destroy_tnormal(entry.normal); break;
-            case kTextureMap: destroy_texture(entry.texture); break;
-            default: break;
+            case kDensityMap:
+                destroy_pigment(entry.pigment);
+                break;
+            case kNormalMap:
+                destroy_tnormal(entry.normal);
+                break;
+            case kTextureMap:
+                destroy_texture(entry.texture);
+                break;
+            default:
+                break;
         }
     }
     if (map->entries != nullptr) tracer_free(map->entries);
@@ -106,16 +117,36 @@ BlendMap* default_colour_map(int pattern_kind) {
     const BlendMap* map;
     switch (pattern_kind) {
         case kCheckerPattern:
-        case kObjectPattern: map = &kCheckerMap; break;
-        case kHexagonPattern: map = &kHexagonMap; break;
-        case kBrickPattern: map = &kBrickMap; break;
-        case kBozoPattern: map = &kBozoMap; break;
-        case kMarblePattern: map = &kMarbleMap; break;
-        case kWoodPattern: map = &kWoodMap; break;
-        case kAgatePattern: map = &kAgateMap; break;
-        case kMandelPattern: map = &kMandelMap; break;
-        case kRadialPattern: map = &kRadialMap; break;
-        default: map = &kGreyMap; break;
+        case kObjectPattern:
+            map = &kCheckerMap;
+            break;
+        case kHexagonPattern:
+            map = &kHexagonMap;
+            break;
+        case kBrickPattern:
+            map = &kBrickMap;
+            break;
+        case kBozoPattern:
+            map = &kBozoMap;
+            break;
+        case kMarblePattern:
+            map = &kMarbleMap;
+            break;
+        case kWoodPattern:
+            map = &kWoodMap;
+            break;
+        case kAgatePattern:
+            map = &kAgateMap;
+            break;
+        case kMandelPattern:
+            map = &kMandelMap;
+            break;
+        case kRadialPattern:
+            map = &kRadialMap;
+            break;
+        default:
+            map = &kGreyMap;
+            break;
     }
     // Built-in maps are never written: their count keeps them out of copying and destroying.
     return const_cast<BlendMap*>(map);

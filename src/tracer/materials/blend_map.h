@@ -25,12 +25,12 @@ inline constexpr std::int32_t kBuiltInMap = -1;
 
 struct BlendMapEntry {
     float value = 0.0f;
-    Colour colour;                // colour maps
-    double height = 0.0;          // slope maps
-    double slope = 0.0;           // slope maps
-    Pigment* pigment = nullptr;   // pigment and density maps
-    TNormal* normal = nullptr;    // normal maps
-    Texture* texture = nullptr;   // texture maps
+    Colour colour;               // colour maps
+    double height = 0.0;         // slope maps
+    double slope = 0.0;          // slope maps
+    Pigment* pigment = nullptr;  // pigment and density maps
+    TNormal* normal = nullptr;   // normal maps
+    Texture* texture = nullptr;  // texture maps
 };
 
 struct BlendMap {
@@ -40,9 +40,9 @@ struct BlendMap {
     BlendMapEntry* entries = nullptr;
 };
 
-BlendMap* create_blend_map();  // no entries, colour map, one reference
+BlendMap* create_blend_map();                        // no entries, colour map, one reference
 BlendMapEntry* create_blend_map_entries(int count);  // zero-filled
-BlendMap* copy_blend_map(BlendMap* map);  // one more reference (none for a built-in map)
+BlendMap* copy_blend_map(BlendMap* map);             // one more reference (none for a built-in map)
 // Drops a reference; the last one frees the entries' records by map type, the entries and the
 // map. Accepts null and built-in maps.
 void destroy_blend_map(BlendMap* map);

@@ -4,7 +4,9 @@
 
 namespace tracer {
 
-Finish* create_finish() { return tracer_new<Finish>("finish"); }
+Finish* create_finish() {
+    return tracer_new<Finish>("finish");
+}
 
 Finish* copy_finish(const Finish* finish) {
     if (finish == nullptr) return nullptr;

@@ -31,7 +31,7 @@ struct Finish {
     std::int32_t conserve_energy = 0;
 };
 
-Finish* create_finish();  // the defaults above
+Finish* create_finish();                    // the defaults above
 Finish* copy_finish(const Finish* finish);  // null gives null
 void destroy_finish(Finish* finish);        // accepts null
 

@@ -13,17 +13,27 @@ bool image_map_colour(const Pigment*, const Vector3&, Colour& colour) {
     return false;
 }
 
-Texture* material_map_select(const Texture* texture, const Vector3&) { return texture->materials; }
+Texture* material_map_select(const Texture* texture, const Vector3&) {
+    return texture->materials;
+}
 
 void bump_map(const TNormal*, const Vector3&, Vector3&) {}
 
-double image_pattern_value(const PatternHeader*, const Vector3&) { return 0.0; }
+double image_pattern_value(const PatternHeader*, const Vector3&) {
+    return 0.0;
+}
 
-bool image_is_opaque(const Image*) { return false; }
+bool image_is_opaque(const Image*) {
+    return false;
+}
 
-bool image_is_once(const Image*) { return false; }
+bool image_is_once(const Image*) {
+    return false;
+}
 
-Image* copy_image(Image* image) { return image; }
+Image* copy_image(Image* image) {
+    return image;
+}
 
 void destroy_image(Image*) {}
 

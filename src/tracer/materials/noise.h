@@ -19,7 +19,7 @@ inline constexpr int kNoiseValueCount = 267;
 // Noise tables of one render, referenced from the render-thread state.
 struct NoiseTables {
     std::uint16_t hash[2 * kHashTableSize];
-    Vector3 gradients[kGradientCount];                      // generator 3
+    Vector3 gradients[kGradientCount];                       // generator 3
     std::uint16_t gradient_permutation[2 * kGradientCount];  // generator 3
     int wave_count = 0;                                      // Number_Of_Waves at render start
     double* wave_frequencies = nullptr;

@@ -23,7 +23,9 @@ constexpr Vector3 kTetrahedron[4] = {{0.942809041, -0.333333333, 0.0},
                                      {-0.471404521, -0.333333333, -0.816496581},
                                      {0.0, 1.0, 0.0}};
 
-bool keeps_length(const TNormal* tnormal) { return (tnormal->flags & kDontScaleBumpsFlag) != 0; }
+bool keeps_length(const TNormal* tnormal) {
+    return (tnormal->flags & kDontScaleBumpsFlag) != 0;
+}
 
 void store(Vector3& normal, const Vector3& result, Intersection* hit) {
     normal = result;
@@ -36,7 +38,8 @@ void uv_normal_map(Vector3& normal, const TNormal* tnormal, Intersection* hit) {
     if (hit == nullptr || map->count < 1) return;
     UVVector uv = hit->uv;
     SceneObject* object = hit->object;
-    if (object != nullptr && object->methods != nullptr && object->methods->uv_coordinates != nullptr)
+    if (object != nullptr && object->methods != nullptr &&
+        object->methods->uv_coordinates != nullptr)
         object->methods->uv_coordinates(uv, object, hit);
     Vector3 n = normal;
     perturb_normal(n, map->entries[0].normal, {uv.u, uv.v, 0.0}, hit);
@@ -44,7 +47,8 @@ void uv_normal_map(Vector3& normal, const TNormal* tnormal, Intersection* hit) {
 }
 
 // A pattern selects two normal records and the perturbed normals are blended.
-void pattern_normal_map(Vector3& normal, const TNormal* tnormal, const Vector3& point, Intersection* hit) {
+void pattern_normal_map(Vector3& normal, const TNormal* tnormal, const Vector3& point,
+                        Intersection* hit) {
     const bool keep = keeps_length(tnormal);
     Vector3 p;
     warp_point(p, point, tnormal);
@@ -66,7 +70,8 @@ void pattern_normal_map(Vector3& normal, const TNormal* tnormal, const Vector3& 
 
 // Patterns without a form of their own: the slope of the pattern value, sampled at the four
 // corners of a small tetrahedron around the point.
-void sampled_slope(Vector3& n, const TNormal* tnormal, const Vector3& point, const Intersection* hit) {
+void sampled_slope(Vector3& n, const TNormal* tnormal, const Vector3& point,
+                   const Intersection* hit) {
     if (tnormal->delta == 0.0f) return;  // no sampling distance, no slope
     // The ratio is taken in single precision so that the standard delta gives exactly −5·amount.
     const double scale = -5.0 * tnormal->amount * static_cast<double>(0.02f / tnormal->delta);
@@ -75,12 +80,14 @@ void sampled_slope(Vector3& n, const TNormal* tnormal, const Vector3& point, con
     Vector3 p;
     warp_point(p, point, tnormal);
     for (const Vector3& d : kTetrahedron) {
-        const double g = slope_lookup(Evaluate_TPat(tnormal, p + d * tnormal->delta, hit), slope_map);
+        const double g =
+            slope_lookup(Evaluate_TPat(tnormal, p + d * tnormal->delta, hit), slope_map);
         n += d * (scale * g);
     }
 }
 
-void waves_normal(Vector3& n, const TNormal* tnormal, const Vector3& p, bool with_source_frequency) {
+void waves_normal(Vector3& n, const TNormal* tnormal, const Vector3& p,
+                  bool with_source_frequency) {
     const NoiseTables& tables = noise_tables();
     const int count = tables.wave_count;
     for (int j = 0; j < count; ++j) {
@@ -146,12 +153,24 @@ void dedicated_form(Vector3& n, const TNormal* tnormal, const Vector3& point, In
     warp_point(p, point, tnormal);
     const double amount = tnormal->amount;
     switch (tnormal->type) {
-        case kAveragePattern: average_normal(n, tnormal, p, hit); break;
-        case kBitmapPattern: bump_map(tnormal, p, n); break;
-        case kWavesPattern: waves_normal(n, tnormal, p, true); break;
-        case kRipplesPattern: waves_normal(n, tnormal, p, false); break;
-        case kWrinklesPattern: wrinkles_normal(n, tnormal, p); break;
-        case kBumpsPattern: n += vector_noise(p) * amount; break;
+        case kAveragePattern:
+            average_normal(n, tnormal, p, hit);
+            break;
+        case kBitmapPattern:
+            bump_map(tnormal, p, n);
+            break;
+        case kWavesPattern:
+            waves_normal(n, tnormal, p, true);
+            break;
+        case kRipplesPattern:
+            waves_normal(n, tnormal, p, false);
+            break;
+        case kWrinklesPattern:
+            wrinkles_normal(n, tnormal, p);
+            break;
+        case kBumpsPattern:
+            n += vector_noise(p) * amount;
+            break;
         case kQuiltedPattern: {
             Vector3 t;
             double q;
@@ -159,19 +178,24 @@ void dedicated_form(Vector3& n, const TNormal* tnormal, const Vector3& point, In
             n += t * (amount * q);
             break;
         }
-        case kFacetsPattern: facets_normal(n, tnormal, p); break;
+        case kFacetsPattern:
+            facets_normal(n, tnormal, p);
+            break;
         case kDentsPattern: {
             const double s = noise(p, tnormal);
             n += vector_noise(p) * (amount * s * s * s);
             break;
         }
-        default: fatal_error("Normal pattern not yet implemented.");
+        default:
+            fatal_error("Normal pattern not yet implemented.");
     }
 }
 
 }  // namespace
 
-TNormal* create_tnormal() { return tracer_new<TNormal>("normal"); }
+TNormal* create_tnormal() {
+    return tracer_new<TNormal>("normal");
+}
 
 TNormal* copy_tnormal(const TNormal* tnormal) {
     if (tnormal == nullptr) return nullptr;
@@ -188,7 +212,8 @@ void destroy_tnormal(TNormal* tnormal) {
     tracer_free(tnormal);
 }
 
-void perturb_normal(Vector3& normal, const TNormal* tnormal, const Vector3& point, Intersection* hit) {
+void perturb_normal(Vector3& normal, const TNormal* tnormal, const Vector3& point,
+                    Intersection* hit) {
     if (tnormal == nullptr) return;
     const BlendMap* map = tnormal->blend_map;
     if (map != nullptr && map->map_type == kNormalMap && tnormal->type != kAveragePattern) {
@@ -217,7 +242,8 @@ double slope_lookup(double value, const BlendMap* map) {
     const double t = blend_fraction(range, value);
     const double h0 = range.lo->height, h1 = range.hi->height;
     const double a = range.lo->slope, b = range.hi->slope;
-    return h0 + (2.0 * (h0 - h1) + a + b) * t * t * t - (3.0 * (h0 - h1) + 2.0 * a + b) * t * t + a * t;
+    return h0 + (2.0 * (h0 - h1) + a + b) * t * t * t - (3.0 * (h0 - h1) + 2.0 * a + b) * t * t +
+           a * t;
 }
 
 void Post_Tnormal(TNormal* tnormal) {
@@ -229,22 +255,28 @@ void Post_Tnormal(TNormal* tnormal) {
     for (int i = 0; i < map->count; ++i) {
         BlendMapEntry& entry = map->entries[i];
         switch (map->map_type) {
-            case kPigmentMap: post_pigment(entry.pigment); break;
+            case kPigmentMap:
+                post_pigment(entry.pigment);
+                break;
             case kNormalMap:
                 if (entry.normal != nullptr) {
-                    entry.normal->flags = static_cast<std::uint16_t>(
-                        (entry.normal->flags & ~kDontScaleBumpsFlag) | (tnormal->flags & kDontScaleBumpsFlag));
+                    entry.normal->flags =
+                        static_cast<std::uint16_t>((entry.normal->flags & ~kDontScaleBumpsFlag) |
+                                                   (tnormal->flags & kDontScaleBumpsFlag));
                     Post_Tnormal(entry.normal);
                 }
                 break;
-            case kTextureMap: post_textures(entry.texture); break;
+            case kTextureMap:
+                post_textures(entry.texture);
+                break;
             case 2:  // no records behind these entries
             case kColourMap:
-            case kSlopeMap: break;
-            default: fatal_error("Unknown pattern type in Post_Tnormal.");
+            case kSlopeMap:
+                break;
+            default:
+                fatal_error("Unknown pattern type in Post_Tnormal.");
         }
     }
 }
 
 }  // namespace tracer
-

@@ -15,13 +15,14 @@ struct TNormal : PatternHeader {
     float delta = 0.02f;  // sampling distance of the slope-sampled kinds
 };
 
-TNormal* create_tnormal();                     // kind none, amount 0.5, delta 0.02
+TNormal* create_tnormal();                      // kind none, amount 0.5, delta 0.02
 TNormal* copy_tnormal(const TNormal* tnormal);  // deep; null gives null
 void destroy_tnormal(TNormal* tnormal);         // drops a reference; accepts null
 
 // Bends the normal by the record at the point; with a hit the result is also stored in its
 // perturbed normal. Unless the record keeps the normal length, the result is unit length.
-void perturb_normal(Vector3& normal, const TNormal* tnormal, const Vector3& point, Intersection* hit);
+void perturb_normal(Vector3& normal, const TNormal* tnormal, const Vector3& point,
+                    Intersection* hit);
 
 // Height of a pattern value through a slope map (Hermite between the two entries around it);
 // without a map the value itself.

@@ -12,7 +12,8 @@ namespace tracer {
 namespace {
 
 Vector3* create_crackle_cache() {
-    return static_cast<Vector3*>(tracer_calloc(kCrackleCacheSize, sizeof(Vector3), "crackle cache"));
+    return static_cast<Vector3*>(
+        tracer_calloc(kCrackleCacheSize, sizeof(Vector3), "crackle cache"));
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ struct FractalData {
     std::int32_t exponent = 0;  // general-exponent variants
 };
 
-inline constexpr int kCrackleCacheSize = 125;           // the 5 × 5 × 5 cells around the point
+inline constexpr int kCrackleCacheSize = 125;              // the 5 × 5 × 5 cells around the point
 inline constexpr std::int32_t kNoCrackleCell = 0x8000000;  // no cell hashes to this
 
 struct CrackleData {
@@ -135,9 +135,9 @@ struct PatternData {
     FractalData fractal;
     CrackleData crackle;
     SlopeData slope;
-    Image* image = nullptr;          // kind 4 and the image pattern
-    Pigment* pigment = nullptr;      // pigment pattern
-    SceneObject* object = nullptr;   // object pattern
+    Image* image = nullptr;         // kind 4 and the image pattern
+    Pigment* pigment = nullptr;     // pigment pattern
+    SceneObject* object = nullptr;  // object pattern
 };
 
 struct PatternHeader {
@@ -170,7 +170,8 @@ void make_crackle_pattern(PatternHeader* header);
 
 // The noise generator a record asks for: 1 to 3.
 inline int noise_generator(const PatternHeader* header) {
-    const int g = header != nullptr ? (header->flags & kNoiseGeneratorMask) >> kNoiseGeneratorShift : 0;
+    const int g =
+        header != nullptr ? (header->flags & kNoiseGeneratorMask) >> kNoiseGeneratorShift : 0;
     return g == 0 ? 2 : g;
 }
 

@@ -21,8 +21,12 @@ constexpr double kPi = std::numbers::pi;
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr double kCellLimit = 1e17;
 
-inline double clamp01(double v) { return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v); }
-inline double fraction(double v) { return v - std::floor(v); }
+inline double clamp01(double v) {
+    return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);
+}
+inline double fraction(double v) {
+    return v - std::floor(v);
+}
 
 // Integer cell of a coordinate, kept where a long long holds it.
 inline long long cell_of(double v) {
@@ -103,15 +107,17 @@ double hexagon_value(const Vector3& p) {
     Z -= std::floor(Z / 6.0) * 6.0;
     const int xm = static_cast<int>(std::floor(X)) % 6;
     const int zm = static_cast<int>(std::floor(Z)) % 6;
-    static constexpr int kOuter[6] = {0, 1, 1, 2, 2, 0};       // xm 0 or 5
-    static constexpr int kInner[6] = {2, 2, 0, 0, 1, 1};       // xm 2 or 3
-    static constexpr int kBelow[6] = {0, 2, 1, 0, 2, 1};       // xm 1 or 4, below the diagonal
-    static constexpr int kAbove[6] = {2, 1, 0, 2, 1, 0};       // xm 1 or 4, above it
+    static constexpr int kOuter[6] = {0, 1, 1, 2, 2, 0};  // xm 0 or 5
+    static constexpr int kInner[6] = {2, 2, 0, 0, 1, 1};  // xm 2 or 3
+    static constexpr int kBelow[6] = {0, 2, 1, 0, 2, 1};  // xm 1 or 4, below the diagonal
+    static constexpr int kAbove[6] = {2, 1, 0, 2, 1, 0};  // xm 1 or 4, above it
     switch (xm) {
         case 0:
-        case 5: return kOuter[zm];
+        case 5:
+            return kOuter[zm];
         case 2:
-        case 3: return kInner[zm];
+        case 3:
+            return kInner[zm];
         default: {
             double dx = X - xm;
             if ((xm + zm) % 2 != 0) dx = 1.0 - dx;
@@ -144,7 +150,8 @@ double agate_value(const PatternHeader* header, const Vector3& p) {
     const TurbulenceWarp* turb = classic_turbulence(header);
     // The material conversion always gives agate its turbulence; without one the standard
     // octaves, lambda and omega stand in.
-    const double t = turb != nullptr ? turbulence(p, *turb, header) : turbulence(p, 6, 2.0, 0.5, header);
+    const double t =
+        turb != nullptr ? turbulence(p, *turb, header) : turbulence(p, 6, 2.0, 0.5, header);
     double s = (sin_2pi(1.1 * p.z + 1.3 * header->vals.agate_turbulence * t) + 1.0) / 2.0;
     if (s > 1.0) s = 1.0;
     return s < 0.0 ? 0.0 : std::pow(s, 0.77);
@@ -179,17 +186,23 @@ double leopard_value(const Vector3& p) {
 // otherwise the final |z| times the factor.
 double fractal_exterior(const FractalData& f, int k, double closest_squared) {
     switch (f.exterior_type) {
-        case 0: return f.exterior_factor;
-        case 1: return static_cast<double>(k) / f.max_iterations;
-        default: return std::sqrt(closest_squared) * f.exterior_factor;
+        case 0:
+            return f.exterior_factor;
+        case 1:
+            return static_cast<double>(k) / f.max_iterations;
+        default:
+            return std::sqrt(closest_squared) * f.exterior_factor;
     }
 }
 
 double fractal_interior(const FractalData& f, double closest_squared, double last_squared) {
     switch (f.interior_type) {
-        case 0: return f.interior_factor;
-        case 1: return std::sqrt(closest_squared) * f.interior_factor;
-        default: return std::sqrt(last_squared) * f.interior_factor;
+        case 0:
+            return f.interior_factor;
+        case 1:
+            return std::sqrt(closest_squared) * f.interior_factor;
+        default:
+            return std::sqrt(last_squared) * f.interior_factor;
     }
 }
 
@@ -215,7 +228,8 @@ std::complex<double> integer_power(std::complex<double> z, int n) {
 }
 
 // zⁿ + c from z₀ with escape at |z|² > 4.
-double power_fractal_value(const FractalData& f, std::complex<double> z, std::complex<double> c, int n) {
+double power_fractal_value(const FractalData& f, std::complex<double> z, std::complex<double> c,
+                           int n) {
     double closest = std::norm(z), m = closest;
     for (int k = 0; k < f.max_iterations; ++k) {
         z = integer_power(z, n) + c;
@@ -227,7 +241,8 @@ double power_fractal_value(const FractalData& f, std::complex<double> z, std::co
 }
 
 // The two magnet iterations; escape at |z|² > 10000, settling at z = 1 counts as inside.
-double magnet_value(const FractalData& f, std::complex<double> z, std::complex<double> c, bool second) {
+double magnet_value(const FractalData& f, std::complex<double> z, std::complex<double> c,
+                    bool second) {
     const std::complex<double> one(1.0, 0.0);
     double closest = std::norm(z), m = closest;
     for (int k = 0; k < f.max_iterations; ++k) {
@@ -252,18 +267,30 @@ double fractal_value(const PatternHeader* header, const Vector3& p) {
     const std::complex<double> point(p.x, p.y), julia(f.julia[0], f.julia[1]);
     const int general = std::max(2, static_cast<int>(f.exponent));
     switch (header->type) {
-        case kJuliaPattern: return power_fractal_value(f, point, julia, 2);
-        case kJulia3Pattern: return power_fractal_value(f, point, julia, 3);
-        case kJulia4Pattern: return power_fractal_value(f, point, julia, 4);
-        case kJuliaXPattern: return power_fractal_value(f, point, julia, general);
-        case kMandelPattern: return mandel_value(f, p.x, p.y);
-        case kMandel3Pattern: return power_fractal_value(f, point, point, 3);
-        case kMandel4Pattern: return power_fractal_value(f, point, point, 4);
-        case kMandelXPattern: return power_fractal_value(f, point, point, general);
-        case kMagnet1MPattern: return magnet_value(f, {0.0, 0.0}, point, false);
-        case kMagnet1JPattern: return magnet_value(f, point, julia, false);
-        case kMagnet2MPattern: return magnet_value(f, {0.0, 0.0}, point, true);
-        default: return magnet_value(f, point, julia, true);
+        case kJuliaPattern:
+            return power_fractal_value(f, point, julia, 2);
+        case kJulia3Pattern:
+            return power_fractal_value(f, point, julia, 3);
+        case kJulia4Pattern:
+            return power_fractal_value(f, point, julia, 4);
+        case kJuliaXPattern:
+            return power_fractal_value(f, point, julia, general);
+        case kMandelPattern:
+            return mandel_value(f, p.x, p.y);
+        case kMandel3Pattern:
+            return power_fractal_value(f, point, point, 3);
+        case kMandel4Pattern:
+            return power_fractal_value(f, point, point, 4);
+        case kMandelXPattern:
+            return power_fractal_value(f, point, point, general);
+        case kMagnet1MPattern:
+            return magnet_value(f, {0.0, 0.0}, point, false);
+        case kMagnet1JPattern:
+            return magnet_value(f, point, julia, false);
+        case kMagnet2MPattern:
+            return magnet_value(f, {0.0, 0.0}, point, true);
+        default:
+            return magnet_value(f, point, julia, true);
     }
 }
 
@@ -379,7 +406,8 @@ double spiral_angle(double x, double y, double r) {
 double spiral_value(const PatternHeader* header, const Vector3& p, bool second) {
     const double r = std::sqrt(p.x * p.x + p.y * p.y);
     const double theta = spiral_angle(p.x, p.y, r);
-    const double arm = r + header->vals.arms * theta / kTwoPi + classic_turbulence_term(header, p) + p.z;
+    const double arm =
+        r + header->vals.arms * theta / kTwoPi + classic_turbulence_term(header, p) + p.z;
     if (!second) return arm;
     return triangle_wave(r) + triangle_wave(arm);
 }
@@ -395,11 +423,13 @@ double slope_value(const PatternHeader* header, const Vector3& p, const Intersec
     if (w == 0.0 || alt_len <= kEpsilon) return value;
     const double h = dot(p, slope.altitude_direction) / alt_len;
     const double span = slope.altitude_high - slope.altitude_low;
-    const double altitude = span != 0.0 ? clamp01((h - slope.altitude_low) / span) : (h >= slope.altitude_low ? 1.0 : 0.0);
+    const double altitude = span != 0.0 ? clamp01((h - slope.altitude_low) / span)
+                                        : (h >= slope.altitude_low ? 1.0 : 0.0);
     return (1.0 - w) * value + w * altitude;
 }
 
-double pigment_pattern_value(const PatternHeader* header, const Vector3& p, const Intersection* hit) {
+double pigment_pattern_value(const PatternHeader* header, const Vector3& p,
+                             const Intersection* hit) {
     if (header->vals.pigment == nullptr) return 0.0;
     Colour c;
     if (!compute_pigment(c, header->vals.pigment, p, hit)) return 0.0;
@@ -409,12 +439,16 @@ double pigment_pattern_value(const PatternHeader* header, const Vector3& p, cons
 // The kind's own value, before frequency, phase and wave shape.
 double pattern_value(const PatternHeader* header, const Vector3& p, const Intersection* hit) {
     switch (header->type) {
-        case kWavesPattern: return waves_value(header, p, true);
-        case kRipplesPattern: return waves_value(header, p, false);
-        case kWrinklesPattern: return wrinkles_value(header, p);
+        case kWavesPattern:
+            return waves_value(header, p, true);
+        case kRipplesPattern:
+            return waves_value(header, p, false);
+        case kWrinklesPattern:
+            return wrinkles_value(header, p);
         case kBumpsPattern:
         case kBozoPattern:
-        case kSpottedPattern: return noise(p, header);
+        case kSpottedPattern:
+            return noise(p, header);
         case kQuiltedPattern: {
             Vector3 t;
             double q;
@@ -425,19 +459,31 @@ double pattern_value(const PatternHeader* header, const Vector3& p, const Inters
             const double n = noise(p, header);
             return n * n * n;
         }
-        case kCheckerPattern: return checker_value(p);
+        case kCheckerPattern:
+            return checker_value(p);
         case kObjectPattern:
-            return header->vals.object != nullptr && inside_object(p, header->vals.object) ? 1.0 : 0.0;
-        case kBrickPattern: return brick_value(header, p);
-        case kHexagonPattern: return hexagon_value(p);
-        case kCellsPattern: return cells_value(p);
-        case kMarblePattern: return p.x + classic_turbulence_term(header, p);
-        case kWoodPattern: return wood_value(header, p);
-        case kAgatePattern: return agate_value(header, p);
-        case kGranitePattern: return granite_value(header, p);
-        case kGradientPattern: return gradient_value(header, p);
-        case kOnionPattern: return std::fmod(length(p), 1.0);
-        case kLeopardPattern: return leopard_value(p);
+            return header->vals.object != nullptr && inside_object(p, header->vals.object) ? 1.0
+                                                                                           : 0.0;
+        case kBrickPattern:
+            return brick_value(header, p);
+        case kHexagonPattern:
+            return hexagon_value(p);
+        case kCellsPattern:
+            return cells_value(p);
+        case kMarblePattern:
+            return p.x + classic_turbulence_term(header, p);
+        case kWoodPattern:
+            return wood_value(header, p);
+        case kAgatePattern:
+            return agate_value(header, p);
+        case kGranitePattern:
+            return granite_value(header, p);
+        case kGradientPattern:
+            return gradient_value(header, p);
+        case kOnionPattern:
+            return std::fmod(length(p), 1.0);
+        case kLeopardPattern:
+            return leopard_value(p);
         case kJuliaPattern:
         case kJulia3Pattern:
         case kJulia4Pattern:
@@ -449,11 +495,16 @@ double pattern_value(const PatternHeader* header, const Vector3& p, const Inters
         case kMagnet1MPattern:
         case kMagnet1JPattern:
         case kMagnet2MPattern:
-        case kMagnet2JPattern: return fractal_value(header, p);
-        case kRadialPattern: return radial_value(p);
-        case kCracklePattern: return crackle_value(header, p);
-        case kSpiral1Pattern: return spiral_value(header, p, false);
-        case kSpiral2Pattern: return spiral_value(header, p, true);
+        case kMagnet2JPattern:
+            return fractal_value(header, p);
+        case kRadialPattern:
+            return radial_value(p);
+        case kCracklePattern:
+            return crackle_value(header, p);
+        case kSpiral1Pattern:
+            return spiral_value(header, p, false);
+        case kSpiral2Pattern:
+            return spiral_value(header, p, true);
         case kPlanarPattern: {
             const double y = std::fabs(p.y);
             return y > 1.0 ? 0.0 : 1.0 - y;
@@ -470,10 +521,14 @@ double pattern_value(const PatternHeader* header, const Vector3& p, const Inters
             const double r = std::sqrt(p.x * p.x + p.z * p.z);
             return r > 1.0 ? 0.0 : 1.0 - r;
         }
-        case kSlopePattern: return slope_value(header, p, hit);
-        case kPigmentPattern: return pigment_pattern_value(header, p, hit);
-        case kImagePattern: return image_pattern_value(header, p);
-        default: fatal_error("Problem in Evaluate_TPat.");
+        case kSlopePattern:
+            return slope_value(header, p, hit);
+        case kPigmentPattern:
+            return pigment_pattern_value(header, p, hit);
+        case kImagePattern:
+            return image_pattern_value(header, p);
+        default:
+            fatal_error("Problem in Evaluate_TPat.");
     }
 }
 
@@ -497,13 +552,20 @@ double Evaluate_TPat(const PatternHeader* header, const Vector3& point, const In
     if (header->frequency != 0.0f) v = std::fmod(v * header->frequency + header->phase, 1.00001);
     if (v < 0.0) v -= std::floor(v);
     switch (header->wave_type) {
-        case kRampWave: return v;
-        case kSineWave: return (sin_2pi(v) + 1.0) / 2.0;
-        case kTriangleWave: return triangle_wave(v);
-        case kScallopWave: return std::fabs(sin_2pi(v * 0.5));
-        case kCubicWave: return v * v * (3.0 - 2.0 * v);
-        case kPolyWave: return std::pow(v, header->exponent);
-        default: fatal_error("Unknown Wave Type %d.", header->wave_type);
+        case kRampWave:
+            return v;
+        case kSineWave:
+            return (sin_2pi(v) + 1.0) / 2.0;
+        case kTriangleWave:
+            return triangle_wave(v);
+        case kScallopWave:
+            return std::fabs(sin_2pi(v * 0.5));
+        case kCubicWave:
+            return v * v * (3.0 - 2.0 * v);
+        case kPolyWave:
+            return std::pow(v, header->exponent);
+        default:
+            fatal_error("Unknown Wave Type %d.", header->wave_type);
     }
 }
 

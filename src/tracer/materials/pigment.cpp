@@ -21,8 +21,8 @@ bool carries_pigments(const BlendMap* map) {
 }
 
 // Colour of one entry: its own colour, or its pigment evaluated at the point.
-bool entry_colour(Colour& colour, const BlendMap* map, const BlendMapEntry& entry, const Vector3& point,
-                  const Intersection* hit) {
+bool entry_colour(Colour& colour, const BlendMap* map, const BlendMapEntry& entry,
+                  const Vector3& point, const Intersection* hit) {
     if (!carries_pigments(map)) {
         colour = entry.colour;
         return true;
@@ -41,7 +41,8 @@ Colour blend_colours(const Colour& lo, const Colour& hi, double f) {
     return c;
 }
 
-bool average_pigment(Colour& colour, const Pigment* pigment, const Vector3& point, const Intersection* hit) {
+bool average_pigment(Colour& colour, const Pigment* pigment, const Vector3& point,
+                     const Intersection* hit) {
     Vector3 p;
     warp_point(p, point, pigment);
     colour = Colour{};
@@ -63,7 +64,8 @@ bool average_pigment(Colour& colour, const Pigment* pigment, const Vector3& poin
 }
 
 bool uv_pigment(Colour& colour, const Pigment* pigment, const Intersection* hit) {
-    if (hit == nullptr) fatal_error("The 'uv_mapping' pattern cannot be used as part of a pigment function!");
+    if (hit == nullptr)
+        fatal_error("The 'uv_mapping' pattern cannot be used as part of a pigment function!");
     colour = Colour{};
     const BlendMap* map = pigment->blend_map;
     if (map == nullptr || map->count < 1) return true;
@@ -74,18 +76,22 @@ bool uv_pigment(Colour& colour, const Pigment* pigment, const Intersection* hit)
     }
     UVVector uv = hit->uv;
     const SceneObject* object = hit->object;
-    if (object != nullptr && object->methods != nullptr && object->methods->uv_coordinates != nullptr)
+    if (object != nullptr && object->methods != nullptr &&
+        object->methods->uv_coordinates != nullptr)
         // The u/v operation only reads the hit.
-        object->methods->uv_coordinates(uv, const_cast<SceneObject*>(object), const_cast<Intersection*>(hit));
+        object->methods->uv_coordinates(uv, const_cast<SceneObject*>(object),
+                                        const_cast<Intersection*>(hit));
     if (first.pigment == nullptr) return false;
     compute_pigment(colour, first.pigment, {uv.u, uv.v, 0.0}, hit);
     return true;
 }
 
-bool pattern_pigment(Colour& colour, const Pigment* pigment, const Vector3& point, const Intersection* hit) {
+bool pattern_pigment(Colour& colour, const Pigment* pigment, const Vector3& point,
+                     const Intersection* hit) {
     Vector3 p;
     warp_point(p, point, pigment);
-    const BlendMap* map = pigment->blend_map != nullptr ? pigment->blend_map : default_colour_map(pigment->type);
+    const BlendMap* map =
+        pigment->blend_map != nullptr ? pigment->blend_map : default_colour_map(pigment->type);
     const double value = Evaluate_TPat(pigment, p, hit);
     const BlendRange range = search_blend_map(map, value);
     if (range.hi == nullptr) {
@@ -108,7 +114,8 @@ bool entries_have_filter(const BlendMap* map) {
         if (carries_pigments(map)) {
             if (post_pigment(entry.pigment)) has_filter = true;
         } else if (map->map_type != kTextureMap) {
-            if (std::fabs(entry.colour.filter) > kFilterEpsilon || std::fabs(entry.colour.transmit) > kFilterEpsilon)
+            if (std::fabs(entry.colour.filter) > kFilterEpsilon ||
+                std::fabs(entry.colour.transmit) > kFilterEpsilon)
                 has_filter = true;
         }
     }
@@ -117,7 +124,9 @@ bool entries_have_filter(const BlendMap* map) {
 
 }  // namespace
 
-Pigment* create_pigment() { return tracer_new<Pigment>("pigment"); }
+Pigment* create_pigment() {
+    return tracer_new<Pigment>("pigment");
+}
 
 Pigment* copy_pigment(const Pigment* pigment) {
     Pigment* head = nullptr;
@@ -145,23 +154,31 @@ void destroy_pigment(Pigment* pigment) {
     }
 }
 
-bool compute_pigment(Colour& colour, const Pigment* pigment, const Vector3& point, const Intersection* hit) {
+bool compute_pigment(Colour& colour, const Pigment* pigment, const Vector3& point,
+                     const Intersection* hit) {
     if (pigment == nullptr) {
         colour = Colour{};
         return false;
     }
     switch (pigment->type) {
-        case kNoPattern: colour = Colour{}; return true;
-        case kPlainPattern: colour = pigment->colour; return true;
-        case kAveragePattern: return average_pigment(colour, pigment, point, hit);
-        case kUVMapPattern: return uv_pigment(colour, pigment, hit);
+        case kNoPattern:
+            colour = Colour{};
+            return true;
+        case kPlainPattern:
+            colour = pigment->colour;
+            return true;
+        case kAveragePattern:
+            return average_pigment(colour, pigment, point, hit);
+        case kUVMapPattern:
+            return uv_pigment(colour, pigment, hit);
         case kBitmapPattern: {
             Vector3 p;
             warp_point(p, point, pigment);
             colour = Colour{};
             return image_map_colour(pigment, p, colour);
         }
-        default: return pattern_pigment(colour, pigment, point, hit);
+        default:
+            return pattern_pigment(colour, pigment, point, hit);
     }
 }
 

@@ -30,7 +30,8 @@ Texture* copy_layer(const Texture* source) {
 }
 
 void copy_keep_length_flag(PatternHeader& to, const PatternHeader& from) {
-    to.flags = static_cast<std::uint16_t>((to.flags & ~kDontScaleBumpsFlag) | (from.flags & kDontScaleBumpsFlag));
+    to.flags = static_cast<std::uint16_t>((to.flags & ~kDontScaleBumpsFlag) |
+                                          (from.flags & kDontScaleBumpsFlag));
 }
 
 }  // namespace
@@ -83,9 +84,11 @@ void post_textures(Texture* texture) {
                 Post_Tnormal(layer->normal);
                 break;
             case kBitmapPattern:
-                for (Texture* m = layer->materials; m != nullptr; m = m->next_material) post_textures(m);
+                for (Texture* m = layer->materials; m != nullptr; m = m->next_material)
+                    post_textures(m);
                 break;
-            default: break;
+            default:
+                break;
         }
         const BlendMap* map = layer->blend_map;
         if (map != nullptr && map->map_type == kTextureMap) {
@@ -108,7 +111,8 @@ bool texture_is_opaque(const Texture* texture) {
             const Pigment* pigment = layer->pigment;
             if (pigment == nullptr) continue;
             if (pigment->type == kBitmapPattern && pigment->vals.image != nullptr) {
-                if (!image_is_once(pigment->vals.image)) opaque = image_is_opaque(pigment->vals.image);
+                if (!image_is_once(pigment->vals.image))
+                    opaque = image_is_opaque(pigment->vals.image);
             } else if (!(pigment->flags & kHasFilterFlag)) {
                 opaque = true;
             }

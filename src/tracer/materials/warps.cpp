@@ -27,15 +27,21 @@ template <class Visit>
 auto with_record_type(const Warp* warp, Visit&& visit) {
     switch (warp->type) {
         case kClassicTurbulenceWarp:
-        case kTurbulenceWarp: return visit(static_cast<const TurbulenceWarp*>(warp));
-        case kRepeatWarp: return visit(static_cast<const RepeatWarp*>(warp));
-        case kBlackHoleWarp: return visit(static_cast<const BlackHoleWarp*>(warp));
-        case kTransformWarp: return visit(static_cast<const TransformWarp*>(warp));
+        case kTurbulenceWarp:
+            return visit(static_cast<const TurbulenceWarp*>(warp));
+        case kRepeatWarp:
+            return visit(static_cast<const RepeatWarp*>(warp));
+        case kBlackHoleWarp:
+            return visit(static_cast<const BlackHoleWarp*>(warp));
+        case kTransformWarp:
+            return visit(static_cast<const TransformWarp*>(warp));
         case kCylindricalWarp:
         case kSphericalWarp:
         case kToroidalWarp:
-        case kPlanarWarp: return visit(static_cast<const MappingWarp*>(warp));
-        default: return visit(warp);
+        case kPlanarWarp:
+            return visit(static_cast<const MappingWarp*>(warp));
+        default:
+            return visit(warp);
     }
 }
 
@@ -66,7 +72,8 @@ void apply_repeat(Vector3& p, const RepeatWarp& warp) {
 
 inline long long cell_index(double v) {
     v = std::floor(v);
-    return static_cast<long long>(v < -kWarpLimit ? -kWarpLimit : (v > kWarpLimit ? kWarpLimit : v));
+    return static_cast<long long>(v < -kWarpLimit ? -kWarpLimit
+                                                  : (v > kWarpLimit ? kWarpLimit : v));
 }
 
 void apply_black_hole(Vector3& p, const BlackHoleWarp& warp) {
@@ -159,29 +166,39 @@ inline double clamp_coordinate(double v) {
 void unwarp_in_reverse(Vector3& n, const Warp* warp) {
     if (warp == nullptr) return;
     unwarp_in_reverse(n, warp->next);
-    if (warp->type == kTransformWarp) n = transform_normal(static_cast<const TransformWarp*>(warp)->transform, n);
+    if (warp->type == kTransformWarp)
+        n = transform_normal(static_cast<const TransformWarp*>(warp)->transform, n);
 }
 
 }  // namespace
 
 Warp* create_warp(int type) {
     switch (type) {
-        case kNoWarp: return new_warp<Warp>(type, "warp");
+        case kNoWarp:
+            return new_warp<Warp>(type, "warp");
         case kClassicTurbulenceWarp:
-        case kTurbulenceWarp: return new_warp<TurbulenceWarp>(type, "turbulence struct");
-        case kRepeatWarp: return new_warp<RepeatWarp>(type, "repeat warp");
-        case kBlackHoleWarp: return new_warp<BlackHoleWarp>(type, "black hole warp");
+        case kTurbulenceWarp:
+            return new_warp<TurbulenceWarp>(type, "turbulence struct");
+        case kRepeatWarp:
+            return new_warp<RepeatWarp>(type, "repeat warp");
+        case kBlackHoleWarp:
+            return new_warp<BlackHoleWarp>(type, "black hole warp");
         case kTransformWarp: {
             TransformWarp* warp = new_warp<TransformWarp>(type, "pattern transform");
             matrix_identity(warp->transform.matrix);
             matrix_identity(warp->transform.inverse);
             return warp;
         }
-        case kCylindricalWarp: return new_warp<MappingWarp>(type, "cylindrical warp");
-        case kSphericalWarp: return new_warp<MappingWarp>(type, "cylindrical warp");
-        case kToroidalWarp: return new_warp<MappingWarp>(type, "toroidal warp");
-        case kPlanarWarp: return new_warp<MappingWarp>(type, "planar warp");
-        default: fatal_error("Unknown Warp type %d.", type);
+        case kCylindricalWarp:
+            return new_warp<MappingWarp>(type, "cylindrical warp");
+        case kSphericalWarp:
+            return new_warp<MappingWarp>(type, "cylindrical warp");
+        case kToroidalWarp:
+            return new_warp<MappingWarp>(type, "toroidal warp");
+        case kPlanarWarp:
+            return new_warp<MappingWarp>(type, "planar warp");
+        default:
+            fatal_error("Unknown Warp type %d.", type);
     }
 }
 
@@ -227,17 +244,26 @@ void warp_point(Vector3& out, const Vector3& in, const PatternHeader* header) {
                     break;
                 apply_turbulence(p, *static_cast<const TurbulenceWarp*>(warp));
                 break;
-            case kTurbulenceWarp: apply_turbulence(p, *static_cast<const TurbulenceWarp*>(warp)); break;
-            case kRepeatWarp: apply_repeat(p, *static_cast<const RepeatWarp*>(warp)); break;
-            case kBlackHoleWarp: apply_black_hole(p, *static_cast<const BlackHoleWarp*>(warp)); break;
+            case kTurbulenceWarp:
+                apply_turbulence(p, *static_cast<const TurbulenceWarp*>(warp));
+                break;
+            case kRepeatWarp:
+                apply_repeat(p, *static_cast<const RepeatWarp*>(warp));
+                break;
+            case kBlackHoleWarp:
+                apply_black_hole(p, *static_cast<const BlackHoleWarp*>(warp));
+                break;
             case kTransformWarp:
                 p = inverse_transform_point(static_cast<const TransformWarp*>(warp)->transform, p);
                 break;
             case kCylindricalWarp:
             case kSphericalWarp:
             case kToroidalWarp:
-            case kPlanarWarp: apply_mapping(p, *static_cast<const MappingWarp*>(warp)); break;
-            default: break;
+            case kPlanarWarp:
+                apply_mapping(p, *static_cast<const MappingWarp*>(warp));
+                break;
+            default:
+                break;
         }
     }
     out = {clamp_coordinate(p.x), clamp_coordinate(p.y), clamp_coordinate(p.z)};

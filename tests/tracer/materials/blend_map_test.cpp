@@ -16,10 +16,10 @@ TEST(BlendMap, SearchFindsTheEntriesAroundAValue) {
         double value;
         int lo, hi;
     } cases[] = {
-        {0.125, 0, 0},  // below the first entry: the first alone
-        {0.25, 0, 0},   // exactly on an entry: that entry alone
-        {0.375, 0, 1},  {0.5, 1, 1},  // the first of equal entries
-        {0.625, 2, 3},  {0.75, 3, 3}, {0.95, 3, 3},  // at or beyond the last: the last alone
+        {0.125, 0, 0},                              // below the first entry: the first alone
+        {0.25, 0, 0},                               // exactly on an entry: that entry alone
+        {0.375, 0, 1}, {0.5, 1, 1},                 // the first of equal entries
+        {0.625, 2, 3}, {0.75, 3, 3}, {0.95, 3, 3},  // at or beyond the last: the last alone
     };
     for (const Case& c : cases) {
         const BlendRange range = search_blend_map(map, c.value);
@@ -91,11 +91,16 @@ TEST(BlendMap, BuiltInMapsByPatternKind) {
         float last_value;
         Colour last_colour;
     } cases[] = {
-        {kCheckerPattern, 2, 1.0f, rgb(0, 1, 0)},         {kHexagonPattern, 3, 2.0f, rgb(1, 0, 0)},
-        {kBrickPattern, 2, 1.0f, rgb(0.6f, 0.15f, 0.15f)}, {kBozoPattern, 6, 0.8f, rgb(1, 0, 0)},
-        {kMarblePattern, 3, 0.9f, rgb(0, 0, 0)},           {kWoodPattern, 2, 0.6f, rgb(0.4f, 0.1333f, 0.066f)},
-        {kAgatePattern, 6, 1.0f, rgb(0.6f, 0.3f, 0)},      {kMandelPattern, 5, 0.1f, rgb(0, 1, 1)},
-        {kRadialPattern, 4, 1.0f, rgb(0, 1, 1)},           {kGranitePattern, 2, 1.0f, rgb(1, 1, 1)},
+        {kCheckerPattern, 2, 1.0f, rgb(0, 1, 0)},
+        {kHexagonPattern, 3, 2.0f, rgb(1, 0, 0)},
+        {kBrickPattern, 2, 1.0f, rgb(0.6f, 0.15f, 0.15f)},
+        {kBozoPattern, 6, 0.8f, rgb(1, 0, 0)},
+        {kMarblePattern, 3, 0.9f, rgb(0, 0, 0)},
+        {kWoodPattern, 2, 0.6f, rgb(0.4f, 0.1333f, 0.066f)},
+        {kAgatePattern, 6, 1.0f, rgb(0.6f, 0.3f, 0)},
+        {kMandelPattern, 5, 0.1f, rgb(0, 1, 1)},
+        {kRadialPattern, 4, 1.0f, rgb(0, 1, 1)},
+        {kGranitePattern, 2, 1.0f, rgb(1, 1, 1)},
         {kSpiral1Pattern, 2, 1.0f, rgb(1, 1, 1)},
     };
     for (const Case& c : cases) {
@@ -104,7 +109,8 @@ TEST(BlendMap, BuiltInMapsByPatternKind) {
         EXPECT_EQ(map->map_type, kColourMap);
         EXPECT_EQ(map->entries[c.count - 1].value, c.last_value) << c.kind;
         EXPECT_EQ(map->entries[c.count - 1].colour, c.last_colour) << c.kind;
-        for (int i = 1; i < map->count; ++i) EXPECT_LE(map->entries[i - 1].value, map->entries[i].value);
+        for (int i = 1; i < map->count; ++i)
+            EXPECT_LE(map->entries[i - 1].value, map->entries[i].value);
     }
     EXPECT_EQ(default_colour_map(kCheckerPattern)->entries[0].colour, rgb(0, 0, 1));
 }

@@ -41,7 +41,9 @@ inline int count_of(const std::string& text, const std::string& part) {
     return n;
 }
 
-inline Colour rgb(float r, float g, float b, float f = 0.0f, float t = 0.0f) { return {r, g, b, f, t}; }
+inline Colour rgb(float r, float g, float b, float f = 0.0f, float t = 0.0f) {
+    return {r, g, b, f, t};
+}
 
 inline Pigment* plain_pigment(const Colour& colour) {
     Pigment* p = create_pigment();
@@ -76,11 +78,13 @@ inline BlendMap* colour_map(std::initializer_list<ColourStop> stops) {
     return map;
 }
 
-inline void expect_colour_near(const Colour& actual, const Colour& expected, double tolerance = 1e-6) {
+inline void expect_colour_near(const Colour& actual, const Colour& expected,
+                               double tolerance = 1e-6) {
     for (int k = 0; k < 5; ++k) EXPECT_NEAR(actual[k], expected[k], tolerance) << "channel " << k;
 }
 
-inline void expect_vector_near(const Vector3& actual, const Vector3& expected, double tolerance = 1e-9) {
+inline void expect_vector_near(const Vector3& actual, const Vector3& expected,
+                               double tolerance = 1e-9) {
     EXPECT_NEAR(actual.x, expected.x, tolerance);
     EXPECT_NEAR(actual.y, expected.y, tolerance);
     EXPECT_NEAR(actual.z, expected.z, tolerance);

@@ -48,9 +48,11 @@ double reference_lattice_sum(const Vector3& p, int component) {
         for (int b = 0; b < 2; ++b)
             for (int c = 0; c < 2; ++c) {
                 const int h = corner_hash(index[0] + a, index[1] + b, index[2] + c) + 4 * component;
-                const double value = noise_value_table[h] / 2.0 + (f[0] - a) * noise_value_table[h + 1] +
-                                     (f[1] - b) * noise_value_table[h + 2] + (f[2] - c) * noise_value_table[h + 3];
-                const double w = (a ? s[0] : 1 - s[0]) * (b ? s[1] : 1 - s[1]) * (c ? s[2] : 1 - s[2]);
+                const double value =
+                    noise_value_table[h] / 2.0 + (f[0] - a) * noise_value_table[h + 1] +
+                    (f[1] - b) * noise_value_table[h + 2] + (f[2] - c) * noise_value_table[h + 3];
+                const double w =
+                    (a ? s[0] : 1 - s[0]) * (b ? s[1] : 1 - s[1]) * (c ? s[2] : 1 - s[2]);
                 sum += w * value;
             }
     return sum;
@@ -62,7 +64,7 @@ PatternHeader header_with_generator(int generator) {
     return h;
 }
 
-const Vector3 kSamplePoints[] = {{0.3, 0.7, 0.1},      {-0.25, 1.5, -3.75}, {12.01, -7.5, 0.999},
+const Vector3 kSamplePoints[] = {{0.3, 0.7, 0.1},     {-0.25, 1.5, -3.75}, {12.01, -7.5, 0.999},
                                  {-1000.4, 3.3, 2.2}, {0.0, 0.0, 0.0},     {5e6, -2.5e6, 1.25}};
 
 TEST(RandomGenerator, SeedAccessDrivesTheTracerSequence) {
@@ -127,7 +129,8 @@ TEST_F(NoiseTest, NoiseIsContinuousAcrossCellFaces) {
             Vector3 below{0.37, -0.61, 2.29}, above = below;
             below[axis] = face - 1e-9;
             above[axis] = face + 1e-9;
-            EXPECT_NEAR(noise(below, nullptr), noise(above, nullptr), 1e-6) << face << " axis " << axis;
+            EXPECT_NEAR(noise(below, nullptr), noise(above, nullptr), 1e-6)
+                << face << " axis " << axis;
             const PatternHeader g3 = header_with_generator(3);
             EXPECT_NEAR(noise(below, &g3), noise(above, &g3), 1e-6) << face << " axis " << axis;
         }
@@ -181,7 +184,8 @@ TEST_F(NoiseTest, TurbulenceSumsOctavesOfShiftedNoise) {
 
 TEST_F(NoiseTest, VectorTurbulenceSumsOctavesOfVectorNoise) {
     const Vector3 p{-0.8, 0.45, 7.3};
-    const Vector3 expected = vector_noise(p) + vector_noise(p * 2.0) * 0.5 + vector_noise(p * 4.0) * 0.25;
+    const Vector3 expected =
+        vector_noise(p) + vector_noise(p * 2.0) * 0.5 + vector_noise(p * 4.0) * 0.25;
     testing::expect_vector_near(vector_turbulence(p, 3, 2.0, 0.5), expected, 1e-12);
 }
 
@@ -192,7 +196,8 @@ TEST_F(NoiseTest, WaveTablesHoldNumberOfWavesUnitSources) {
     ASSERT_EQ(t.wave_count, 4);
     for (int j = 0; j < 4; ++j) {
         EXPECT_NEAR(length(t.wave_sources[j]), 1.0, 1e-12);
-        testing::expect_vector_near(t.wave_sources[j], normalize(vector_noise({double(j), 0.0, 0.0})), 1e-12);
+        testing::expect_vector_near(t.wave_sources[j],
+                                    normalize(vector_noise({double(j), 0.0, 0.0})), 1e-12);
         EXPECT_GE(t.wave_frequencies[j], 0.01);
         EXPECT_LE(t.wave_frequencies[j], 1.01);
     }

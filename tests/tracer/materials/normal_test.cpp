@@ -74,7 +74,8 @@ TEST_F(NormalTest, DedicatedFormsBendTheNormalByTheirVectors) {
     for (const Vector3& p : kPoints) {
         expect_vector_near(perturbed(bumps, p), normalize(kUp + vector_noise(p) * 0.25), 1e-12);
         const double n = noise(p, nullptr);
-        expect_vector_near(perturbed(dents, p), normalize(kUp + vector_noise(p) * (0.75 * n * n * n)), 1e-12);
+        expect_vector_near(perturbed(dents, p),
+                           normalize(kUp + vector_noise(p) * (0.75 * n * n * n)), 1e-12);
         Vector3 s;
         for (int k = 0; k < 10; ++k) {
             const double scale = std::pow(2.0, k);
@@ -113,7 +114,8 @@ TEST_F(NormalTest, QuiltedBendsTowardsTheCellOffset) {
     TNormal* quilted = normal_of(kQuiltedPattern, 0.5f);
     quilted->vals.control0 = quilted->vals.control1 = 1.0f;
     // t = (0.25, 0, 0) and q = 0.66756124853125 at this point.
-    expect_vector_near(perturbed(quilted, {0.75, 0.5, 0.5}), normalize({0.5 * 0.66756124853125 * 0.25, 1.0, 0.0}), 1e-9);
+    expect_vector_near(perturbed(quilted, {0.75, 0.5, 0.5}),
+                       normalize({0.5 * 0.66756124853125 * 0.25, 1.0, 0.0}), 1e-9);
     destroy_tnormal(quilted);
 }
 
@@ -138,7 +140,8 @@ TEST_F(NormalTest, SlopeSampledPatternsTiltAgainstTheirGradient) {
     slopes->entries[1].height = 1.0;
     ramp->blend_map = slopes;
     // (The cubic term of the curve adds a few 1e-5 over the sampling distance.)
-    expect_vector_near(perturbed(ramp, {0.5, 0.0, 0.0}), normalize({-5.0 * 0.5 * 0.02 * 4.0 / 3.0 * 1.5, 1.0, 0.0}), 1e-4);
+    expect_vector_near(perturbed(ramp, {0.5, 0.0, 0.0}),
+                       normalize({-5.0 * 0.5 * 0.02 * 4.0 / 3.0 * 1.5, 1.0, 0.0}), 1e-4);
     destroy_tnormal(ramp);
 }
 
@@ -160,7 +163,8 @@ TEST_F(NormalTest, SlopeLookupFollowsTheHermiteCurve) {
     EXPECT_DOUBLE_EQ(slope_lookup(0.5, map), 0.8) << "on an entry: its height";
     EXPECT_DOUBLE_EQ(slope_lookup(2.0, map), 0.4);
     const double t = 0.5, h0 = 0.2, h1 = 0.8, a = 1.0, b = -1.0;
-    const double expected = h0 + (2 * (h0 - h1) + a + b) * t * t * t - (3 * (h0 - h1) + 2 * a + b) * t * t + a * t;
+    const double expected =
+        h0 + (2 * (h0 - h1) + a + b) * t * t * t - (3 * (h0 - h1) + 2 * a + b) * t * t + a * t;
     EXPECT_DOUBLE_EQ(slope_lookup(0.25, map), expected);
     EXPECT_NEAR(slope_lookup(0.4999999, map), 0.8, 1e-5) << "continuous into the next entry";
     destroy_blend_map(map);
@@ -176,13 +180,16 @@ TEST_F(NormalTest, NormalMapsBlendThePerturbationsOfTwoRecords) {
     TNormal* mapped = normal_of(kGradientPattern);
     mapped->vals.gradient = {1.0, 0.0, 0.0};
     mapped->blend_map = normal_map(copy_tnormal(flat), copy_tnormal(steep));
-    expect_vector_near(perturbed(mapped, {0.5, 0.0, 0.0}), normalize(steep_n * 0.5 + kUp * 0.5), 1e-9);
-    expect_vector_near(perturbed(mapped, {0.0, 0.0, 0.0}), kUp, 1e-9);  // on the first entry: only it
+    expect_vector_near(perturbed(mapped, {0.5, 0.0, 0.0}), normalize(steep_n * 0.5 + kUp * 0.5),
+                       1e-9);
+    expect_vector_near(perturbed(mapped, {0.0, 0.0, 0.0}), kUp,
+                       1e-9);  // on the first entry: only it
 
     TNormal* average = normal_of(kAveragePattern);
     average->blend_map = normal_map(copy_tnormal(flat), copy_tnormal(steep));
     average->blend_map->entries[0].value = 3.0f;
-    expect_vector_near(perturbed(average, {0.5, 0.0, 0.0}), normalize(steep_n * 0.25 + kUp * 0.75), 1e-9);
+    expect_vector_near(perturbed(average, {0.5, 0.0, 0.0}), normalize(steep_n * 0.25 + kUp * 0.75),
+                       1e-9);
 
     for (TNormal* n : {steep, flat, mapped, average}) destroy_tnormal(n);
 }

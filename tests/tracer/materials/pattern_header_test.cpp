@@ -52,7 +52,8 @@ TEST_F(PatternHeaderCopy, CopiesOwnTheirPartsAndShareTheMap) {
     PatternHeader source;
     make_crackle_pattern(&source);
     source.warps = create_warp(kTurbulenceWarp);
-    source.blend_map = testing::colour_map({{0.0f, testing::rgb(0, 0, 0)}, {1.0f, testing::rgb(1, 1, 1)}});
+    source.blend_map =
+        testing::colour_map({{0.0f, testing::rgb(0, 0, 0)}, {1.0f, testing::rgb(1, 1, 1)}});
     source.vals.pigment = testing::plain_pigment(testing::rgb(1, 0, 0));
     Evaluate_TPat(&source, {0.5, 0.5, 0.5}, nullptr);  // fills the source's cache
 
@@ -68,7 +69,8 @@ TEST_F(PatternHeaderCopy, CopiesOwnTheirPartsAndShareTheMap) {
     EXPECT_EQ(copy.vals.crackle.cached_hash, kNoCrackleCell);
     EXPECT_NE(copy.vals.pigment, source.vals.pigment);
     EXPECT_EQ(copy.vals.pigment->colour, testing::rgb(1, 0, 0));
-    EXPECT_EQ(Evaluate_TPat(&copy, {0.5, 0.5, 0.5}, nullptr), Evaluate_TPat(&source, {0.5, 0.5, 0.5}, nullptr));
+    EXPECT_EQ(Evaluate_TPat(&copy, {0.5, 0.5, 0.5}, nullptr),
+              Evaluate_TPat(&source, {0.5, 0.5, 0.5}, nullptr));
 
     destroy_tpattern(copy);
     EXPECT_EQ(source.blend_map->references, 1);

@@ -71,7 +71,10 @@ const ValueCase kValueCases[] = {
     {"gradient negative wraps into [0, 1)", kGradientPattern, {-0.25, 0.0, 0.0}, 0.75},
     {"onion", kOnionPattern, {0.3, 0.4, 0.0}, 0.5},
     {"onion second ring", kOnionPattern, {0.0, 1.5, 0.0}, 0.5},
-    {"leopard", kLeopardPattern, {std::numbers::pi / 2, std::numbers::pi / 2, std::numbers::pi / 2}, 1.0},
+    {"leopard",
+     kLeopardPattern,
+     {std::numbers::pi / 2, std::numbers::pi / 2, std::numbers::pi / 2},
+     1.0},
     {"leopard origin", kLeopardPattern, {0.0, 0.0, 0.0}, 0.0},
     {"radial on the y axis", kRadialPattern, {0.0, 5.0, 0.0}, 0.25},
     {"radial near the axis", kRadialPattern, {0.0005, 3.0, -0.0009}, 0.25},
@@ -151,7 +154,8 @@ TEST_F(PatternTest, WaveShapingAppliesFrequencyPhaseAndWaveType) {
 }
 
 TEST_F(PatternTest, KindsWithoutValueAndUnknownWavesAreFatal) {
-    for (int kind : {kNoPattern, kPlainPattern, kAveragePattern, kUVMapPattern, kBitmapPattern, kFacetsPattern, 46, 50}) {
+    for (int kind : {kNoPattern, kPlainPattern, kAveragePattern, kUVMapPattern, kBitmapPattern,
+                     kFacetsPattern, 46, 50}) {
         messages.clear();
         const PatternHeader h = raw_pattern(kind);
         EXPECT_THROW(Evaluate_TPat(&h, {0.1, 0.2, 0.3}, nullptr), RenderAbort) << kind;
@@ -164,7 +168,8 @@ TEST_F(PatternTest, KindsWithoutValueAndUnknownWavesAreFatal) {
     EXPECT_NE(messages.find("Unknown Wave Type 6."), std::string::npos);
 }
 
-const Vector3 kNoisePoints[] = {{0.3, 0.7, 0.1}, {-2.25, 1.5, -3.75}, {12.01, -7.5, 0.999}, {-40.4, 3.3, 2.2}};
+const Vector3 kNoisePoints[] = {
+    {0.3, 0.7, 0.1}, {-2.25, 1.5, -3.75}, {12.01, -7.5, 0.999}, {-40.4, 3.3, 2.2}};
 
 TEST_F(PatternTest, NoiseKindsFollowTheNoise) {
     for (const Vector3& p : kNoisePoints) {
@@ -184,7 +189,9 @@ TEST_F(PatternTest, NoiseKindsFollowTheNoise) {
         const PatternHeader g = raw_pattern(kGranitePattern);
         EXPECT_NEAR(Evaluate_TPat(&g, p, nullptr), granite, 1e-12);
 
-        auto term = [&](double s) { return std::clamp(2.0 * noise(p * s, nullptr) - 0.5, 0.0, 1.0); };
+        auto term = [&](double s) {
+            return std::clamp(2.0 * noise(p * s, nullptr) - 0.5, 0.0, 1.0);
+        };
         double wrinkles = term(1.0);
         for (int i = 1; i < 10; ++i) wrinkles += std::pow(0.5, i) * term(std::pow(2.0, i));
         const PatternHeader w = raw_pattern(kWrinklesPattern);
@@ -197,7 +204,8 @@ TEST_F(PatternTest, GraniteUsesDistanceFromHalfWithTheFirstGenerator) {
     h.flags = 1 << kNoiseGeneratorShift;
     const Vector3 p{0.37, -0.2, 1.9};
     double expected = 0.0;
-    for (int i = 0; i < 6; ++i) expected += std::fabs(0.5 - noise(p * (4.0 * std::pow(2.0, i)), &h)) / std::pow(2.0, i);
+    for (int i = 0; i < 6; ++i)
+        expected += std::fabs(0.5 - noise(p * (4.0 * std::pow(2.0, i)), &h)) / std::pow(2.0, i);
     EXPECT_NEAR(Evaluate_TPat(&h, p, nullptr), expected, 1e-12);
 }
 
@@ -213,7 +221,8 @@ TEST_F(PatternTest, TurbulentKindsUseTheirOwnTurbulence) {
     const Vector3 p{0.42, -1.3, 0.77};
     PatternHeader marble = raw_pattern(kMarblePattern);
     const TurbulenceWarp* turb = add_classic_turbulence(marble, {0.6, 0.2, 0.2});
-    EXPECT_NEAR(Evaluate_TPat(&marble, p, nullptr), p.x + turbulence(p, *turb, nullptr) * 0.6, 1e-12);
+    EXPECT_NEAR(Evaluate_TPat(&marble, p, nullptr), p.x + turbulence(p, *turb, nullptr) * 0.6,
+                1e-12);
 
     PatternHeader wood = raw_pattern(kWoodPattern);
     add_classic_turbulence(wood, {0.3, 0.5, 0.0});
@@ -226,13 +235,15 @@ TEST_F(PatternTest, TurbulentKindsUseTheirOwnTurbulence) {
     agate.vals.agate_turbulence = 1.0f;
     add_classic_turbulence(agate, {0.0, 0.0, 0.0});
     const double t = turbulence(p, 6, 2.0, 0.5, nullptr);
-    const double s = std::min((std::sin(2 * std::numbers::pi * (1.1 * p.z + 1.3 * t)) + 1.0) / 2.0, 1.0);
+    const double s =
+        std::min((std::sin(2 * std::numbers::pi * (1.1 * p.z + 1.3 * t)) + 1.0) / 2.0, 1.0);
     EXPECT_NEAR(Evaluate_TPat(&agate, p, nullptr), std::pow(s, 0.77), 1e-9);
 
     PatternHeader spiral = raw_pattern(kSpiral1Pattern);
     add_classic_turbulence(spiral, {0.25, 0.0, 0.0});
     const Vector3 q{1.0, 0.0, 0.0};
-    EXPECT_NEAR(Evaluate_TPat(&spiral, q, nullptr), 1.75 + 0.25 * turbulence(q, 6, 2.0, 0.5, nullptr), 1e-12);
+    EXPECT_NEAR(Evaluate_TPat(&spiral, q, nullptr),
+                1.75 + 0.25 * turbulence(q, 6, 2.0, 0.5, nullptr), 1e-12);
 
     for (PatternHeader* h : {&marble, &wood, &agate, &spiral}) destroy_tpattern(*h);
 }
@@ -265,7 +276,8 @@ TEST_F(PatternTest, WavesAndRipplesSumTheWaveSources) {
 // Feature point of a cell, drawn from the cell's own seed.
 Vector3 feature_point(long long x, long long y, long long z) {
     set_seed(static_cast<std::uint32_t>(cell_hash(x, y, z)));
-    const double r1 = next_random() / 32767.0, r2 = next_random() / 32767.0, r3 = next_random() / 32767.0;
+    const double r1 = next_random() / 32767.0, r2 = next_random() / 32767.0,
+                 r3 = next_random() / 32767.0;
     return {x + r1, y + r2, z + r3};
 }
 
@@ -279,11 +291,13 @@ void nearest_two(const Vector3& p, double metric, double& d1, double& d2, Vector
             for (long long z = cz - 2; z <= cz + 2; ++z) {
                 const Vector3 f = feature_point(x, y, z);
                 const Vector3 d = f - p;
-                const double dist = metric == 1.0 ? std::fabs(d.x) + std::fabs(d.y) + std::fabs(d.z) : length(d);
+                const double dist =
+                    metric == 1.0 ? std::fabs(d.x) + std::fabs(d.y) + std::fabs(d.z) : length(d);
                 all.push_back({dist, f});
             }
     set_seed(saved);
-    std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(all.begin(), all.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
     d1 = all[0].first;
     d2 = all[1].first;
     nearest = all[0].second;
@@ -291,7 +305,8 @@ void nearest_two(const Vector3& p, double metric, double& d1, double& d2, Vector
 
 std::vector<Vector3> crackle_points() {
     std::vector<Vector3> points;
-    for (int i = 0; i < 60; ++i) points.push_back({0.37 * i - 9.1, 0.23 * i - 3.3, -0.41 * i + 5.7});
+    for (int i = 0; i < 60; ++i)
+        points.push_back({0.37 * i - 9.1, 0.23 * i - 3.3, -0.41 * i + 5.7});
     return points;
 }
 
@@ -327,8 +342,9 @@ TEST_F(PatternTest, CrackleDefaultFormIsTheGapBetweenTheTwoNearestCells) {
 
 TEST_F(PatternTest, PatternsAreFunctionsOfPointAndRecordOnly) {
     std::vector<PatternHeader> headers;
-    for (int kind : {kWavesPattern, kRipplesPattern, kWrinklesPattern, kBumpsPattern, kDentsPattern,
-                     kBozoPattern, kCellsPattern, kGranitePattern, kAgatePattern, kCracklePattern}) {
+    for (int kind :
+         {kWavesPattern, kRipplesPattern, kWrinklesPattern, kBumpsPattern, kDentsPattern,
+          kBozoPattern, kCellsPattern, kGranitePattern, kAgatePattern, kCracklePattern}) {
         PatternHeader h = raw_pattern(kind);
         h.frequency = 1.0f;
         if (kind == kCracklePattern) make_crackle_pattern(&h);
@@ -368,7 +384,8 @@ TEST_F(PatternTest, CellsAndCrackleLeaveTheSeedAlone) {
     }
     EXPECT_EQ(get_seed(), 12345u);
     // Every point of a cell gets the cell's number.
-    EXPECT_EQ(Evaluate_TPat(&cells, {2.1, 3.2, -0.5}, nullptr), Evaluate_TPat(&cells, {2.9, 3.7, -0.1}, nullptr));
+    EXPECT_EQ(Evaluate_TPat(&cells, {2.1, 3.2, -0.5}, nullptr),
+              Evaluate_TPat(&cells, {2.9, 3.7, -0.1}, nullptr));
     destroy_tpattern(crackle);
 }
 
@@ -393,7 +410,9 @@ TEST_F(PatternTest, OtherFractalsStayInUnitRangeAndEscapeOrNot) {
     EXPECT_EQ(Evaluate_TPat(&julia, {2.0, 2.0, 0.0}, nullptr), 0.0);
 }
 
-bool inside_negative_x(SceneObject*, const Vector3& p) { return p.x < 0.0; }
+bool inside_negative_x(SceneObject*, const Vector3& p) {
+    return p.x < 0.0;
+}
 
 TEST_F(PatternTest, HitAndRecordDrivenKinds) {
     ObjectMethods methods{};

@@ -76,10 +76,12 @@ TEST_F(PigmentTest, PigmentMapsEvaluateTheSubPigmentsAtTheWarpedPoint) {
     map->entries[0].pigment = testing::plain_pigment(rgb(1, 0, 0));
     map->entries[1].value = 1.0f;
     // The second entry is itself a gradient: it sees the same point as the outer pattern.
-    map->entries[1].pigment = gradient_pigment(testing::colour_map({{0.0f, rgb(0, 0, 0)}, {1.0f, rgb(0, 0, 1)}}));
+    map->entries[1].pigment =
+        gradient_pigment(testing::colour_map({{0.0f, rgb(0, 0, 0)}, {1.0f, rgb(0, 0, 1)}}));
     Pigment* p = gradient_pigment(map);
     expect_colour_near(at(p, 0.25), rgb(0.75f, 0, 0.25f * 0.25f));
-    expect_colour_near(at(p, 1.5), rgb(0.5f, 0, 0.25f));  // the gradient wraps above 1 at both levels
+    expect_colour_near(at(p, 1.5),
+                       rgb(0.5f, 0, 0.25f));  // the gradient wraps above 1 at both levels
 
     // A translation of the outer pigment moves the point both levels see.
     Transform shift;
@@ -127,15 +129,17 @@ TEST_F(PigmentTest, UVMappingNeedsAHitAndUsesItsCoordinates) {
     map->map_type = kPigmentMap;
     map->count = 1;
     map->entries = create_blend_map_entries(1);
-    map->entries[0].pigment = gradient_pigment(testing::colour_map({{0.0f, rgb(0, 0, 0)}, {1.0f, rgb(1, 1, 1)}}));
+    map->entries[0].pigment =
+        gradient_pigment(testing::colour_map({{0.0f, rgb(0, 0, 0)}, {1.0f, rgb(1, 1, 1)}}));
     Pigment* uv = create_pigment();
     uv->type = kUVMapPattern;
     uv->blend_map = map;
 
     Colour c;
     EXPECT_THROW(compute_pigment(c, uv, {0.5, 0.0, 0.0}, nullptr), RenderAbort);
-    EXPECT_NE(messages.find("The 'uv_mapping' pattern cannot be used as part of a pigment function!"),
-              std::string::npos);
+    EXPECT_NE(
+        messages.find("The 'uv_mapping' pattern cannot be used as part of a pigment function!"),
+        std::string::npos);
 
     Intersection hit;
     hit.uv = {0.25, 0.9};
@@ -177,9 +181,11 @@ TEST_F(PigmentTest, PostProcessingFindsFilterAndTransmitAnywhere) {
     EXPECT_TRUE(plain->flags & kHasFilterFlag);
     EXPECT_EQ(plain->warps, nullptr) << "a plain pigment has nothing to warp";
 
-    Pigment* opaque_map = gradient_pigment(testing::colour_map({{0.0f, rgb(1, 0, 0)}, {1.0f, rgb(0, 1, 0)}}));
+    Pigment* opaque_map =
+        gradient_pigment(testing::colour_map({{0.0f, rgb(1, 0, 0)}, {1.0f, rgb(0, 1, 0)}}));
     EXPECT_FALSE(post_pigment(opaque_map));
-    Pigment* filtered_map = gradient_pigment(testing::colour_map({{0.0f, rgb(1, 0, 0)}, {1.0f, rgb(0, 1, 0, 0.2f)}}));
+    Pigment* filtered_map =
+        gradient_pigment(testing::colour_map({{0.0f, rgb(1, 0, 0)}, {1.0f, rgb(0, 1, 0, 0.2f)}}));
     EXPECT_TRUE(post_pigment(filtered_map));
 
     BlendMap* map = create_blend_map();
@@ -212,7 +218,8 @@ TEST_F(PigmentTest, MissingPigmentsAndAveragesWithoutMapAreFatal) {
 }
 
 TEST_F(PigmentTest, CopiesAreIndependent) {
-    Pigment* source = gradient_pigment(testing::colour_map({{0.0f, rgb(1, 0, 0)}, {1.0f, rgb(0, 1, 0)}}));
+    Pigment* source =
+        gradient_pigment(testing::colour_map({{0.0f, rgb(1, 0, 0)}, {1.0f, rgb(0, 1, 0)}}));
     source->warps = create_warp(kRepeatWarp);
     source->next = testing::plain_pigment(rgb(0, 0, 1));
     make_crackle_pattern(source);

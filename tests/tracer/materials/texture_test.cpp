@@ -105,7 +105,8 @@ TEST_F(TextureTest, MaterialListsAreCopiedAndFreedWithTheTexture) {
     Texture* copy = copy_texture(map);
     EXPECT_EQ(copy->material_count, 3);
     int n = 0;
-    for (const Texture* m = copy->materials, *s = map->materials; m != nullptr; m = m->next_material, s = s->next_material) {
+    for (const Texture *m = copy->materials, *s = map->materials; m != nullptr;
+         m = m->next_material, s = s->next_material) {
         ASSERT_NE(s, nullptr);
         EXPECT_NE(m, s);
         EXPECT_EQ(m->pigment->colour, s->pigment->colour);
@@ -196,7 +197,8 @@ TEST_F(TextureTest, OpacityFollowsThePigmentsFilterAndTransmit) {
     for (Texture* t : {opaque_materials, clear_materials, blended}) post_textures(t);
     EXPECT_TRUE(texture_is_opaque(opaque_materials));
     EXPECT_FALSE(texture_is_opaque(clear_materials));
-    EXPECT_FALSE(texture_is_opaque(blended)) << "pattern-blended textures are never taken as opaque";
+    EXPECT_FALSE(texture_is_opaque(blended))
+        << "pattern-blended textures are never taken as opaque";
     for (Texture* t : {opaque_materials, clear_materials, blended}) destroy_texture(t);
 }
 
@@ -215,12 +217,14 @@ TEST_F(TextureTest, TransformsGoToEveryLayersPigmentAndNormal) {
     transform_texture(plain, move);
     transform_texture(plain, scale);
     for (const Texture* l = plain; l != nullptr; l = l->next) {
-        for (const PatternHeader* h : {static_cast<const PatternHeader*>(l->pigment), static_cast<const PatternHeader*>(l->normal)}) {
+        for (const PatternHeader* h : {static_cast<const PatternHeader*>(l->pigment),
+                                       static_cast<const PatternHeader*>(l->normal)}) {
             const TransformWarp* w = head_transform(h);
             ASSERT_NE(w, nullptr);
             EXPECT_EQ(w->next, nullptr) << "both transforms are composed into one warp";
             // Translation first, then scaling: the origin of pattern space lands at (2, 4, 6).
-            testing::expect_vector_near(transform_point(w->transform, {0.0, 0.0, 0.0}), {2.0, 4.0, 6.0});
+            testing::expect_vector_near(transform_point(w->transform, {0.0, 0.0, 0.0}),
+                                        {2.0, 4.0, 6.0});
         }
     }
     EXPECT_EQ(plain->warps, nullptr);

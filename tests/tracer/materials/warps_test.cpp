@@ -185,7 +185,8 @@ TEST_F(WarpTest, MappingWarpsWrapThePointRoundTheirSurface) {
     expect_vector_near(warped({2.0, 0.0, 0.0}), {0.0, 0.0, 1.0});
     map->type = kPlanarWarp;
     map->orientation = {0.0, 1.0, 0.0};
-    EXPECT_NEAR(warped({3.0, 4.0, 5.0}).z, 4.0, 1e-12) << "distance from the plane along the orientation";
+    EXPECT_NEAR(warped({3.0, 4.0, 5.0}).z, 4.0, 1e-12)
+        << "distance from the plane along the orientation";
 }
 
 TEST_F(WarpTest, ResultsAreClampedAndNeverNaN) {
