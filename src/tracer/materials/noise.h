@@ -40,6 +40,8 @@ void initialize_noise();
 void free_noise_tables();  // safe when none exist
 const NoiseTables& noise_tables();
 
+// Everything below reads the tables of initialize_noise, which must have run.
+
 // H[H[H[x & 0xFFF] ^ (y & 0xFFF)] ^ (z & 0xFFF)]: the seed of a cell for the cell-based patterns.
 int cell_hash(long long x, long long y, long long z);
 
