@@ -14,6 +14,7 @@ namespace tracer {
 struct RenderHost;
 struct OutputImage;
 struct PriorityQueue;
+struct MeshHashTables;
 
 struct RenderThreadState {
     RenderHost* host = nullptr;
@@ -47,7 +48,8 @@ struct RenderThreadState {
     int jitter_counter = 10;  // process-wide, never reset
 
     OutputImage* output = nullptr;
-    PriorityQueue* priority_queue = nullptr;
+    PriorityQueue* priority_queue = nullptr;  // nearest-first walks through mesh trees
+    MeshHashTables* mesh_tables = nullptr;    // deduplication while meshes are filled
     bool display_open = false;
     bool terminated = true;
     bool rows_rendered = false;
