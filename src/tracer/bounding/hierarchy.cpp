@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "tracer/bounding/priority_queue.h"
@@ -28,12 +29,35 @@ float float_at_least(double value) {
 double far_side(const BoundingBox& box, int axis) { return double(box.corner[axis]) + double(box.lengths[axis]); }
 
 // The working array of a build: the elements, then each pass's groups appended behind them.
+// A copy of every entry's box runs alongside, so the sweeps read contiguous memory instead of
+// chasing node pointers.
 struct HierarchyBuild {
     BoundingNode** nodes = nullptr;
     int size = 0;
     int capacity = 0;
+    std::vector<BoundingBox> boxes;
+    // Scratch kept for the whole build.
     std::vector<double> left_area;
     std::vector<double> right_area;
+    std::vector<std::pair<double, int>> keyed;
+    std::vector<BoundingNode*> sorted_nodes;
+    std::vector<BoundingBox> sorted_boxes;
+};
+
+// A running union of boxes in doubles, for the cost sweeps.
+struct Bounds {
+    double lo[3] = {DBL_MAX, DBL_MAX, DBL_MAX};
+    double hi[3] = {-DBL_MAX, -DBL_MAX, -DBL_MAX};
+    void add(const BoundingBox& box) {
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::min(lo[k], double(box.corner[k]));
+            hi[k] = std::max(hi[k], far_side(box, k));
+        }
+    }
+    double half_area() const {
+        const double dx = hi[0] - lo[0], dy = hi[1] - lo[1], dz = hi[2] - lo[2];
+        return dx * (dy + dz) + dy * dz;
+    }
 };
 
 void append_node(HierarchyBuild& build, BoundingNode* node) {
@@ -44,17 +68,18 @@ void append_node(HierarchyBuild& build, BoundingNode* node) {
             tracer_realloc(build.nodes, std::size_t(build.capacity) * sizeof(BoundingNode*), "bounding boxes"));
     }
     build.nodes[build.size++] = node;
+    build.boxes.push_back(node->box);
 }
 
 // Spread per axis: from the smallest corner to the corner of the box reaching furthest.
-int choose_split_axis(BoundingNode* const* nodes, int count) {
+int choose_split_axis(const BoundingBox* boxes, int count) {
     double spread[3];
     for (int axis = 0; axis < 3; ++axis) {
-        double lo = nodes[0]->box.corner[axis];
-        double furthest = far_side(nodes[0]->box, axis);
-        double hi = nodes[0]->box.corner[axis];
+        double lo = boxes[0].corner[axis];
+        double furthest = far_side(boxes[0], axis);
+        double hi = boxes[0].corner[axis];
         for (int i = 1; i < count; ++i) {
-            const BoundingBox& box = nodes[i]->box;
+            const BoundingBox& box = boxes[i];
             lo = std::min(lo, double(box.corner[axis]));
             if (far_side(box, axis) > furthest) {
                 furthest = far_side(box, axis);
@@ -68,30 +93,45 @@ int choose_split_axis(BoundingNode* const* nodes, int count) {
     return 0;
 }
 
-void sort_by_centre(BoundingNode** nodes, int count, int axis) {
-    std::stable_sort(nodes, nodes + count, [axis](const BoundingNode* a, const BoundingNode* b) {
-        return 2.0 * a->box.corner[axis] + a->box.lengths[axis] < 2.0 * b->box.corner[axis] + b->box.lengths[axis];
-    });
+// Sorts the slice on precomputed keys; equal centres keep their order (the position breaks
+// ties).
+void sort_by_centre(HierarchyBuild& build, int start, int count, int axis) {
+    BoundingNode** nodes = build.nodes + start;
+    BoundingBox* boxes = build.boxes.data() + start;
+    auto& keyed = build.keyed;
+    keyed.resize(std::size_t(count));
+    for (int i = 0; i < count; ++i)
+        keyed[std::size_t(i)] = {2.0 * boxes[i].corner[axis] + boxes[i].lengths[axis], i};
+    // A half split along the axis its parent was sorted on is in order already.
+    if (std::is_sorted(keyed.begin(), keyed.end())) return;
+    std::sort(keyed.begin(), keyed.end());
+    build.sorted_nodes.resize(std::size_t(count));
+    build.sorted_boxes.resize(std::size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const int from = keyed[std::size_t(i)].second;
+        build.sorted_nodes[std::size_t(i)] = nodes[from];
+        build.sorted_boxes[std::size_t(i)] = boxes[from];
+    }
+    std::copy(build.sorted_nodes.begin(), build.sorted_nodes.end(), nodes);
+    std::copy(build.sorted_boxes.begin(), build.sorted_boxes.end(), boxes);
 }
 
 // The split after position k (relative to the slice) of the lowest cost, or −1 when no
 // split costs less than keeping the slice together.
-int choose_split(HierarchyBuild& build, BoundingNode* const* nodes, int n) {
+int choose_split(HierarchyBuild& build, const BoundingBox* boxes, int n) {
     std::vector<double>& left = build.left_area;
     std::vector<double>& right = build.right_area;
     left.resize(std::size_t(n));
     right.resize(std::size_t(n));
-    BoundingBox united = nodes[0]->box;
-    left[0] = box_half_area(united);
-    for (int i = 1; i < n; ++i) {
-        united = box_union(united, nodes[i]->box);
-        left[std::size_t(i)] = box_half_area(united);
+    Bounds united;
+    for (int i = 0; i < n; ++i) {
+        united.add(boxes[i]);
+        left[std::size_t(i)] = united.half_area();
     }
-    united = nodes[n - 1]->box;
-    right[std::size_t(n - 1)] = box_half_area(united);
-    for (int i = n - 2; i >= 0; --i) {
-        united = box_union(united, nodes[i]->box);
-        right[std::size_t(i)] = box_half_area(united);
+    united = Bounds{};
+    for (int i = n - 1; i >= 0; --i) {
+        united.add(boxes[i]);
+        right[std::size_t(i)] = united.half_area();
     }
     double best = double(n - 3) * left[std::size_t(n - 1)];
     int split = -1;
@@ -111,12 +151,12 @@ void make_group(HierarchyBuild& build, int start, int end) {
     group->entries =
         static_cast<BoundingNode**>(tracer_alloc(std::size_t(n) * sizeof(BoundingNode*), "bounding box node"));
     group->entry_count = std::uint16_t(n);
-    BoundingBox united = build.nodes[start]->box;
+    Bounds united;
     for (int i = 0; i < n; ++i) {
         group->entries[i] = build.nodes[start + i];
-        united = box_union(united, build.nodes[start + i]->box);
+        united.add(build.boxes[std::size_t(start + i)]);
     }
-    group->box = united;
+    set_box_bounds(group->box, {united.lo[0], united.lo[1], united.lo[2]}, {united.hi[0], united.hi[1], united.hi[2]});
     append_node(build, group);
 }
 
@@ -136,9 +176,8 @@ void partition(HierarchyBuild& build, int start, int end) {
         const Slice slice = pending.back();
         pending.pop_back();
         const int n = slice.end - slice.start;
-        BoundingNode** nodes = build.nodes + slice.start;
-        sort_by_centre(nodes, n, choose_split_axis(nodes, n));
-        int split = n > 4 ? choose_split(build, nodes, n) : -1;
+        sort_by_centre(build, slice.start, n, choose_split_axis(build.boxes.data() + slice.start, n));
+        int split = n > 4 ? choose_split(build, build.boxes.data() + slice.start, n) : -1;
         if (split < 0 && n > kMaxGroupEntries) split = n / 2 - 1;
         if (split >= 0) {
             const int middle = slice.start + split + 1;
@@ -191,7 +230,11 @@ void build_hierarchy(BoundingNode*& root, BoundingNode* const* elements, int cou
     build.capacity = 2 * count;
     build.nodes =
         static_cast<BoundingNode**>(tracer_alloc(std::size_t(build.capacity) * sizeof(BoundingNode*), "bounding boxes"));
-    for (int i = 0; i < count; ++i) build.nodes[i] = elements[i];
+    build.boxes.reserve(std::size_t(build.capacity));
+    for (int i = 0; i < count; ++i) {
+        build.nodes[i] = elements[i];
+        build.boxes.push_back(elements[i]->box);
+    }
     build.size = count;
 
     // Each pass groups the previous pass's groups; the pass that makes one group found the root.

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "tracer/bounding/priority_queue.h"
 #include "tracer/core/memory.h"
+#include "tracer/core/messages.h"
 
 namespace {
 
@@ -115,6 +118,30 @@ TEST_F(HierarchyTest, EveryElementIsReachedOnceUnderBoxesThatHoldIt) {
 TEST_F(HierarchyTest, IdenticalBoxesThatNoSplitHelpsStayOneWideGroup) {
     build(std::vector<BoundingBox>(40, unit_box_at(0, 0, 0)));
     EXPECT_EQ(root->entry_count, 40);
+}
+
+// Concentric boxes, each a quarter of the area of the one before: every split peels off the
+// biggest box alone, so each pass leaves nearly as many groups as it was given and the
+// working array has to grow past twice the element count.
+TEST_F(HierarchyTest, NestedBoxesGrowTheWorkingArrayAndStillReachEveryBox) {
+    std::vector<BoundingBox> boxes;
+    for (int i = 0; i < 30; ++i) {
+        const float half = std::ldexp(1.0f, -i);
+        boxes.push_back(BoundingBox{{-half, -half, -half}, {2 * half, 2 * half, 2 * half}});
+    }
+    std::string debug;
+    tracer::set_message_output(
+        [](int kind, const char* text, void* context) {
+            if (kind == tracer::kDebugStream) *static_cast<std::string*>(context) += text;
+        },
+        &debug);
+    build(boxes);
+    tracer::set_message_output(nullptr, nullptr);
+    EXPECT_NE(debug.find("Reallocing Finite to 90\n"), std::string::npos) << debug;
+    std::map<int, int> reached;
+    collect(root, reached);
+    ASSERT_EQ(reached.size(), boxes.size());
+    for (const auto& [index, times] : reached) EXPECT_EQ(times, 1) << index;
 }
 
 TEST(RayBoxEntry, QueuesBoxesTheRayMeetsAtTheirEntryDistance) {
