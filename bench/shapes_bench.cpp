@@ -135,24 +135,29 @@ tracer::Mesh* lumpy_sphere_mesh(int rings, int segments) {
         const double theta = std::numbers::pi * ring / rings;
         const double phi = 2.0 * std::numbers::pi * segment / segments;
         const double r = 1.0 + 0.1 * std::sin(5.0 * phi) * std::sin(4.0 * theta);
-        return Vector3{r * std::sin(theta) * std::cos(phi), r * std::cos(theta), r * std::sin(theta) * std::sin(phi)};
+        return Vector3{r * std::sin(theta) * std::cos(phi), r * std::cos(theta),
+                       r * std::sin(theta) * std::sin(phi)};
     };
     tracer::begin_mesh_tables();
     tracer::Mesh* mesh = tracer::create_mesh();
     tracer::MeshData* data = tracer::create_mesh_data();
     const int capacity = 2 * rings * segments;
-    data->triangles = static_cast<tracer::MeshTriangle*>(
-        tracer::tracer_alloc(std::size_t(capacity) * sizeof(tracer::MeshTriangle), "triangle triangle mesh data"));
+    data->triangles = static_cast<tracer::MeshTriangle*>(tracer::tracer_alloc(
+        std::size_t(capacity) * sizeof(tracer::MeshTriangle), "triangle triangle mesh data"));
     int vertex_capacity = 0, normal_capacity = 0;
     auto add = [&](const Vector3& a, const Vector3& b, const Vector3& c) {
         if (tracer::triangle_is_degenerate(a, b, c)) return;
         tracer::MeshTriangle triangle;
-        triangle.vertices[0] = tracer::add_mesh_vertex(data->vertex_count, vertex_capacity, data->vertices, a);
-        triangle.vertices[1] = tracer::add_mesh_vertex(data->vertex_count, vertex_capacity, data->vertices, b);
-        triangle.vertices[2] = tracer::add_mesh_vertex(data->vertex_count, vertex_capacity, data->vertices, c);
+        triangle.vertices[0] =
+            tracer::add_mesh_vertex(data->vertex_count, vertex_capacity, data->vertices, a);
+        triangle.vertices[1] =
+            tracer::add_mesh_vertex(data->vertex_count, vertex_capacity, data->vertices, b);
+        triangle.vertices[2] =
+            tracer::add_mesh_vertex(data->vertex_count, vertex_capacity, data->vertices, c);
         Vector3 normal;
         tracer::compute_triangle(triangle, false, a, b, c, normal);
-        triangle.normal = tracer::add_mesh_normal(data->normal_count, normal_capacity, data->normals, normal);
+        triangle.normal =
+            tracer::add_mesh_normal(data->normal_count, normal_capacity, data->normals, normal);
         data->triangles[data->triangle_count++] = triangle;
     };
     for (int ring = 0; ring < rings; ++ring) {
@@ -196,14 +201,16 @@ void BM_MeshPrimaryRays(benchmark::State& state) {
     for (auto _ : state) {
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
-                ray.direction = tracer::normalize({(x - width / 2) * 0.2 / width, (height / 2 - y) * 0.15 / height, 1.0});
+                ray.direction = tracer::normalize(
+                    {(x - width / 2) * 0.2 / width, (height / 2 - y) * 0.15 / height, 1.0});
                 tracer::Intersection hit;
                 hits += tracer::nearest_intersection(hit, mesh, &ray) ? 1 : 0;
                 ++rays;
             }
         }
     }
-    state.counters["rays_per_second"] = benchmark::Counter(double(rays), benchmark::Counter::kIsRate);
+    state.counters["rays_per_second"] =
+        benchmark::Counter(double(rays), benchmark::Counter::kIsRate);
     state.counters["hit_fraction"] = double(hits) / double(rays);
     state.counters["triangles"] = mesh->data->triangle_count;
     tracer::destroy_queue(tracer::g_state.priority_queue);

@@ -26,7 +26,9 @@ float float_at_least(double value) {
     return f;
 }
 
-double far_side(const BoundingBox& box, int axis) { return double(box.corner[axis]) + double(box.lengths[axis]); }
+double far_side(const BoundingBox& box, int axis) {
+    return double(box.corner[axis]) + double(box.lengths[axis]);
+}
 
 // The working array of a build: the elements, then each pass's groups appended behind them.
 // A copy of every entry's box runs alongside, so the sweeps read contiguous memory instead of
@@ -64,8 +66,8 @@ void append_node(HierarchyBuild& build, BoundingNode* node) {
     if (build.size >= build.capacity) {
         build.capacity = build.size + build.size / 2;
         debug_message("Reallocing Finite to %d\n", build.capacity);
-        build.nodes = static_cast<BoundingNode**>(
-            tracer_realloc(build.nodes, std::size_t(build.capacity) * sizeof(BoundingNode*), "bounding boxes"));
+        build.nodes = static_cast<BoundingNode**>(tracer_realloc(
+            build.nodes, std::size_t(build.capacity) * sizeof(BoundingNode*), "bounding boxes"));
     }
     build.nodes[build.size++] = node;
     build.boxes.push_back(node->box);
@@ -136,7 +138,8 @@ int choose_split(HierarchyBuild& build, const BoundingBox* boxes, int n) {
     double best = double(n - 3) * left[std::size_t(n - 1)];
     int split = -1;
     for (int k = 0; k + 1 < n; ++k) {
-        const double cost = double(k + 1) * left[std::size_t(k)] + double(n - k - 1) * right[std::size_t(k + 1)];
+        const double cost =
+            double(k + 1) * left[std::size_t(k)] + double(n - k - 1) * right[std::size_t(k + 1)];
         if (cost < best) {
             best = cost;
             split = k;
@@ -148,15 +151,16 @@ int choose_split(HierarchyBuild& build, const BoundingBox* boxes, int n) {
 void make_group(HierarchyBuild& build, int start, int end) {
     const int n = end - start;
     BoundingNode* group = tracer_new<BoundingNode>("bounding box node");
-    group->entries =
-        static_cast<BoundingNode**>(tracer_alloc(std::size_t(n) * sizeof(BoundingNode*), "bounding box node"));
+    group->entries = static_cast<BoundingNode**>(
+        tracer_alloc(std::size_t(n) * sizeof(BoundingNode*), "bounding box node"));
     group->entry_count = std::uint16_t(n);
     Bounds united;
     for (int i = 0; i < n; ++i) {
         group->entries[i] = build.nodes[start + i];
         united.add(build.boxes[std::size_t(start + i)]);
     }
-    set_box_bounds(group->box, {united.lo[0], united.lo[1], united.lo[2]}, {united.hi[0], united.hi[1], united.hi[2]});
+    set_box_bounds(group->box, {united.lo[0], united.lo[1], united.lo[2]},
+                   {united.hi[0], united.hi[1], united.hi[2]});
     append_node(build, group);
 }
 
@@ -176,7 +180,8 @@ void partition(HierarchyBuild& build, int start, int end) {
         const Slice slice = pending.back();
         pending.pop_back();
         const int n = slice.end - slice.start;
-        sort_by_centre(build, slice.start, n, choose_split_axis(build.boxes.data() + slice.start, n));
+        sort_by_centre(build, slice.start, n,
+                       choose_split_axis(build.boxes.data() + slice.start, n));
         int split = n > 4 ? choose_split(build, build.boxes.data() + slice.start, n) : -1;
         if (split < 0 && n > kMaxGroupEntries) split = n / 2 - 1;
         if (split >= 0) {
@@ -191,11 +196,6 @@ void partition(HierarchyBuild& build, int start, int end) {
 
 }  // namespace
 
-double box_half_area(const BoundingBox& box) {
-    const double dx = box.lengths[0], dy = box.lengths[1], dz = box.lengths[2];
-    return dx * (dy + dz) + dy * dz;
-}
-
 void set_box_bounds(BoundingBox& box, const Vector3& lo, const Vector3& hi) {
     for (int k = 0; k < 3; ++k) {
         box.corner[k] = float_at_most(lo[k]);
@@ -203,17 +203,6 @@ void set_box_bounds(BoundingBox& box, const Vector3& lo, const Vector3& hi) {
         while (double(box.corner[k]) + double(box.lengths[k]) < hi[k])
             box.lengths[k] = std::nextafter(box.lengths[k], FLT_MAX);
     }
-}
-
-BoundingBox box_union(const BoundingBox& a, const BoundingBox& b) {
-    Vector3 lo, hi;
-    for (int k = 0; k < 3; ++k) {
-        lo[k] = std::min(a.corner[k], b.corner[k]);
-        hi[k] = std::max(far_side(a, k), far_side(b, k));
-    }
-    BoundingBox united;
-    set_box_bounds(united, lo, hi);
-    return united;
 }
 
 BoundingNode* create_leaf_node(const BoundingBox& box, void* element) {
@@ -228,8 +217,8 @@ void build_hierarchy(BoundingNode*& root, BoundingNode* const* elements, int cou
     if (count <= 0) return;
     HierarchyBuild build;
     build.capacity = 2 * count;
-    build.nodes =
-        static_cast<BoundingNode**>(tracer_alloc(std::size_t(build.capacity) * sizeof(BoundingNode*), "bounding boxes"));
+    build.nodes = static_cast<BoundingNode**>(
+        tracer_alloc(std::size_t(build.capacity) * sizeof(BoundingNode*), "bounding boxes"));
     build.boxes.reserve(std::size_t(build.capacity));
     for (int i = 0; i < count; ++i) {
         build.nodes[i] = elements[i];
@@ -256,7 +245,8 @@ void destroy_hierarchy(BoundingNode* node) {
         BoundingNode* current = pending.back();
         pending.pop_back();
         if (current->entry_count > 0) {
-            pending.insert(pending.end(), current->entries, current->entries + current->entry_count);
+            pending.insert(pending.end(), current->entries,
+                           current->entries + current->entry_count);
             tracer_free(current->entries);
         }
         tracer_free(current);
@@ -274,7 +264,8 @@ PreparedRay prepare_ray(const Vector3& origin, const Vector3& direction) {
     return ray;
 }
 
-void ray_box_entry(PriorityQueue* queue, BoundingNode* node, const BoundingBox& box, const PreparedRay& ray) {
+void ray_box_entry(PriorityQueue* queue, BoundingNode* node, const BoundingBox& box,
+                   const PreparedRay& ray) {
     double entry = -DBL_MAX, exit = DBL_MAX;
     for (int k = 0; k < 3; ++k) {
         const double lo = box.corner[k];

@@ -44,14 +44,11 @@ PreparedRay prepare_ray(const Vector3& origin, const Vector3& direction);
 
 // Queues the node at the distance the ray enters the box when it meets it ahead of its
 // origin (a ray starting inside queues it at a negative distance).
-void ray_box_entry(PriorityQueue* queue, BoundingNode* node, const BoundingBox& box, const PreparedRay& ray);
+void ray_box_entry(PriorityQueue* queue, BoundingNode* node, const BoundingBox& box,
+                   const PreparedRay& ray);
 
-// Half the surface area of a box: dx (dy + dz) + dy dz, the partition's cost measure.
-double box_half_area(const BoundingBox& box);
 // The smallest float box holding [lo, hi] on every axis: the corner is rounded down and the
 // length up, so a box never loses a sliver of what it has to contain.
 void set_box_bounds(BoundingBox& box, const Vector3& lo, const Vector3& hi);
-// The union of two boxes.
-BoundingBox box_union(const BoundingBox& a, const BoundingBox& b);
 
 }  // namespace tracer

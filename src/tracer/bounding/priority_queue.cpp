@@ -9,8 +9,8 @@ PriorityQueue* create_queue(int capacity) {
     if (capacity < 2) capacity = 2;
     PriorityQueue* queue = tracer_new<PriorityQueue>("priority queue");
     queue->capacity = capacity;
-    queue->entries =
-        static_cast<QueueEntry*>(tracer_calloc(std::size_t(capacity), sizeof(QueueEntry), "priority queue"));
+    queue->entries = static_cast<QueueEntry*>(
+        tracer_calloc(std::size_t(capacity), sizeof(QueueEntry), "priority queue"));
     return queue;
 }
 
@@ -53,7 +53,8 @@ void queue_pop(PriorityQueue* queue, double& depth, BoundingNode*& node) {
         const int left = 2 * i;
         if (left > length) break;
         const int right = left + 1;
-        const int child = (right <= length && entries[right].depth <= entries[left].depth) ? right : left;
+        const int child =
+            (right <= length && entries[right].depth <= entries[left].depth) ? right : left;
         if (!(entries[child].depth < moving.depth)) break;
         entries[i] = entries[child];
         i = child;

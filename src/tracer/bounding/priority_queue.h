@@ -24,7 +24,9 @@ inline constexpr int kMaxQueueCapacity = 0x3FFFFFFE;
 PriorityQueue* create_queue(int capacity);
 void destroy_queue(PriorityQueue* queue);  // accepts null
 // Empties the queue, keeping its array.
-inline void clear_queue(PriorityQueue* queue) { queue->length = 0; }
+inline void clear_queue(PriorityQueue* queue) {
+    queue->length = 0;
+}
 // Sifts the new entry up while its depth is below its parent's: equal depths keep their order.
 void queue_insert(PriorityQueue* queue, double depth, BoundingNode* node);
 // Removes the entry of the smallest depth. An empty queue is a fatal error.

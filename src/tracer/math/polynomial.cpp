@@ -114,8 +114,8 @@ double converge(const Poly& p, double lo, double hi) {
 }
 
 // Isolates the roots in (lo, hi], whose sign-change counts are given, by bisection.
-void isolate(const SturmSequence& s, double lo, double hi, int changes_lo, int changes_hi, int depth,
-             double* roots, int& found) {
+void isolate(const SturmSequence& s, double lo, double hi, int changes_lo, int changes_hi,
+             int depth, double* roots, int& found) {
     const int inside = changes_lo - changes_hi;
     if (inside <= 0) return;
     if (inside == 1) {
@@ -231,7 +231,8 @@ int solve_quartic(const double* c, double* roots) {
     const double a1_squared = a1 * a1;
     const double p = -3.0 / 8.0 * a1_squared + a2;
     const double q = 1.0 / 8.0 * a1_squared * a1 - 0.5 * a1 * a2 + a3;
-    const double r = -3.0 / 256.0 * a1_squared * a1_squared + 1.0 / 16.0 * a1_squared * a2 - 0.25 * a1 * a3 + a4;
+    const double r =
+        -3.0 / 256.0 * a1_squared * a1_squared + 1.0 / 16.0 * a1_squared * a2 - 0.25 * a1 * a3 + a4;
     const double shift = -0.25 * a1;
 
     const double resolvent[4] = {8.0, -4.0 * p, -8.0 * r, 4.0 * p * r - q * q};
@@ -292,25 +293,33 @@ int solve_cubic_by(const double* c, double* roots, bool use_sturm) {
 
 }  // namespace
 
-int solve_polynomial(int order, const double* coefficients, double* roots, bool use_sturm, double epsilon) {
+int solve_polynomial(int order, const double* coefficients, double* roots, bool use_sturm,
+                     double epsilon) {
     while (order > 0 && std::fabs(coefficients[0]) < kEpsilon) {
         ++coefficients;
         --order;
     }
     if (order > kMaxPolynomialOrder) return 0;
     switch (order) {
-        case 0: return 0;
-        case 1: return solve_linear(coefficients, roots);
-        case 2: return solve_quadratic(coefficients, roots);
+        case 0:
+            return 0;
+        case 1:
+            return solve_linear(coefficients, roots);
+        case 2:
+            return solve_quadratic(coefficients, roots);
         case 3:
-            if (negligible_constant(coefficients, 3, epsilon)) return solve_quadratic(coefficients, roots);
+            if (negligible_constant(coefficients, 3, epsilon))
+                return solve_quadratic(coefficients, roots);
             return solve_cubic_by(coefficients, roots, use_sturm);
         case 4:
-            if (negligible_constant(coefficients, 4, epsilon)) return solve_cubic_by(coefficients, roots, use_sturm);
-            if (use_sturm || ill_conditioned(coefficients, 4)) return sturm_roots(coefficients, 4, roots);
+            if (negligible_constant(coefficients, 4, epsilon))
+                return solve_cubic_by(coefficients, roots, use_sturm);
+            if (use_sturm || ill_conditioned(coefficients, 4))
+                return sturm_roots(coefficients, 4, roots);
             return solve_quartic(coefficients, roots);
         default:
-            if (negligible_constant(coefficients, order, epsilon)) return sturm_roots(coefficients, order - 1, roots);
+            if (negligible_constant(coefficients, order, epsilon))
+                return sturm_roots(coefficients, order - 1, roots);
             return sturm_roots(coefficients, order, roots);
     }
 }

@@ -11,6 +11,7 @@ inline constexpr int kMaxPolynomialOrder = 15;
 // term smaller than `epsilon` times the linear one is taken as a root at zero, which is
 // dropped (a surface the ray starts on). Returns the number of real roots found; orders
 // above kMaxPolynomialOrder find none.
-int solve_polynomial(int order, const double* coefficients, double* roots, bool use_sturm, double epsilon);
+int solve_polynomial(int order, const double* coefficients, double* roots, bool use_sturm,
+                     double epsilon);
 
 }  // namespace tracer

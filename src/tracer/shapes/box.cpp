@@ -99,8 +99,8 @@ bool box_all_intersections(SceneObject* object, Ray* ray, IntersectionStack* sta
     BoxCrossing crossing;
     if (!intersect_box(o, d, box->corner1, box->corner2, crossing)) return false;
     if (crossing.entry > kDepthTolerance)
-        push_hit(stack, object, crossing.entry, evaluate_ray(ray->origin, ray->direction, crossing.entry),
-                 crossing.entry_side);
+        push_hit(stack, object, crossing.entry,
+                 evaluate_ray(ray->origin, ray->direction, crossing.entry), crossing.entry_side);
     push_hit(stack, object, crossing.exit, evaluate_ray(ray->origin, ray->direction, crossing.exit),
              crossing.exit_side);
     return true;
@@ -115,14 +115,17 @@ bool box_inside(SceneObject* object, const Vector3& point) {
     return true;
 }
 
-[[noreturn]] void unknown_side() { fatal_error("Unknown box side in Box_Normal()."); }
+[[noreturn]] void unknown_side() {
+    fatal_error("Unknown box side in Box_Normal().");
+}
 
 void box_normal(Vector3& result, SceneObject* object, Intersection* hit) {
     const int side = hit->class_data;
     if (side < kBoxMinX || side > kBoxMaxZ) unknown_side();
     result = Vector3{};
     result[(side - 1) / 2] = (side % 2 == 1) ? -1.0 : 1.0;
-    if (object->own_transform != nullptr) result = normalize(transform_normal(*object->own_transform, result));
+    if (object->own_transform != nullptr)
+        result = normalize(transform_normal(*object->own_transform, result));
 }
 
 // Lays the six faces out as a cross on the unit square.
@@ -139,13 +142,26 @@ void box_uv(UVVector& result, SceneObject* object, Intersection* hit) {
     const double m = s.z / 4.0;
     const double middle_row = s.y / 3.0 + 1.0 / 3.0;
     switch (hit->class_data) {
-        case kBoxMinX: result = {m, middle_row}; break;
-        case kBoxMaxX: result = {0.75 - m, middle_row}; break;
-        case kBoxMinY: result = {a, s.z / 3.0}; break;
-        case kBoxMaxY: result = {a, 1.0 - s.z / 3.0}; break;
-        case kBoxMinZ: result = {1.0 - s.x / 4.0, middle_row}; break;
-        case kBoxMaxZ: result = {a, middle_row}; break;
-        default: unknown_side();
+        case kBoxMinX:
+            result = {m, middle_row};
+            break;
+        case kBoxMaxX:
+            result = {0.75 - m, middle_row};
+            break;
+        case kBoxMinY:
+            result = {a, s.z / 3.0};
+            break;
+        case kBoxMaxY:
+            result = {a, 1.0 - s.z / 3.0};
+            break;
+        case kBoxMinZ:
+            result = {1.0 - s.x / 4.0, middle_row};
+            break;
+        case kBoxMaxZ:
+            result = {a, middle_row};
+            break;
+        default:
+            unknown_side();
     }
 }
 
@@ -153,11 +169,13 @@ void box_transform(SceneObject* object, Transform* transform) {
     compose_own_transform(object, *transform);
     compute_box_bbox(static_cast<Box*>(object));
 }
-void box_move(SceneObject* object, const Vector3&, Transform* transform) { box_transform(object, transform); }
+void box_move(SceneObject* object, const Vector3&, Transform* transform) {
+    box_transform(object, transform);
+}
 
 const ObjectMethods kBoxMethods = {
-    destroy_box, copy_box, box_all_intersections, box_inside,    box_normal,     box_uv,
-    box_move,    box_move, box_move,              box_transform, invert_nothing,
+    destroy_box, copy_box, box_all_intersections, box_inside,     box_normal, box_uv, box_move,
+    box_move,    box_move, box_transform,         invert_nothing,
 };
 
 }  // namespace

@@ -13,9 +13,13 @@ namespace tracer {
 
 namespace {
 
-bool is_cylinder(const SceneObject* object) { return (object->flags & kCylinderFlag) != 0; }
+bool is_cylinder(const SceneObject* object) {
+    return (object->flags & kCylinderFlag) != 0;
+}
 
-bool depth_ok(double t) { return t > kDepthTolerance && t < kMaxDistance; }
+bool depth_ok(double t) {
+    return t > kDepthTolerance && t < kMaxDistance;
+}
 
 // Hits in object-space parameter t along the normalised local direction, with their parts.
 struct ConeHits {
@@ -86,8 +90,12 @@ Cone* copy_cone_data(const SceneObject* object, const char* description) {
     return copy;
 }
 
-SceneObject* copy_cone(const SceneObject* object) { return copy_cone_data(object, "cone"); }
-SceneObject* copy_cylinder(const SceneObject* object) { return copy_cone_data(object, "cylinder"); }
+SceneObject* copy_cone(const SceneObject* object) {
+    return copy_cone_data(object, "cone");
+}
+SceneObject* copy_cylinder(const SceneObject* object) {
+    return copy_cone_data(object, "cylinder");
+}
 
 bool cone_all_intersections(SceneObject* object, Ray* ray, IntersectionStack* stack) {
     const auto* cone = static_cast<const Cone*>(object);
@@ -107,7 +115,8 @@ bool cone_all_intersections(SceneObject* object, Ray* ray, IntersectionStack* st
 
     for (int i = 0; i < hits.count; ++i) {
         const double depth = hits.t[i] / len;
-        push_hit(stack, object, depth, evaluate_ray(ray->origin, ray->direction, depth), hits.part[i]);
+        push_hit(stack, object, depth, evaluate_ray(ray->origin, ray->direction, depth),
+                 hits.part[i]);
     }
     return hits.count > 0;
 }
@@ -128,9 +137,15 @@ void cone_normal(Vector3& result, SceneObject* object, Intersection* hit) {
     const Vector3 p = inverse_transform_point(transform, hit->point);
     Vector3 local;
     switch (hit->class_data) {
-        case kConeBaseCap: local = {0.0, 0.0, -1.0}; break;
-        case kConeTopCap: local = {0.0, 0.0, 1.0}; break;
-        default: local = is_cylinder(cone) ? Vector3{p.x, p.y, 0.0} : Vector3{p.x, p.y, -p.z}; break;
+        case kConeBaseCap:
+            local = {0.0, 0.0, -1.0};
+            break;
+        case kConeTopCap:
+            local = {0.0, 0.0, 1.0};
+            break;
+        default:
+            local = is_cylinder(cone) ? Vector3{p.x, p.y, 0.0} : Vector3{p.x, p.y, -p.z};
+            break;
     }
     result = normalize(transform_normal(transform, local));
 }
@@ -139,16 +154,22 @@ void cone_transform(SceneObject* object, Transform* transform) {
     compose_own_transform(object, *transform);
     compute_cone_bbox(static_cast<Cone*>(object));
 }
-void cone_move(SceneObject* object, const Vector3&, Transform* transform) { cone_transform(object, transform); }
+void cone_move(SceneObject* object, const Vector3&, Transform* transform) {
+    cone_transform(object, transform);
+}
 
 const ObjectMethods kConeMethods = {
-    destroy_cone, copy_cone, cone_all_intersections, cone_inside,    cone_normal,    uv_from_intersection,
-    cone_move,    cone_move, cone_move,              cone_transform, invert_nothing,
+    destroy_cone,   copy_cone,      cone_all_intersections,
+    cone_inside,    cone_normal,    uv_from_intersection,
+    cone_move,      cone_move,      cone_move,
+    cone_transform, invert_nothing,
 };
 
 const ObjectMethods kCylinderMethods = {
-    destroy_cone, copy_cylinder, cone_all_intersections, cone_inside,    cone_normal,    uv_from_intersection,
-    cone_move,    cone_move,     cone_move,              cone_transform, invert_nothing,
+    destroy_cone,   copy_cylinder,  cone_all_intersections,
+    cone_inside,    cone_normal,    uv_from_intersection,
+    cone_move,      cone_move,      cone_move,
+    cone_transform, invert_nothing,
 };
 
 // Puts the unit frame in front of the placement held in the own transform.

@@ -50,7 +50,9 @@ bool disc_inside(SceneObject* object, const Vector3& point) {
     return inverse_transform_point(*object->own_transform, point).z < 0.0;
 }
 
-void disc_normal(Vector3& result, SceneObject* object, Intersection*) { result = static_cast<Disc*>(object)->normal; }
+void disc_normal(Vector3& result, SceneObject* object, Intersection*) {
+    result = static_cast<Disc*>(object)->normal;
+}
 
 // The stored centre and normal follow the transform, so they keep describing the disc.
 void disc_transform(SceneObject* object, Transform* transform) {
@@ -60,11 +62,15 @@ void disc_transform(SceneObject* object, Transform* transform) {
     disc->normal = normalize(transform_normal(*transform, disc->normal));
     compute_disc_bbox(disc);
 }
-void disc_move(SceneObject* object, const Vector3&, Transform* transform) { disc_transform(object, transform); }
+void disc_move(SceneObject* object, const Vector3&, Transform* transform) {
+    disc_transform(object, transform);
+}
 
 const ObjectMethods kDiscMethods = {
-    destroy_disc, copy_disc, disc_all_intersections, disc_inside,    disc_normal,    uv_from_intersection,
-    disc_move,    disc_move, disc_move,              disc_transform, invert_nothing,
+    destroy_disc,   copy_disc,      disc_all_intersections,
+    disc_inside,    disc_normal,    uv_from_intersection,
+    disc_move,      disc_move,      disc_move,
+    disc_transform, invert_nothing,
 };
 
 }  // namespace

@@ -54,7 +54,8 @@ int bucket_of(float x, float y, float z) {
 
 MeshHashEntry* find_entry(MeshHashEntry* chain, float x, float y, float z) {
     for (MeshHashEntry* entry = chain; entry != nullptr; entry = entry->next) {
-        if (std::fabs(double(entry->x) - x) < kEpsilon && std::fabs(double(entry->y) - y) < kEpsilon &&
+        if (std::fabs(double(entry->x) - x) < kEpsilon &&
+            std::fabs(double(entry->y) - y) < kEpsilon &&
             std::fabs(double(entry->z) - z) < kEpsilon)
             return entry;
     }
@@ -83,7 +84,8 @@ void link_entry(MeshHashEntry** buckets, int bucket, int index, float x, float y
     buckets[bucket] = entry;
 }
 
-int add_vector(MeshHashEntry** buckets, int& count, int& capacity, MeshVector*& array, const Vector3& v) {
+int add_vector(MeshHashEntry** buckets, int& count, int& capacity, MeshVector*& array,
+               const Vector3& v) {
     const float x = float(v.x), y = float(v.y), z = float(v.z);
     const int bucket = bucket_of(x, y, z);
     if (const MeshHashEntry* found = find_entry(buckets[bucket], x, y, z)) return found->index;
@@ -107,7 +109,8 @@ void free_buckets(MeshHashEntry** buckets) {
 }
 
 MeshHashEntry** new_buckets() {
-    return static_cast<MeshHashEntry**>(tracer_calloc(kMeshHashBuckets, sizeof(MeshHashEntry*), "mesh hash table"));
+    return static_cast<MeshHashEntry**>(
+        tracer_calloc(kMeshHashBuckets, sizeof(MeshHashEntry*), "mesh hash table"));
 }
 
 // x over y and z only when strictly larger, then y over z when strictly larger, else z.
@@ -138,13 +141,15 @@ double edge_side(double au, double av, double bu, double bv, double cu, double c
     return (bu - au) * (cv - av) - (bv - av) * (cu - au);
 }
 
-Vector3 to_vector(const MeshVector& v) { return {v.x, v.y, v.z}; }
+Vector3 to_vector(const MeshVector& v) {
+    return {v.x, v.y, v.z};
+}
 
 // ---- Intersection ---------------------------------------------------------------------------
 
 // Ray parameter of the triangle hit (origin and direction in object space), or false.
-bool hit_triangle(const MeshData& data, const MeshTriangle& triangle, const Vector3& o, const Vector3& d,
-                  double& t) {
+bool hit_triangle(const MeshData& data, const MeshTriangle& triangle, const Vector3& o,
+                  const Vector3& d, double& t) {
     const MeshVector& n = data.normals[triangle.normal];
     const double slope = n.x * d.x + n.y * d.y + n.z * d.z;
     if (std::fabs(slope) < kEpsilon) return false;
@@ -184,8 +189,8 @@ bool push_triangle_hit(SceneObject* object, const MeshData& data, const MeshTria
 
 // Nearest first through the tree; boxes entered beyond the nearest hit so far cannot hold
 // a nearer one, which ends the walk.
-bool walk_tree(SceneObject* object, const MeshData& data, const MeshRay& ray, IntersectionStack* stack,
-               PriorityQueue* queue) {
+bool walk_tree(SceneObject* object, const MeshData& data, const MeshRay& ray,
+               IntersectionStack* stack, PriorityQueue* queue) {
     const PreparedRay prepared = prepare_ray(ray.origin, ray.direction);
     clear_queue(queue);
     ray_box_entry(queue, data.tree, data.tree->box, prepared);
@@ -252,7 +257,8 @@ bool mesh_all_intersections(SceneObject* object, Ray* ray, IntersectionStack* st
         local.direction *= 1.0 / local.length;
     }
     PriorityQueue* queue = g_state.priority_queue;
-    if (data->tree != nullptr && queue != nullptr) return walk_tree(object, *data, local, stack, queue);
+    if (data->tree != nullptr && queue != nullptr)
+        return walk_tree(object, *data, local, stack, queue);
 
     // No tree (or no render queue to walk it with): every triangle in order.
     bool found = false;
@@ -262,10 +268,13 @@ bool mesh_all_intersections(SceneObject* object, Ray* ray, IntersectionStack* st
     return found;
 }
 
-bool mesh_inside(SceneObject*, const Vector3&) { return false; }
+bool mesh_inside(SceneObject*, const Vector3&) {
+    return false;
+}
 
 Vector3 object_point(const SceneObject* object, const Vector3& point) {
-    return object->own_transform != nullptr ? inverse_transform_point(*object->own_transform, point) : point;
+    return object->own_transform != nullptr ? inverse_transform_point(*object->own_transform, point)
+                                            : point;
 }
 
 void mesh_normal(Vector3& result, SceneObject* object, Intersection* hit) {
@@ -278,7 +287,8 @@ void mesh_normal(Vector3& result, SceneObject* object, Intersection* hit) {
         const Vector3 v1 = to_vector(data.vertices[triangle.vertices[0]]);
         const Vector3 n1 = to_vector(data.normals[triangle.vertex_normals[0]]);
         const Vector3 d = object_point(object, hit->point) - v1;
-        const Vector3 perpendicular{triangle.perpendicular[0], triangle.perpendicular[1], triangle.perpendicular[2]};
+        const Vector3 perpendicular{triangle.perpendicular[0], triangle.perpendicular[1],
+                                    triangle.perpendicular[2]};
         const double a = dot(perpendicular, d);
         if (a < kEpsilon) {
             result = n1;
@@ -312,13 +322,16 @@ void mesh_uv(UVVector& result, SceneObject* object, Intersection* hit) {
     const Vector3 v1 = to_vector(data.vertices[triangle.vertices[0]]);
     const Vector3 v2 = to_vector(data.vertices[triangle.vertices[1]]);
     const Vector3 v3 = to_vector(data.vertices[triangle.vertices[2]]);
-    const double whole = edge_side(v1[axes.u], v1[axes.v], v2[axes.u], v2[axes.v], v3[axes.u], v3[axes.v]);
+    const double whole =
+        edge_side(v1[axes.u], v1[axes.v], v2[axes.u], v2[axes.v], v3[axes.u], v3[axes.v]);
     if (whole == 0.0) {
         uv_from_intersection(result, object, hit);
         return;
     }
-    const double w1 = edge_side(p[axes.u], p[axes.v], v2[axes.u], v2[axes.v], v3[axes.u], v3[axes.v]) / whole;
-    const double w2 = edge_side(v1[axes.u], v1[axes.v], p[axes.u], p[axes.v], v3[axes.u], v3[axes.v]) / whole;
+    const double w1 =
+        edge_side(p[axes.u], p[axes.v], v2[axes.u], v2[axes.v], v3[axes.u], v3[axes.v]) / whole;
+    const double w2 =
+        edge_side(v1[axes.u], v1[axes.v], p[axes.u], p[axes.v], v3[axes.u], v3[axes.v]) / whole;
     const double w3 = 1.0 - w1 - w2;
     const UVVector& uv1 = data.uvs[triangle.uvs[0]];
     const UVVector& uv2 = data.uvs[triangle.uvs[1]];
@@ -331,11 +344,15 @@ void mesh_transform(SceneObject* object, Transform* transform) {
     compose_own_transform(object, *transform);
     compute_mesh_box(static_cast<Mesh*>(object));
 }
-void mesh_move(SceneObject* object, const Vector3&, Transform* transform) { mesh_transform(object, transform); }
+void mesh_move(SceneObject* object, const Vector3&, Transform* transform) {
+    mesh_transform(object, transform);
+}
 
 const ObjectMethods kMeshMethods = {
-    destroy_mesh, copy_mesh, mesh_all_intersections, mesh_inside,    mesh_normal,    mesh_uv,
-    mesh_move,    mesh_move, mesh_move,              mesh_transform, invert_nothing,
+    destroy_mesh,   copy_mesh,      mesh_all_intersections,
+    mesh_inside,    mesh_normal,    mesh_uv,
+    mesh_move,      mesh_move,      mesh_move,
+    mesh_transform, invert_nothing,
 };
 
 }  // namespace
@@ -348,7 +365,9 @@ Mesh* create_mesh() {
     return mesh;
 }
 
-MeshData* create_mesh_data() { return tracer_new<MeshData>("triangle mesh data"); }
+MeshData* create_mesh_data() {
+    return tracer_new<MeshData>("triangle mesh data");
+}
 
 void begin_mesh_tables() {
     if (g_state.mesh_tables != nullptr) return;
@@ -392,8 +411,8 @@ bool triangle_is_degenerate(const Vector3& p1, const Vector3& p2, const Vector3&
     return length(raw_normal(p1, p2, p3)) == 0.0;
 }
 
-bool compute_triangle(MeshTriangle& triangle, bool smooth, const Vector3& p1_in, const Vector3& p2_in,
-                      const Vector3& p3, Vector3& normal) {
+bool compute_triangle(MeshTriangle& triangle, bool smooth, const Vector3& p1_in,
+                      const Vector3& p2_in, const Vector3& p3, Vector3& normal) {
     Vector3 p1 = p1_in, p2 = p2_in;
     Vector3 n = raw_normal(p1, p2, p3);
     const double len = length(n);
@@ -455,8 +474,8 @@ void build_mesh_tree(Mesh* mesh) {
     data->tree = nullptr;
     const int count = data->triangle_count;
     if (count == 0) return;
-    auto* leaves =
-        static_cast<BoundingNode**>(tracer_alloc(std::size_t(count) * sizeof(BoundingNode*), "mesh bbox tree"));
+    auto* leaves = static_cast<BoundingNode**>(
+        tracer_alloc(std::size_t(count) * sizeof(BoundingNode*), "mesh bbox tree"));
     for (int i = 0; i < count; ++i) {
         MeshTriangle& triangle = data->triangles[i];
         Vector3 lo = to_vector(data->vertices[triangle.vertices[0]]), hi = lo;
@@ -476,7 +495,8 @@ void build_mesh_tree(Mesh* mesh) {
 }
 
 void mesh_post_process(SceneObject* object) {
-    if (object->texture == nullptr || texture_is_opaque(object->texture)) object->flags |= kOpaqueFlag;
+    if (object->texture == nullptr || texture_is_opaque(object->texture))
+        object->flags |= kOpaqueFlag;
 }
 
 }  // namespace tracer

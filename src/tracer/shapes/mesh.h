@@ -27,15 +27,19 @@ inline constexpr int kTriangleEdgeAxisShift = 3;  // bits 3–4: dominant axis o
 struct MeshTriangle {
     std::uint32_t flags = 0;
     int vertices[3] = {-1, -1, -1};
-    int normal = -1;      // plane normal in the normal array
-    float distance = 0.0f;  // normal · point + distance = 0
+    int normal = -1;                       // plane normal in the normal array
+    float distance = 0.0f;                 // normal · point + distance = 0
     int vertex_normals[3] = {-1, -1, -1};  // smooth triangles
     int uvs[3] = {-1, -1, -1};
     float perpendicular[3] = {0.0f, 0.0f, 0.0f};  // smooth interpolation vector
 };
 
-inline int triangle_axis(const MeshTriangle& t) { return int(t.flags >> kTriangleAxisShift) & 3; }
-inline int triangle_edge_axis(const MeshTriangle& t) { return int(t.flags >> kTriangleEdgeAxisShift) & 3; }
+inline int triangle_axis(const MeshTriangle& t) {
+    return int(t.flags >> kTriangleAxisShift) & 3;
+}
+inline int triangle_edge_axis(const MeshTriangle& t) {
+    return int(t.flags >> kTriangleEdgeAxisShift) & 3;
+}
 
 struct MeshData {
     int references = 1;
@@ -79,8 +83,8 @@ bool triangle_is_degenerate(const Vector3& p1, const Vector3& p2, const Vector3&
 // triangle whose vertex (and vertex normal and u/v) indices are set, from its points in
 // object space. The unit plane normal comes back in `normal`, for the builder to enter in the
 // normal array and store its index. False when the triangle has no area.
-bool compute_triangle(MeshTriangle& triangle, bool smooth, const Vector3& p1, const Vector3& p2, const Vector3& p3,
-                      Vector3& normal);
+bool compute_triangle(MeshTriangle& triangle, bool smooth, const Vector3& p1, const Vector3& p2,
+                      const Vector3& p3, Vector3& normal);
 
 // World-space box: the bounds of every triangle's vertices through the own transform.
 void compute_mesh_box(Mesh* mesh);

@@ -39,23 +39,32 @@ bool plane_all_intersections(SceneObject* object, Ray* ray, IntersectionStack* s
 
 bool plane_inside(SceneObject* object, const Vector3& point) {
     const auto* plane = static_cast<const Plane*>(object);
-    const Vector3 p = plane->own_transform != nullptr ? inverse_transform_point(*plane->own_transform, point) : point;
+    const Vector3 p = plane->own_transform != nullptr
+                          ? inverse_transform_point(*plane->own_transform, point)
+                          : point;
     return dot(plane->normal, p) + plane->distance < kEpsilon;
 }
 
 void plane_normal(Vector3& result, SceneObject* object, Intersection*) {
     const auto* plane = static_cast<const Plane*>(object);
     result = plane->normal;
-    if (plane->own_transform != nullptr) result = normalize(transform_normal(*plane->own_transform, result));
+    if (plane->own_transform != nullptr)
+        result = normalize(transform_normal(*plane->own_transform, result));
 }
 
 // A plane's box stays unbounded whatever moves it.
-void plane_transform(SceneObject* object, Transform* transform) { compose_own_transform(object, *transform); }
-void plane_move(SceneObject* object, const Vector3&, Transform* transform) { plane_transform(object, transform); }
+void plane_transform(SceneObject* object, Transform* transform) {
+    compose_own_transform(object, *transform);
+}
+void plane_move(SceneObject* object, const Vector3&, Transform* transform) {
+    plane_transform(object, transform);
+}
 
 const ObjectMethods kPlaneMethods = {
-    destroy_plane, copy_plane, plane_all_intersections, plane_inside, plane_normal, uv_from_intersection,
-    plane_move,    plane_move, plane_move,              plane_transform, invert_nothing,
+    destroy_plane,   copy_plane,     plane_all_intersections,
+    plane_inside,    plane_normal,   uv_from_intersection,
+    plane_move,      plane_move,     plane_move,
+    plane_transform, invert_nothing,
 };
 
 }  // namespace

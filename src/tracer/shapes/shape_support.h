@@ -18,8 +18,8 @@ inline Intersection& prepare_hit(IntersectionStack* stack, SceneObject* object, 
     return hit;
 }
 
-inline void push_hit(IntersectionStack* stack, SceneObject* object, double depth, const Vector3& point,
-                     int class_data = 0) {
+inline void push_hit(IntersectionStack* stack, SceneObject* object, double depth,
+                     const Vector3& point, int class_data = 0) {
     prepare_hit(stack, object, depth, point, class_data);
     push_intersection(stack);
 }

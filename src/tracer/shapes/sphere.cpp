@@ -43,7 +43,8 @@ bool sphere_all_intersections(SceneObject* object, Ray* ray, IntersectionStack* 
     bool pushed = false;
     for (const double depth : {b - root, b + root}) {
         if (depth > kDepthTolerance && depth <= kMaxDistance) {
-            push_hit(stack, object, depth / len, transform_point(t, evaluate_ray(origin, direction, depth)));
+            push_hit(stack, object, depth / len,
+                     transform_point(t, evaluate_ray(origin, direction, depth)));
             pushed = true;
         }
     }
@@ -88,11 +89,15 @@ void sphere_compose(SceneObject* object, Transform* transform) {
     compute_sphere_bbox(static_cast<Sphere*>(object));
 }
 
-void sphere_move(SceneObject* object, const Vector3&, Transform* transform) { sphere_compose(object, transform); }
+void sphere_move(SceneObject* object, const Vector3&, Transform* transform) {
+    sphere_compose(object, transform);
+}
 
 const ObjectMethods kSphereMethods = {
-    destroy_sphere, copy_sphere, sphere_all_intersections, sphere_inside,  sphere_normal,  sphere_uv,
-    sphere_move,    sphere_move, sphere_move,              sphere_compose, invert_nothing,
+    destroy_sphere, copy_sphere,    sphere_all_intersections,
+    sphere_inside,  sphere_normal,  sphere_uv,
+    sphere_move,    sphere_move,    sphere_move,
+    sphere_compose, invert_nothing,
 };
 
 }  // namespace

@@ -18,7 +18,9 @@ inline constexpr std::uint32_t kTorusType = 0x8;
 // surface the ray starts on.
 constexpr double kTorusTolerance = 1e-4;
 
-bool in_reach(double t) { return t > kEpsilon && t < kMaxDistance; }
+bool in_reach(double t) {
+    return t > kEpsilon && t < kMaxDistance;
+}
 
 // A cheap test against the solid the torus fills (between the planes y = ±r and the
 // cylinders of radius R ± r): no hit there, no quartic to solve.
@@ -123,7 +125,8 @@ void torus_normal(Vector3& result, SceneObject* object, Intersection* hit) {
     const Vector3 p = inverse_transform_point(transform, hit->point);
     const double rho = std::sqrt(p.x * p.x + p.z * p.z);
     Vector3 tube_centre;
-    if (rho > kEpsilon) tube_centre = {p.x * torus->major_radius / rho, 0.0, p.z * torus->major_radius / rho};
+    if (rho > kEpsilon)
+        tube_centre = {p.x * torus->major_radius / rho, 0.0, p.z * torus->major_radius / rho};
     result = normalize(transform_normal(transform, p - tube_centre));
 }
 
@@ -131,11 +134,15 @@ void torus_transform(SceneObject* object, Transform* transform) {
     compose_own_transform(object, *transform);
     compute_torus_box(static_cast<Torus*>(object));
 }
-void torus_move(SceneObject* object, const Vector3&, Transform* transform) { torus_transform(object, transform); }
+void torus_move(SceneObject* object, const Vector3&, Transform* transform) {
+    torus_transform(object, transform);
+}
 
 const ObjectMethods kTorusMethods = {
-    destroy_torus, copy_torus, torus_all_intersections, torus_inside,    torus_normal,   uv_from_intersection,
-    torus_move,    torus_move, torus_move,              torus_transform, invert_nothing,
+    destroy_torus,   copy_torus,     torus_all_intersections,
+    torus_inside,    torus_normal,   uv_from_intersection,
+    torus_move,      torus_move,     torus_move,
+    torus_transform, invert_nothing,
 };
 
 }  // namespace

@@ -10,8 +10,8 @@ namespace {
 
 using tracer::BoundingBox;
 
-void expect_box(const BoundingBox& box, const tracer::Vector3& corner, const tracer::Vector3& lengths,
-                double tolerance) {
+void expect_box(const BoundingBox& box, const tracer::Vector3& corner,
+                const tracer::Vector3& lengths, double tolerance) {
     for (int k = 0; k < 3; ++k) {
         EXPECT_NEAR(box.corner[k], corner[k], tolerance) << "corner axis " << k;
         EXPECT_NEAR(box.lengths[k], lengths[k], tolerance) << "length axis " << k;

@@ -53,7 +53,9 @@ protected:
     BoundingNode* root = nullptr;
 };
 
-BoundingBox unit_box_at(float x, float y, float z) { return BoundingBox{{x, y, z}, {1, 1, 1}}; }
+BoundingBox unit_box_at(float x, float y, float z) {
+    return BoundingBox{{x, y, z}, {1, 1, 1}};
+}
 
 std::vector<BoundingBox> row(int count, int axis) {
     std::vector<BoundingBox> boxes;

@@ -23,7 +23,9 @@ protected:
     PriorityQueue* queue = tracer::create_queue(4);
 };
 
-BoundingNode* tag(long i) { return reinterpret_cast<BoundingNode*>(i); }
+BoundingNode* tag(long i) {
+    return reinterpret_cast<BoundingNode*>(i);
+}
 
 TEST_F(PriorityQueueTest, PopsInOrderOfDepthAndGrowsPastItsCapacity) {
     // A fixed pseudo-random sequence with repeats.
@@ -33,7 +35,8 @@ TEST_F(PriorityQueueTest, PopsInOrderOfDepthAndGrowsPastItsCapacity) {
         seed = seed * 1103515245u + 12345u;
         depths.push_back(double((seed >> 16) % 50) - 10.0);
     }
-    for (std::size_t i = 0; i < depths.size(); ++i) tracer::queue_insert(queue, depths[i], tag(long(i) + 1));
+    for (std::size_t i = 0; i < depths.size(); ++i)
+        tracer::queue_insert(queue, depths[i], tag(long(i) + 1));
     EXPECT_EQ(queue->length, 200);
     EXPECT_GE(queue->capacity, 201);
     double last = -1e300;
@@ -59,7 +62,8 @@ TEST_F(PriorityQueueTest, ClearingKeepsTheArray) {
 
 TEST_F(PriorityQueueTest, PoppingAnEmptyQueueIsFatal) {
     std::string text;
-    tracer::set_message_output([](int, const char* m, void* c) { *static_cast<std::string*>(c) += m; }, &text);
+    tracer::set_message_output(
+        [](int, const char* m, void* c) { *static_cast<std::string*>(c) += m; }, &text);
     double depth;
     BoundingNode* node;
     EXPECT_THROW(tracer::queue_pop(queue, depth, node), tracer::RenderAbort);

@@ -10,7 +10,8 @@ namespace {
 
 using tracer::solve_polynomial;
 
-std::vector<double> solve(const std::vector<double>& coefficients, bool sturm = false, double epsilon = 0.0) {
+std::vector<double> solve(const std::vector<double>& coefficients, bool sturm = false,
+                          double epsilon = 0.0) {
     const int order = int(coefficients.size()) - 1;
     std::vector<double> roots(std::size_t(std::max(order, 1)), 0.0);
     const int count = solve_polynomial(order, coefficients.data(), roots.data(), sturm, epsilon);
@@ -19,11 +20,12 @@ std::vector<double> solve(const std::vector<double>& coefficients, bool sturm = 
     return roots;
 }
 
-void expect_roots(const std::vector<double>& actual, const std::vector<double>& expected, double tolerance,
-                  const char* name) {
+void expect_roots(const std::vector<double>& actual, const std::vector<double>& expected,
+                  double tolerance, const char* name) {
     ASSERT_EQ(actual.size(), expected.size()) << name;
     for (std::size_t i = 0; i < actual.size(); ++i)
-        EXPECT_NEAR(actual[i], expected[i], tolerance * std::max(1.0, std::fabs(expected[i]))) << name << " root " << i;
+        EXPECT_NEAR(actual[i], expected[i], tolerance * std::max(1.0, std::fabs(expected[i])))
+            << name << " root " << i;
 }
 
 struct Case {
@@ -84,8 +86,9 @@ TEST(SolvePolynomial, CubicWithNegligibleConstantDropsToAQuadratic) {
 // roots six orders of magnitude apart.
 TEST(SolvePolynomial, IllConditionedQuarticUsesSturmSequences) {
     const double a = 1, b = 2, c = 1e6, d = 2e6;
-    const std::vector<double> quartic{1, -(a + b + c + d), a * b + a * c + a * d + b * c + b * d + c * d,
-                                      -(a * b * c + a * b * d + a * c * d + b * c * d), a * b * c * d};
+    const std::vector<double> quartic{
+        1, -(a + b + c + d), a * b + a * c + a * d + b * c + b * d + c * d,
+        -(a * b * c + a * b * d + a * c * d + b * c * d), a * b * c * d};
     expect_roots(solve(quartic, false, 1e-4), {a, b, c, d}, 1e-9, "ill-conditioned");
 }
 

@@ -38,7 +38,9 @@ protected:
     Box* box = tracer::create_box();
 };
 
-Vector3 unit(Vector3 v) { return tracer::normalize(v); }
+Vector3 unit(Vector3 v) {
+    return tracer::normalize(v);
+}
 
 TEST_F(BoxTest, ConstructorGivesTheTwoByTwoCube) {
     EXPECT_EQ(box->kind, tracer::kKindBasic);
@@ -56,7 +58,10 @@ TEST_F(BoxTest, EachFaceReportsItsSide) {
         {"-y", {0, 5, 0}, {0, -1, 0}, {{4, tracer::kBoxMaxY}, {6, tracer::kBoxMinY}}},
         {"+z", {0, 0, -5}, {0, 0, 1}, {{4, tracer::kBoxMinZ}, {6, tracer::kBoxMaxZ}}},
         {"-z", {0, 0, 5}, {0, 0, -1}, {{4, tracer::kBoxMaxZ}, {6, tracer::kBoxMinZ}}},
-        {"slanted through two faces", {-3, -1, 0}, {0.8, 0.6, 0}, {{2.5, tracer::kBoxMinX}, {10.0 / 3.0, tracer::kBoxMaxY}}},
+        {"slanted through two faces",
+         {-3, -1, 0},
+         {0.8, 0.6, 0},
+         {{2.5, tracer::kBoxMinX}, {10.0 / 3.0, tracer::kBoxMaxY}}},
     };
     for (const RayCase& c : cases) expect_hits(c);
 }
@@ -69,7 +74,10 @@ TEST_F(BoxTest, MissesAndRaysFromInside) {
         {"from the centre: exit only", {0, 0, 0}, {1, 0, 0}, {{1, tracer::kBoxMaxX}}},
         {"from the centre along -z", {0, 0, 0}, {0, 0, -1}, {{1, tracer::kBoxMinZ}}},
         {"starting on a face: exit only", {-1, 0, 0}, {1, 0, 0}, {{2, tracer::kBoxMaxX}}},
-        {"long direction keeps its units", {-5, 0, 0}, {2, 0, 0}, {{2, tracer::kBoxMinX}, {3, tracer::kBoxMaxX}}},
+        {"long direction keeps its units",
+         {-5, 0, 0},
+         {2, 0, 0},
+         {{2, tracer::kBoxMinX}, {3, tracer::kBoxMaxX}}},
     };
     for (const RayCase& c : cases) expect_hits(c);
 }
@@ -79,11 +87,26 @@ TEST_F(BoxTest, MissesAndRaysFromInside) {
 TEST_F(BoxTest, EdgeAndCornerHitsTakeTheSteepestAxis) {
     const double s13 = std::sqrt(13.0);
     const RayCase cases[] = {
-        {"edge, steeper in y", {-3, -4, 0}, unit({2, 3, 0}), {{s13, tracer::kBoxMinY}, {s13 * 5.0 / 3.0, tracer::kBoxMaxY}}},
-        {"edge, steeper in x", {-4, -3, 0}, unit({3, 2, 0}), {{s13, tracer::kBoxMinX}, {s13 * 5.0 / 3.0, tracer::kBoxMaxX}}},
-        {"corner, steepest in z", {-3, -3, -4}, unit({2, 2, 3}), {{std::sqrt(17.0), tracer::kBoxMinZ}, {std::sqrt(17.0) * 5.0 / 3.0, tracer::kBoxMaxZ}}},
-        {"exit edge from inside, steeper in x", {-0.5, 0, 0}, unit({3, 2, 0}), {{0.5 * s13, tracer::kBoxMaxX}}},
-        {"exit edge from inside, steeper in y", {0, -0.5, 0}, unit({2, 3, 0}), {{0.5 * s13, tracer::kBoxMaxY}}},
+        {"edge, steeper in y",
+         {-3, -4, 0},
+         unit({2, 3, 0}),
+         {{s13, tracer::kBoxMinY}, {s13 * 5.0 / 3.0, tracer::kBoxMaxY}}},
+        {"edge, steeper in x",
+         {-4, -3, 0},
+         unit({3, 2, 0}),
+         {{s13, tracer::kBoxMinX}, {s13 * 5.0 / 3.0, tracer::kBoxMaxX}}},
+        {"corner, steepest in z",
+         {-3, -3, -4},
+         unit({2, 2, 3}),
+         {{std::sqrt(17.0), tracer::kBoxMinZ}, {std::sqrt(17.0) * 5.0 / 3.0, tracer::kBoxMaxZ}}},
+        {"exit edge from inside, steeper in x",
+         {-0.5, 0, 0},
+         unit({3, 2, 0}),
+         {{0.5 * s13, tracer::kBoxMaxX}}},
+        {"exit edge from inside, steeper in y",
+         {0, -0.5, 0},
+         unit({2, 3, 0}),
+         {{0.5 * s13, tracer::kBoxMaxY}}},
     };
     for (const RayCase& c : cases) expect_hits(c);
     const auto hits = hits_of(box, {-3, -4, 0}, unit({2, 3, 0}));
@@ -131,7 +154,8 @@ TEST_F(BoxTest, UnknownSideIsFatal) {
         tracer::UVVector uv;
         EXPECT_THROW(box->methods->normal(normal, box, &hit), tracer::RenderAbort);
         EXPECT_THROW(box->methods->uv_coordinates(uv, box, &hit), tracer::RenderAbort);
-        EXPECT_NE(capture.text.find("Unknown box side in Box_Normal()."), std::string::npos) << capture.text;
+        EXPECT_NE(capture.text.find("Unknown box side in Box_Normal()."), std::string::npos)
+            << capture.text;
     }
 }
 
@@ -141,7 +165,10 @@ TEST_F(BoxTest, PlacedBoxHitsTurnedFacesWithWorldNormals) {
     expect_box(box->bounding_box, {0.5, 0, 2}, {1, 4, 2});
     // World x runs along the object's −y, world y along its x.
     const RayCase cases[] = {
-        {"along world x", {-10, 2, 3}, {1, 0, 0}, {{10.5, tracer::kBoxMaxY}, {11.5, tracer::kBoxMinY}}},
+        {"along world x",
+         {-10, 2, 3},
+         {1, 0, 0},
+         {{10.5, tracer::kBoxMaxY}, {11.5, tracer::kBoxMinY}}},
         {"along world y", {1, -10, 3}, {0, 1, 0}, {{10, tracer::kBoxMinX}, {14, tracer::kBoxMaxX}}},
         {"along world z", {1, 2, -10}, {0, 0, 1}, {{12, tracer::kBoxMinZ}, {14, tracer::kBoxMaxZ}}},
         {"beside the thin side", {0.4, 2, -10}, {0, 0, 1}, {}},
@@ -167,12 +194,13 @@ TEST_F(BoxTest, InsideIncludesTheFaces) {
         bool identity, placed;
     };
     const Case cases[] = {
-        {{0, 0, 0}, true, false}, {{1, 1, 1}, true, false},   {{1.01, 0, 0}, false, false},
+        {{0, 0, 0}, true, false}, {{1, 1, 1}, true, false},      {{1.01, 0, 0}, false, false},
         {{1, 2, 3}, false, true}, {{1.25, 3, 3.5}, false, true}, {{1.6, 2, 3}, false, false},
     };
     for (const Case& c : cases) EXPECT_EQ(inside(box, c.point), c.identity) << text(c.point);
     set_own_transform(box, placement());
-    for (const Case& c : cases) EXPECT_EQ(inside(box, c.point), c.placed) << "placed " << text(c.point);
+    for (const Case& c : cases)
+        EXPECT_EQ(inside(box, c.point), c.placed) << "placed " << text(c.point);
 }
 
 TEST_F(BoxTest, TransformSlotRecomputesTheBox) {

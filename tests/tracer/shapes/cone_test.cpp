@@ -79,7 +79,10 @@ TEST_F(ConeTest, TruncatedConeHits) {
         {"across the middle", {-5, 0, 1.5}, {1, 0, 0}, {{4.25, kConeSide}, {5.75, kConeSide}}},
         {"below the cut", {-5, 0, 0.5}, {1, 0, 0}, {}},
         {"through the small cap", {0.25, 0, -5}, {0, 0, 1}, {{6, kConeBaseCap}, {7, kConeTopCap}}},
-        {"in through the side, out of the top", {0.75, 0, -5}, {0, 0, 1}, {{6.5, kConeSide}, {7, kConeTopCap}}},
+        {"in through the side, out of the top",
+         {0.75, 0, -5},
+         {0, 0, 1},
+         {{6.5, kConeSide}, {7, kConeTopCap}}},
         {"from inside", {0, 0, 1.5}, {0, 0, 1}, {{0.5, kConeTopCap}}},
     };
     for (const RayCase& c : cases) expect_hits(shape, c);
@@ -119,7 +122,9 @@ TEST_F(ConeTest, NarrowApexSwapsEnds) {
     EXPECT_EQ(shape->apex_radius, 1.0);
     EXPECT_VECTOR_NEAR(shape->base, Vector3(0, 0, 1), 0);
     EXPECT_EQ(shape->base_radius, 0.5);
-    expect_hits(shape, {"across the middle", {-5, 0, 1.5}, {1, 0, 0}, {{4.25, kConeSide}, {5.75, kConeSide}}});
+    expect_hits(
+        shape,
+        {"across the middle", {-5, 0, 1.5}, {1, 0, 0}, {{4.25, kConeSide}, {5.75, kConeSide}}});
 }
 
 TEST_F(ConeTest, EqualRadiiBehaveExactlyAsACylinder) {
@@ -136,8 +141,9 @@ TEST_F(ConeTest, EqualRadiiBehaveExactlyAsACylinder) {
     const struct {
         Vector3 origin, direction;
     } rays[] = {
-        {{0, 0, -5}, {0, 0, 1}},  {{-5, 0, 1.5}, {1, 0, 0}}, {{0.2, 0.1, 1.5}, {0.6, 0, 0.8}},
-        {{-5, -5, 0}, tracer::normalize(Vector3{1, 1, 0.3})}, {{0, 0, 1.5}, {0, 1, 0}},
+        {{0, 0, -5}, {0, 0, 1}},          {{-5, 0, 1.5}, {1, 0, 0}},
+        {{0.2, 0.1, 1.5}, {0.6, 0, 0.8}}, {{-5, -5, 0}, tracer::normalize(Vector3{1, 1, 0.3})},
+        {{0, 0, 1.5}, {0, 1, 0}},
     };
     for (const auto& r : rays) {
         const auto a = hits_of(shape, r.origin, r.direction);
@@ -159,11 +165,17 @@ TEST_F(ConeTest, CylinderHits) {
     shape = tracer::create_cylinder();
     const RayCase cases[] = {
         {"along the axis: caps only", {0, 0, -5}, {0, 0, 1}, {{5, kConeBaseCap}, {6, kConeTopCap}}},
-        {"along the axis downwards", {0.5, 0, 5}, {0, 0, -1}, {{4, kConeTopCap}, {5, kConeBaseCap}}},
+        {"along the axis downwards",
+         {0.5, 0, 5},
+         {0, 0, -1},
+         {{4, kConeTopCap}, {5, kConeBaseCap}}},
         {"across", {-5, 0, 0.5}, {1, 0, 0}, {{4, kConeSide}, {6, kConeSide}}},
         {"from inside", {0, 0, 0.5}, {1, 0, 0}, {{1, kConeSide}}},
         {"above the top", {-5, 0, 1.5}, {1, 0, 0}, {}},
-        {"long direction keeps its units", {-5, 0, 0.5}, {2, 0, 0}, {{2, kConeSide}, {3, kConeSide}}},
+        {"long direction keeps its units",
+         {-5, 0, 0.5},
+         {2, 0, 0},
+         {{2, kConeSide}, {3, kConeSide}}},
     };
     for (const RayCase& c : cases) expect_hits(shape, c);
     shape->flags &= ~tracer::kClosedFlag;
@@ -178,12 +190,13 @@ TEST_F(ConeTest, InsideKeepsTheSurfaceOutWhenClosedAndInWhenOpen) {
         bool closed, open;
     };
     const Case cases[] = {
-        {{0, 0, 0.5}, true, true},  {{1, 0, 0.5}, false, true}, {{0, 0, 1}, false, true},
-        {{0, 0, 0}, false, true},   {{1.1, 0, 0.5}, false, false}, {{0, 0, -0.1}, false, false},
+        {{0, 0, 0.5}, true, true}, {{1, 0, 0.5}, false, true},    {{0, 0, 1}, false, true},
+        {{0, 0, 0}, false, true},  {{1.1, 0, 0.5}, false, false}, {{0, 0, -0.1}, false, false},
     };
     for (const Case& c : cases) EXPECT_EQ(inside(shape, c.point), c.closed) << text(c.point);
     shape->flags &= ~tracer::kClosedFlag;
-    for (const Case& c : cases) EXPECT_EQ(inside(shape, c.point), c.open) << "open " << text(c.point);
+    for (const Case& c : cases)
+        EXPECT_EQ(inside(shape, c.point), c.open) << "open " << text(c.point);
 }
 
 TEST_F(ConeTest, InsideOfATruncatedCone) {
@@ -204,8 +217,14 @@ TEST_F(ConeTest, PlacedCylinderKeepsItsPlacement) {
     expect_box(shape->bounding_box, {0.5, 0, 3}, {1, 4, 1});
     const RayCase cases[] = {
         {"along world z: caps", {1, 2, -10}, {0, 0, 1}, {{13, kConeBaseCap}, {14, kConeTopCap}}},
-        {"along world x: squeezed side", {-10, 2, 3.5}, {1, 0, 0}, {{10.5, kConeSide}, {11.5, kConeSide}}},
-        {"along world y: stretched side", {1, -10, 3.5}, {0, 1, 0}, {{10, kConeSide}, {14, kConeSide}}},
+        {"along world x: squeezed side",
+         {-10, 2, 3.5},
+         {1, 0, 0},
+         {{10.5, kConeSide}, {11.5, kConeSide}}},
+        {"along world y: stretched side",
+         {1, -10, 3.5},
+         {0, 1, 0},
+         {{10, kConeSide}, {14, kConeSide}}},
     };
     for (const RayCase& c : cases) expect_hits(shape, c);
     const auto side = hits_of(shape, {-10, 2, 3.5}, {1, 0, 0});
@@ -230,10 +249,14 @@ TEST_F(ConeTest, PlacedTiltedConeFromItsEnds) {
     tracer::compute_cone(shape);
     // Along world x a quarter off the axis: in through the side where the radius is 0.25, out
     // through the wide end.
-    expect_hits(shape, {"near the axis", {-10, 2.5, 3}, {1, 0, 0}, {{11.25, kConeSide}, {12, kConeTopCap}}});
+    expect_hits(
+        shape,
+        {"near the axis", {-10, 2.5, 3}, {1, 0, 0}, {{11.25, kConeSide}, {12, kConeTopCap}}});
     // Half way along (world x = 1.5) the object radius is 0.5: world y ± 1, z ± 0.5.
-    expect_hits(shape, {"across in z", {1.5, 2, -10}, {0, 0, 1}, {{12.5, kConeSide}, {13.5, kConeSide}}});
-    expect_hits(shape, {"across in y", {1.5, -10, 3}, {0, 1, 0}, {{11, kConeSide}, {13, kConeSide}}});
+    expect_hits(shape,
+                {"across in z", {1.5, 2, -10}, {0, 0, 1}, {{12.5, kConeSide}, {13.5, kConeSide}}});
+    expect_hits(shape,
+                {"across in y", {1.5, -10, 3}, {0, 1, 0}, {{11, kConeSide}, {13, kConeSide}}});
 }
 
 TEST_F(ConeTest, DegenerateAxesAreFatal) {
@@ -241,13 +264,15 @@ TEST_F(ConeTest, DegenerateAxesAreFatal) {
         MessageCapture capture;
         shape->apex = shape->base = {1, 1, 1};
         EXPECT_THROW(tracer::compute_cone(shape), tracer::RenderAbort);
-        EXPECT_NE(capture.text.find("Degenerate cone/cylinder."), std::string::npos) << capture.text;
+        EXPECT_NE(capture.text.find("Degenerate cone/cylinder."), std::string::npos)
+            << capture.text;
     }
     {
         MessageCapture capture;
         shape->apex_radius = shape->base_radius = 1.0;
         EXPECT_THROW(tracer::compute_cone(shape), tracer::RenderAbort);
-        EXPECT_NE(capture.text.find("Degenerate cylinder, base point = apex point."), std::string::npos)
+        EXPECT_NE(capture.text.find("Degenerate cylinder, base point = apex point."),
+                  std::string::npos)
             << capture.text;
     }
 }
@@ -258,7 +283,9 @@ TEST_F(ConeTest, CopyKeepsTheShapeAndItsOwnTransform) {
     EXPECT_NE(copy->own_transform, shape->own_transform);
     tracer::destroy_object(shape);
     shape = static_cast<Cone*>(copy);
-    expect_hits(shape, {"across the middle", {-5, 0, 1.5}, {1, 0, 0}, {{4.25, kConeSide}, {5.75, kConeSide}}});
+    expect_hits(
+        shape,
+        {"across the middle", {-5, 0, 1.5}, {1, 0, 0}, {{4.25, kConeSide}, {5.75, kConeSide}}});
 }
 
 }  // namespace

@@ -15,11 +15,11 @@
 namespace {
 
 using namespace shapes_test;
+using shapes_test::make_mesh;
+using shapes_test::TriangleSpec;
 using tracer::Mesh;
 using tracer::MeshTriangle;
 using tracer::UVVector;
-using shapes_test::make_mesh;
-using shapes_test::TriangleSpec;
 
 // The unit square in the plane z = 0, split along its diagonal.
 std::vector<TriangleSpec> unit_square() {
@@ -33,7 +33,8 @@ std::vector<TriangleSpec> lumpy_sphere(int rings, int segments) {
         const double theta = std::numbers::pi * ring / rings;
         const double phi = 2.0 * std::numbers::pi * segment / segments;
         const double r = 1.0 + 0.15 * std::sin(3.0 * phi) * std::sin(2.0 * theta);
-        return Vector3{r * std::sin(theta) * std::cos(phi), r * std::cos(theta), r * std::sin(theta) * std::sin(phi)};
+        return Vector3{r * std::sin(theta) * std::cos(phi), r * std::cos(theta),
+                       r * std::sin(theta) * std::sin(phi)};
     };
     std::vector<TriangleSpec> specs;
     for (int ring = 0; ring < rings; ++ring) {
@@ -87,11 +88,9 @@ TEST_F(MeshTest, VerticesWithinATenBillionthShareAnIndex) {
         bool same;
     };
     const Case cases[] = {
-        {{1, 2, 3}, {1, 2, 3}, true},
-        {{-4.5, 0.25, 7}, {-4.5, 0.25, 7}, true},
+        {{1, 2, 3}, {1, 2, 3}, true},         {{-4.5, 0.25, 7}, {-4.5, 0.25, 7}, true},
         {{1, 2, 3}, {1 + 1e-12, 2, 3}, true},  // the same float
-        {{0, 0, 0}, {1e-9, 0, 0}, false},
-        {{0, 5, 0}, {0, 5, 1e-9}, false},
+        {{0, 0, 0}, {1e-9, 0, 0}, false},     {{0, 5, 0}, {0, 5, 1e-9}, false},
     };
     for (const Case& c : cases) {
         const int a = tracer::add_mesh_vertex(count, capacity, vertices, c.first);
@@ -106,11 +105,15 @@ TEST_F(MeshTest, ArraysGrowAndKeepEveryEntry) {
     int count = 0, capacity = 0;
     tracer::MeshVector* normals = nullptr;
     for (int i = 0; i < 1000; ++i)
-        EXPECT_EQ(tracer::add_mesh_normal(count, capacity, normals, {std::cos(i * 0.1), std::sin(i * 0.1), i * 1e-3}), i);
+        EXPECT_EQ(tracer::add_mesh_normal(count, capacity, normals,
+                                          {std::cos(i * 0.1), std::sin(i * 0.1), i * 1e-3}),
+                  i);
     EXPECT_EQ(count, 1000);
     EXPECT_GE(capacity, 1000);
     for (int i = 0; i < 1000; i += 37)
-        EXPECT_EQ(tracer::add_mesh_normal(count, capacity, normals, {std::cos(i * 0.1), std::sin(i * 0.1), i * 1e-3}), i);
+        EXPECT_EQ(tracer::add_mesh_normal(count, capacity, normals,
+                                          {std::cos(i * 0.1), std::sin(i * 0.1), i * 1e-3}),
+                  i);
     tracer::tracer_free(normals);
 }
 
@@ -120,7 +123,8 @@ TEST_F(MeshTest, TooManyEntriesIsFatal) {
     tracer::MeshVector dummy;
     tracer::MeshVector* array = &dummy;
     EXPECT_THROW(tracer::add_mesh_vertex(count, capacity, array, {1, 2, 3}), tracer::RenderAbort);
-    EXPECT_NE(capture.text.find("Too many normals/vertices in mesh."), std::string::npos) << capture.text;
+    EXPECT_NE(capture.text.find("Too many normals/vertices in mesh."), std::string::npos)
+        << capture.text;
     EXPECT_EQ(array, &dummy);
 }
 
@@ -128,8 +132,10 @@ TEST_F(MeshTest, CollinearTriangleIsRejected) {
     MeshTriangle triangle;
     Vector3 normal;
     EXPECT_TRUE(tracer::triangle_is_degenerate({0, 0, 0}, {1, 1, 1}, {2, 2, 2}));
-    EXPECT_FALSE(tracer::compute_triangle(triangle, false, {0, 0, 0}, {1, 1, 1}, {2, 2, 2}, normal));
-    EXPECT_FALSE(tracer::compute_triangle(triangle, false, {1, 0, 0}, {1, 0, 0}, {0, 3, 0}, normal));
+    EXPECT_FALSE(
+        tracer::compute_triangle(triangle, false, {0, 0, 0}, {1, 1, 1}, {2, 2, 2}, normal));
+    EXPECT_FALSE(
+        tracer::compute_triangle(triangle, false, {1, 0, 0}, {1, 0, 0}, {0, 3, 0}, normal));
     EXPECT_FALSE(tracer::triangle_is_degenerate({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
 }
 
@@ -271,7 +277,8 @@ TEST_F(MeshTest, UVIsBarycentricOverTheVertexUVs) {
         double x, y, u, v;
     };
     const Case cases[] = {
-        {0, 0, 0.1, 0.2}, {2, 0, 0.9, 0.2}, {0, 2, 0.1, 0.6}, {1, 0, 0.5, 0.2}, {0.5, 0.5, 0.3, 0.3},
+        {0, 0, 0.1, 0.2}, {2, 0, 0.9, 0.2},     {0, 2, 0.1, 0.6},
+        {1, 0, 0.5, 0.2}, {0.5, 0.5, 0.3, 0.3},
     };
     for (const TriangleSpec& spec : {forward, backward}) {
         Mesh* mesh = keep(make_mesh({spec}));
@@ -298,7 +305,8 @@ TEST_F(MeshTest, NoPointIsInsideEvenAClosedMesh) {
 
 TEST_F(MeshTest, TreeWalkFindsTheSameNearestHitAsEveryTriangle) {
     const tracer::Transform t = placement();
-    for (const tracer::Transform* transform : {static_cast<const tracer::Transform*>(nullptr), &t}) {
+    for (const tracer::Transform* transform :
+         {static_cast<const tracer::Transform*>(nullptr), &t}) {
         Mesh* with_tree = keep(make_mesh(lumpy_sphere(24, 40), transform, true));
         Mesh* without = keep(make_mesh(lumpy_sphere(24, 40), transform, false));
         ASSERT_NE(with_tree->data->tree, nullptr);
@@ -333,12 +341,14 @@ TEST_F(MeshTest, TreeWalkFindsTheSameNearestHitAsEveryTriangle) {
 TEST_F(MeshTest, WithoutATreeEveryHitIsKeptUpToTheStackSize) {
     std::vector<TriangleSpec> layers;
     for (int i = 0; i < 70; ++i)
-        layers.push_back({{Vector3{-1, -1, double(i)}, Vector3{1, -1, double(i)}, Vector3{0, 1, double(i)}}});
+        layers.push_back(
+            {{Vector3{-1, -1, double(i)}, Vector3{1, -1, double(i)}, Vector3{0, 1, double(i)}}});
     Mesh* flat = keep(make_mesh(layers, nullptr, false));
     const long overflows = tracer::istack_overflow_count();
     const auto hits = hits_of(flat, {0, 0, -5}, {0, 0, 1});
     EXPECT_EQ(hits.size(), std::size_t(tracer::g_options.max_intersections - 1));
-    EXPECT_EQ(tracer::istack_overflow_count() - overflows, 70 - (tracer::g_options.max_intersections - 1));
+    EXPECT_EQ(tracer::istack_overflow_count() - overflows,
+              70 - (tracer::g_options.max_intersections - 1));
     // With the tree the walk stops behind the nearest layer.
     Mesh* treed = keep(make_mesh(layers));
     const auto nearest = hits_of(treed, {0, 0, -5}, {0, 0, 1});

@@ -71,15 +71,13 @@ TEST_F(PlaneTest, InsideIsTheNegativeHalfSpace) {
         bool identity, placed;
     };
     const Case cases[] = {
-        {{0, -1, 0}, true, false},
-        {{0, 1, 0}, false, false},
-        {{0, 0, 0}, true, false},
-        {{2, 0, 0}, true, true},
-        {{1.5, 9, 9}, false, true},
+        {{0, -1, 0}, true, false}, {{0, 1, 0}, false, false},  {{0, 0, 0}, true, false},
+        {{2, 0, 0}, true, true},   {{1.5, 9, 9}, false, true},
     };
     for (const Case& c : cases) EXPECT_EQ(inside(plane, c.point), c.identity) << text(c.point);
     set_own_transform(plane, placement());
-    for (const Case& c : cases) EXPECT_EQ(inside(plane, c.point), c.placed) << "placed " << text(c.point);
+    for (const Case& c : cases)
+        EXPECT_EQ(inside(plane, c.point), c.placed) << "placed " << text(c.point);
 }
 
 TEST_F(PlaneTest, TransformSlotKeepsTheBoxUnbounded) {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -45,7 +47,8 @@ struct Hit {
 };
 
 // Every hit the object reports for the ray, nearest first, with normal and u/v evaluated.
-inline std::vector<Hit> hits_of(tracer::SceneObject* object, const Vector3& origin, const Vector3& direction) {
+inline std::vector<Hit> hits_of(tracer::SceneObject* object, const Vector3& origin,
+                                const Vector3& direction) {
     tracer::Ray ray;
     ray.origin = origin;
     ray.direction = direction;
@@ -64,7 +67,8 @@ inline std::vector<Hit> hits_of(tracer::SceneObject* object, const Vector3& orig
         }
     }
     tracer::return_istack(stack);
-    std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.depth < b.depth; });
+    std::stable_sort(hits.begin(), hits.end(),
+                     [](const Hit& a, const Hit& b) { return a.depth < b.depth; });
     return hits;
 }
 
@@ -74,22 +78,27 @@ inline std::vector<double> depths_of(const std::vector<Hit>& hits) {
     return depths;
 }
 
-inline bool inside(tracer::SceneObject* object, const Vector3& point) { return tracer::inside_object(point, object); }
-
-inline std::string text(const Vector3& v) {
-    return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")";
+inline bool inside(tracer::SceneObject* object, const Vector3& point) {
+    return tracer::inside_object(point, object);
 }
 
-#define EXPECT_VECTOR_NEAR(actual, expected, tolerance)                                    \
-    do {                                                                                   \
-        const ::tracer::Vector3 a_ = (actual), e_ = (expected);                            \
-        EXPECT_TRUE(std::fabs(a_.x - e_.x) <= (tolerance) && std::fabs(a_.y - e_.y) <= (tolerance) && \
-                    std::fabs(a_.z - e_.z) <= (tolerance))                                 \
+inline std::string text(const Vector3& v) {
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, "(%g, %g, %g)", v.x, v.y, v.z);
+    return buffer;
+}
+
+#define EXPECT_VECTOR_NEAR(actual, expected, tolerance)                                         \
+    do {                                                                                        \
+        const ::tracer::Vector3 a_ = (actual), e_ = (expected);                                 \
+        EXPECT_TRUE(std::fabs(a_.x - e_.x) <= (tolerance) &&                                    \
+                    std::fabs(a_.y - e_.y) <= (tolerance) &&                                    \
+                    std::fabs(a_.z - e_.z) <= (tolerance))                                      \
             << "actual " << ::shapes_test::text(a_) << " expected " << ::shapes_test::text(e_); \
     } while (0)
 
-inline void expect_box(const tracer::BoundingBox& box, const Vector3& corner, const Vector3& lengths,
-                       double tolerance = 1e-5) {
+inline void expect_box(const tracer::BoundingBox& box, const Vector3& corner,
+                       const Vector3& lengths, double tolerance = 1e-5) {
     for (int k = 0; k < 3; ++k) {
         EXPECT_NEAR(box.corner[k], corner[k], tolerance) << "corner axis " << k;
         EXPECT_NEAR(box.lengths[k], lengths[k], tolerance) << "length axis " << k;

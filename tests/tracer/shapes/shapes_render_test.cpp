@@ -137,7 +137,8 @@ struct Pixel {
 Pixel pixel_of(const Vector3& p) {
     const Vector3 d = (p - kCameraLocation) * (1.0 / (p.z - kCameraLocation.z));
     const double sx = d.x / (4.0 / 3.0), sy = d.y;
-    return {int(std::lround((sx + 0.5) * kWidth - 0.5)), int(std::lround((kHeight - 0.5) - (sy + 0.5) * kHeight))};
+    return {int(std::lround((sx + 0.5) * kWidth - 0.5)),
+            int(std::lround((kHeight - 0.5) - (sy + 0.5) * kHeight))};
 }
 
 class ShapesRender : public ::testing::Test {
@@ -151,7 +152,9 @@ protected:
             tracer::g_options.output_to_file = false;
         };
         host_->build_scene = build_scene;
-        host_->on_abort = [](tracer::RenderHost* h) { static_cast<CaptureHost*>(h)->aborted = true; };
+        host_->on_abort = [](tracer::RenderHost* h) {
+            static_cast<CaptureHost*>(h)->aborted = true;
+        };
         host_->plot_pixel = [](tracer::RenderHost* h, int x, int y, int r, int g, int b, int) {
             auto& pixels = static_cast<CaptureHost*>(h)->pixels;
             const std::size_t at = std::size_t(y * kWidth + x) * 3;
@@ -171,13 +174,16 @@ protected:
         const Pixel p = pixel_of(at);
         ASSERT_TRUE(p.x >= 0 && p.x < kWidth && p.y >= 0 && p.y < kHeight) << what;
         const std::size_t index = std::size_t(p.y * kWidth + p.x) * 3;
-        const int expected[3] = {int(colour.red * 255.0), int(colour.green * 255.0), int(colour.blue * 255.0)};
+        const int expected[3] = {int(colour.red * 255.0), int(colour.green * 255.0),
+                                 int(colour.blue * 255.0)};
         for (int c = 0; c < 3; ++c)
             EXPECT_EQ(host_->pixels[index + std::size_t(c)], expected[c])
                 << what << " at pixel (" << p.x << ", " << p.y << ") channel " << c;
     }
     // What a ray meeting no shape shows: the floor below the horizon, the background above.
-    static Colour empty(const Vector3& at) { return at.y < kCameraLocation.y ? kFloor : kBackground; }
+    static Colour empty(const Vector3& at) {
+        return at.y < kCameraLocation.y ? kFloor : kBackground;
+    }
 
     static CaptureHost* host_;
     static long leaked_;

@@ -44,7 +44,8 @@ TEST_F(SphereTest, HitDepthsFollowTheRayTable) {
     for (const RayCase& c : cases) {
         const auto depths = depths_of(hits_of(sphere, c.origin, c.direction));
         ASSERT_EQ(depths.size(), c.depths.size()) << c.name;
-        for (std::size_t i = 0; i < depths.size(); ++i) EXPECT_NEAR(depths[i], c.depths[i], 1e-9) << c.name;
+        for (std::size_t i = 0; i < depths.size(); ++i)
+            EXPECT_NEAR(depths[i], c.depths[i], 1e-9) << c.name;
     }
 }
 
@@ -94,13 +95,15 @@ TEST_F(SphereTest, InsideIsStrictlyWithinTheRadius) {
         bool identity, placed;
     };
     const Case cases[] = {
-        {{0, 0, 0}, true, false},  {{0.99, 0, 0}, true, false}, {{1, 0, 0}, false, false}, {{1, 0.1, 3}, false, true},
-        {{2, 0, 0}, false, false}, {{1, 2, 3}, false, true},    {{1.4, 2, 3}, false, true},
-        {{1.6, 2, 3}, false, false}, {{1, 3.9, 3}, false, true}, {{1, 4.1, 3}, false, false},
+        {{0, 0, 0}, true, false},    {{0.99, 0, 0}, true, false}, {{1, 0, 0}, false, false},
+        {{1, 0.1, 3}, false, true},  {{2, 0, 0}, false, false},   {{1, 2, 3}, false, true},
+        {{1.4, 2, 3}, false, true},  {{1.6, 2, 3}, false, false}, {{1, 3.9, 3}, false, true},
+        {{1, 4.1, 3}, false, false},
     };
     for (const Case& c : cases) EXPECT_EQ(inside(sphere, c.point), c.identity) << text(c.point);
     set_own_transform(sphere, placement());
-    for (const Case& c : cases) EXPECT_EQ(inside(sphere, c.point), c.placed) << "placed " << text(c.point);
+    for (const Case& c : cases)
+        EXPECT_EQ(inside(sphere, c.point), c.placed) << "placed " << text(c.point);
 }
 
 TEST_F(SphereTest, UVMapsLongitudeAndLatitude) {
@@ -109,8 +112,8 @@ TEST_F(SphereTest, UVMapsLongitudeAndLatitude) {
         double u, v;
     };
     const Case cases[] = {
-        {{1, 0, 0}, 0.0, 0.5},  {{-1, 0, 0}, 0.5, 0.5}, {{0, 0, 1}, 0.25, 0.5},
-        {{0, 0, -1}, 0.75, 0.5}, {{0, 1, 0}, 0.0, 1.0}, {{0, -1, 0}, 0.0, 0.0},
+        {{1, 0, 0}, 0.0, 0.5},   {{-1, 0, 0}, 0.5, 0.5}, {{0, 0, 1}, 0.25, 0.5},
+        {{0, 0, -1}, 0.75, 0.5}, {{0, 1, 0}, 0.0, 1.0},  {{0, -1, 0}, 0.0, 0.0},
     };
     for (const Case& c : cases) {
         tracer::Intersection hit;

@@ -17,8 +17,12 @@ struct RayCase {
 
 // The outward tube normal at 60° on the tube at x = −2, and a ray coming in against it.
 const Vector3 kSlantedNormal{-0.5, std::sqrt(3.0) / 2.0, 0.0};
-Vector3 slanted_origin() { return Vector3{-2, 0, 0} + kSlantedNormal * 3.5; }
-Vector3 slanted_direction() { return kSlantedNormal * -1.0; }
+Vector3 slanted_origin() {
+    return Vector3{-2, 0, 0} + kSlantedNormal * 3.5;
+}
+Vector3 slanted_direction() {
+    return kSlantedNormal * -1.0;
+}
 
 class TorusTest : public ShapeTest {
 protected:
@@ -108,13 +112,14 @@ TEST_F(TorusTest, InsideIsWithinTheTube) {
         bool identity, placed;
     };
     const Case cases[] = {
-        {{2, 0, 0}, true, false},     {{0, 0, 0}, false, false},  {{2.4, 0, 0}, true, false},
-        {{2.6, 0, 0}, false, false},  {{0, 0.4, 2}, true, false}, {{0, 0.6, 2}, false, false},
-        {{1, 6, 3}, false, true},     {{1, 2, 3}, false, false},  {{1.2, 6, 3}, false, true},
+        {{2, 0, 0}, true, false},    {{0, 0, 0}, false, false},  {{2.4, 0, 0}, true, false},
+        {{2.6, 0, 0}, false, false}, {{0, 0.4, 2}, true, false}, {{0, 0.6, 2}, false, false},
+        {{1, 6, 3}, false, true},    {{1, 2, 3}, false, false},  {{1.2, 6, 3}, false, true},
     };
     for (const Case& c : cases) EXPECT_EQ(inside(torus, c.point), c.identity) << text(c.point);
     set_own_transform(torus, placement());
-    for (const Case& c : cases) EXPECT_EQ(inside(torus, c.point), c.placed) << "placed " << text(c.point);
+    for (const Case& c : cases)
+        EXPECT_EQ(inside(torus, c.point), c.placed) << "placed " << text(c.point);
 }
 
 TEST_F(TorusTest, PlacedTorusHitsInWorldDepths) {
