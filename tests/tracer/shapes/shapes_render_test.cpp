@@ -49,7 +49,10 @@ tracer::Texture* plain_texture(const Colour& colour) {
     texture->pigment = tracer::create_pigment();
     texture->pigment->type = tracer::kPlainPattern;
     texture->pigment->colour = colour;
+    // Lit by ambient light alone, a surface shows exactly its pigment.
     texture->finish = tracer::create_finish();
+    texture->finish->diffuse = 0.0f;
+    for (float& channel : texture->finish->ambient) channel = 1.0f;
     return texture;
 }
 
