@@ -8,7 +8,9 @@ struct BoundingBox {
     float lengths[3] = {2e10f, 2e10f, 2e10f};
 };
 
-inline BoundingBox unbounded_box() { return BoundingBox{}; }
+inline BoundingBox unbounded_box() {
+    return BoundingBox{};
+}
 
 inline double box_volume(const BoundingBox& b) {
     return double(b.lengths[0]) * double(b.lengths[1]) * double(b.lengths[2]);

@@ -6,6 +6,7 @@
 #include "tracer/materials/texture.h"
 #include "tracer/render/options.h"
 #include "tracer/render/render_state.h"
+#include "tracer/shapes/mesh.h"
 
 namespace tracer {
 
@@ -137,8 +138,10 @@ void post_process_object(SceneObject* object) {
     if (box_volume(object->bounding_box) > kBoundHuge) object->flags |= kInfiniteFlag;
 
     // Meshes take their own post-processing in place of the opacity test.
-    if (object->kind != kKindMesh && texture_is_opaque(object->texture) &&
-        (object->interior_texture == nullptr || texture_is_opaque(object->interior_texture)))
+    if (object->kind == kKindMesh)
+        mesh_post_process(object);
+    else if (texture_is_opaque(object->texture) &&
+             (object->interior_texture == nullptr || texture_is_opaque(object->interior_texture)))
         object->flags |= kOpaqueFlag;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "tracer/bounding/priority_queue.h"
 #include "tracer/core/memory.h"
 #include "tracer/core/messages.h"
 #include "tracer/interior/interior.h"
@@ -16,6 +17,7 @@
 #include "tracer/render/options.h"
 #include "tracer/render/render_state.h"
 #include "tracer/shading/shading.h"
+#include "tracer/shapes/mesh.h"
 
 namespace tracer {
 
@@ -77,6 +79,9 @@ void free_render_data() {
     free_block(state.current_line_flags);
     free_lighting_lists();
     free_istack_pool();
+    destroy_queue(state.priority_queue);
+    state.priority_queue = nullptr;
+    end_mesh_tables();
     free_scene();
     free_noise_tables();
 }
@@ -180,6 +185,7 @@ void render_frame() {
 
     // Builds the noise tables from fixed seeds, so every render draws the same sequence.
     initialize_noise();
+    state.priority_queue = create_queue(256);
 
     show_status("Generating Scene");
     if (state.host->build_scene != nullptr) state.host->build_scene(state.host);

@@ -15,6 +15,7 @@ struct RenderHost;
 struct OutputImage;
 struct PriorityQueue;
 struct NoiseTables;
+struct MeshHashTables;
 
 struct RenderThreadState {
     RenderHost* host = nullptr;
@@ -52,7 +53,8 @@ struct RenderThreadState {
     int jitter_counter = 10;  // process-wide, never reset
 
     OutputImage* output = nullptr;
-    PriorityQueue* priority_queue = nullptr;
+    PriorityQueue* priority_queue = nullptr;  // nearest-first walks through mesh trees
+    MeshHashTables* mesh_tables = nullptr;    // deduplication while meshes are filled
     bool display_open = false;
     bool terminated = true;
     bool rows_rendered = false;

@@ -6,6 +6,7 @@
 
 #include "tracer/bounding/bounding_box.h"
 #include "tracer/core/memory.h"
+#include "tracer/shapes/shape_support.h"
 
 namespace tracer {
 
@@ -42,12 +43,8 @@ bool sphere_all_intersections(SceneObject* object, Ray* ray, IntersectionStack* 
     bool pushed = false;
     for (const double depth : {b - root, b + root}) {
         if (depth > kDepthTolerance && depth <= kMaxDistance) {
-            Intersection& hit = stack->entries[stack->top];
-            hit = Intersection{};
-            hit.depth = depth / len;
-            hit.point = transform_point(t, origin + direction * depth);
-            hit.object = object;
-            push_intersection(stack);
+            push_hit(stack, object, depth / len,
+                     transform_point(t, evaluate_ray(origin, direction, depth)));
             pushed = true;
         }
     }
@@ -92,13 +89,15 @@ void sphere_compose(SceneObject* object, Transform* transform) {
     compute_sphere_bbox(static_cast<Sphere*>(object));
 }
 
-void sphere_translate(SceneObject* object, const Vector3&, Transform* transform) { sphere_compose(object, transform); }
-void sphere_invert(SceneObject*) {}
+void sphere_move(SceneObject* object, const Vector3&, Transform* transform) {
+    sphere_compose(object, transform);
+}
 
 const ObjectMethods kSphereMethods = {
-    destroy_sphere,   copy_sphere,      sphere_all_intersections, sphere_inside,
-    sphere_normal,    sphere_uv,        sphere_translate,         sphere_translate,
-    sphere_translate, sphere_compose,   sphere_invert,
+    destroy_sphere, copy_sphere,    sphere_all_intersections,
+    sphere_inside,  sphere_normal,  sphere_uv,
+    sphere_move,    sphere_move,    sphere_move,
+    sphere_compose, invert_nothing,
 };
 
 }  // namespace

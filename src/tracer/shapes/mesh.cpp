@@ -1,0 +1,502 @@
+#include "tracer/shapes/mesh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+#include "tracer/bounding/bounding_box.h"
+#include "tracer/bounding/hierarchy.h"
+#include "tracer/bounding/priority_queue.h"
+#include "tracer/core/memory.h"
+#include "tracer/core/messages.h"
+#include "tracer/materials/texture.h"
+#include "tracer/render/render_state.h"
+#include "tracer/shapes/shape_support.h"
+
+namespace tracer {
+
+inline constexpr int kMeshHashBuckets = 1000;
+
+struct MeshHashEntry {
+    MeshHashEntry* next = nullptr;
+    int index = 0;
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+};
+
+struct MeshHashTables {
+    MeshHashEntry** vertices = nullptr;
+    MeshHashEntry** normals = nullptr;
+    MeshHashEntry** uvs = nullptr;
+};
+
+namespace {
+
+constexpr int kMaxMeshEntries = 0x3FFFFFFE;
+constexpr int kFirstMeshCapacity = 256;
+
+// ---- Building -------------------------------------------------------------------------------
+
+MeshHashTables& mesh_tables() {
+    if (g_state.mesh_tables == nullptr) begin_mesh_tables();
+    return *g_state.mesh_tables;
+}
+
+// Truncation towards zero as the bucket formula wants it, defined for any float.
+std::int64_t truncated(double value) {
+    return std::fabs(value) < 9e18 ? std::int64_t(value) : 0;
+}
+
+int bucket_of(float x, float y, float z) {
+    const std::int64_t mixed = truncated(y * 694.7) ^ truncated(z * 1423.6) ^ truncated(x * 326.0);
+    return int(std::uint32_t(mixed) % kMeshHashBuckets);
+}
+
+MeshHashEntry* find_entry(MeshHashEntry* chain, float x, float y, float z) {
+    for (MeshHashEntry* entry = chain; entry != nullptr; entry = entry->next) {
+        if (std::fabs(double(entry->x) - x) < kEpsilon &&
+            std::fabs(double(entry->y) - y) < kEpsilon &&
+            std::fabs(double(entry->z) - z) < kEpsilon)
+            return entry;
+    }
+    return nullptr;
+}
+
+template <class T>
+void make_room(int count, int& capacity, T*& array) {
+    if (count < capacity && array != nullptr) return;
+    int grown = capacity > 0 ? capacity : kFirstMeshCapacity;
+    while (grown <= count) {
+        if (grown > kMaxMeshEntries / 2) fatal_error("Too many normals/vertices in mesh.");
+        grown *= 2;
+    }
+    array = static_cast<T*>(tracer_realloc(array, std::size_t(grown) * sizeof(T), "mesh data"));
+    capacity = grown;
+}
+
+void link_entry(MeshHashEntry** buckets, int bucket, int index, float x, float y, float z) {
+    MeshHashEntry* entry = tracer_new<MeshHashEntry>("mesh hash table");
+    entry->index = index;
+    entry->x = x;
+    entry->y = y;
+    entry->z = z;
+    entry->next = buckets[bucket];
+    buckets[bucket] = entry;
+}
+
+int add_vector(MeshHashEntry** buckets, int& count, int& capacity, MeshVector*& array,
+               const Vector3& v) {
+    const float x = float(v.x), y = float(v.y), z = float(v.z);
+    const int bucket = bucket_of(x, y, z);
+    if (const MeshHashEntry* found = find_entry(buckets[bucket], x, y, z)) return found->index;
+    make_room(count, capacity, array);
+    array[count] = MeshVector{x, y, z};
+    link_entry(buckets, bucket, count, x, y, z);
+    return count++;
+}
+
+void free_buckets(MeshHashEntry** buckets) {
+    if (buckets == nullptr) return;
+    for (int i = 0; i < kMeshHashBuckets; ++i) {
+        MeshHashEntry* entry = buckets[i];
+        while (entry != nullptr) {
+            MeshHashEntry* next = entry->next;
+            tracer_free(entry);
+            entry = next;
+        }
+    }
+    tracer_free(buckets);
+}
+
+MeshHashEntry** new_buckets() {
+    return static_cast<MeshHashEntry**>(
+        tracer_calloc(kMeshHashBuckets, sizeof(MeshHashEntry*), "mesh hash table"));
+}
+
+// x over y and z only when strictly larger, then y over z when strictly larger, else z.
+int dominant_axis(const Vector3& v) {
+    const double ax = std::fabs(v.x), ay = std::fabs(v.y), az = std::fabs(v.z);
+    if (ax > ay && ax > az) return 0;
+    if (ay > az) return 1;
+    return 2;
+}
+
+// The plane normal exactly as the file's triangles define it: (p2 − p1) × (p3 − p1).
+Vector3 raw_normal(const Vector3& p1, const Vector3& p2, const Vector3& p3) {
+    Vector3 n;
+    n.x = (p2.z - p1.z) * (p3.y - p1.y) - (p2.y - p1.y) * (p3.z - p1.z);
+    n.y = (p2.x - p1.x) * (p3.z - p1.z) - (p2.z - p1.z) * (p3.x - p1.x);
+    n.z = (p2.y - p1.y) * (p3.x - p1.x) - (p2.x - p1.x) * (p3.y - p1.y);
+    return n;
+}
+
+// The two axes a triangle is projected on, given its dominant axis.
+struct Projection {
+    int u, v;
+};
+constexpr Projection kProjections[3] = {{1, 2}, {0, 2}, {0, 1}};
+
+// Twice the signed area of (a, b, c) on the projection plane; ≥ 0 when c is on or left of a→b.
+double edge_side(double au, double av, double bu, double bv, double cu, double cv) {
+    return (bu - au) * (cv - av) - (bv - av) * (cu - au);
+}
+
+Vector3 to_vector(const MeshVector& v) {
+    return {v.x, v.y, v.z};
+}
+
+// ---- Intersection ---------------------------------------------------------------------------
+
+// Ray parameter of the triangle hit (origin and direction in object space), or false.
+bool hit_triangle(const MeshData& data, const MeshTriangle& triangle, const Vector3& o,
+                  const Vector3& d, double& t) {
+    const MeshVector& n = data.normals[triangle.normal];
+    const double slope = n.x * d.x + n.y * d.y + n.z * d.z;
+    if (std::fabs(slope) < kEpsilon) return false;
+    t = -(n.x * o.x + n.y * o.y + n.z * o.z + triangle.distance) / slope;
+    if (t < kDepthTolerance || t > kMaxDistance) return false;
+
+    const Projection axes = kProjections[triangle_axis(triangle)];
+    const double pu = o[axes.u] + t * d[axes.u], pv = o[axes.v] + t * d[axes.v];
+    const MeshVector* vertices = data.vertices;
+    const MeshVector& v1 = vertices[triangle.vertices[0]];
+    const MeshVector& v2 = vertices[triangle.vertices[1]];
+    const MeshVector& v3 = vertices[triangle.vertices[2]];
+    const float* a = &v1.x;
+    const float* b = &v2.x;
+    const float* c = &v3.x;
+    // Inclusive edges: a ray through a shared edge hits at least one of its triangles.
+    if (edge_side(a[axes.u], a[axes.v], b[axes.u], b[axes.v], pu, pv) < 0.0) return false;
+    if (edge_side(b[axes.u], b[axes.v], c[axes.u], c[axes.v], pu, pv) < 0.0) return false;
+    return edge_side(c[axes.u], c[axes.v], a[axes.u], a[axes.v], pu, pv) >= 0.0;
+}
+
+struct MeshRay {
+    const Ray* world;
+    Vector3 origin;
+    Vector3 direction;
+    double length;
+};
+
+bool push_triangle_hit(SceneObject* object, const MeshData& data, const MeshTriangle& triangle,
+                       const MeshRay& ray, IntersectionStack* stack, double& t) {
+    if (!hit_triangle(data, triangle, ray.origin, ray.direction, t)) return false;
+    const double depth = t / ray.length;
+    push_hit(stack, object, depth, evaluate_ray(ray.world->origin, ray.world->direction, depth),
+             int(&triangle - data.triangles));
+    return true;
+}
+
+// Nearest first through the tree; boxes entered beyond the nearest hit so far cannot hold
+// a nearer one, which ends the walk.
+bool walk_tree(SceneObject* object, const MeshData& data, const MeshRay& ray,
+               IntersectionStack* stack, PriorityQueue* queue) {
+    const PreparedRay prepared = prepare_ray(ray.origin, ray.direction);
+    clear_queue(queue);
+    ray_box_entry(queue, data.tree, data.tree->box, prepared);
+    double best = kMaxDistance;
+    bool found = false;
+    while (queue->length > 0) {
+        double entry;
+        BoundingNode* node;
+        queue_pop(queue, entry, node);
+        if (entry > best) break;
+        if (node->entry_count == 0) {
+            double t;
+            const auto* triangle = static_cast<const MeshTriangle*>(node->element);
+            if (push_triangle_hit(object, data, *triangle, ray, stack, t)) {
+                found = true;
+                if (t < best) best = t;
+            }
+            continue;
+        }
+        for (int i = 0; i < node->entry_count; ++i)
+            ray_box_entry(queue, node->entries[i], node->entries[i]->box, prepared);
+    }
+    clear_queue(queue);
+    return found;
+}
+
+// ---- Operations -----------------------------------------------------------------------------
+
+void release_mesh_data(MeshData* data) {
+    if (data == nullptr || --data->references > 0) return;
+    destroy_hierarchy(data->tree);
+    if (data->normals != nullptr) tracer_free(data->normals);
+    if (data->vertices != nullptr) tracer_free(data->vertices);
+    if (data->uvs != nullptr) tracer_free(data->uvs);
+    if (data->triangles != nullptr) tracer_free(data->triangles);
+    tracer_free(data);
+}
+
+void destroy_mesh(SceneObject* object) {
+    auto* mesh = static_cast<Mesh*>(object);
+    destroy_transform(mesh->own_transform);
+    mesh->own_transform = nullptr;
+    release_mesh_data(mesh->data);
+    mesh->data = nullptr;
+}
+
+SceneObject* copy_mesh(const SceneObject* object) {
+    Mesh* copy = tracer_new<Mesh>("mesh");
+    *copy = *static_cast<const Mesh*>(object);
+    copy->own_transform = copy_transform(object->own_transform);
+    if (copy->data != nullptr) ++copy->data->references;
+    return copy;
+}
+
+bool mesh_all_intersections(SceneObject* object, Ray* ray, IntersectionStack* stack) {
+    const auto* mesh = static_cast<const Mesh*>(object);
+    const MeshData* data = mesh->data;
+    if (data == nullptr || data->triangle_count == 0) return false;
+    MeshRay local{ray, ray->origin, ray->direction, 1.0};
+    if (mesh->own_transform != nullptr) {
+        local.origin = inverse_transform_point(*mesh->own_transform, ray->origin);
+        local.direction = inverse_transform_direction(*mesh->own_transform, ray->direction);
+        local.length = length(local.direction);
+        local.direction *= 1.0 / local.length;
+    }
+    PriorityQueue* queue = g_state.priority_queue;
+    if (data->tree != nullptr && queue != nullptr)
+        return walk_tree(object, *data, local, stack, queue);
+
+    // No tree (or no render queue to walk it with): every triangle in order.
+    bool found = false;
+    double t;
+    for (int i = 0; i < data->triangle_count; ++i)
+        found |= push_triangle_hit(object, *data, data->triangles[i], local, stack, t);
+    return found;
+}
+
+bool mesh_inside(SceneObject*, const Vector3&) {
+    return false;
+}
+
+Vector3 object_point(const SceneObject* object, const Vector3& point) {
+    return object->own_transform != nullptr ? inverse_transform_point(*object->own_transform, point)
+                                            : point;
+}
+
+void mesh_normal(Vector3& result, SceneObject* object, Intersection* hit) {
+    const auto* mesh = static_cast<const Mesh*>(object);
+    const MeshData& data = *mesh->data;
+    const MeshTriangle& triangle = data.triangles[hit->class_data];
+    if (!(triangle.flags & kTriangleSmooth)) {
+        result = to_vector(data.normals[triangle.normal]);
+    } else {
+        const Vector3 v1 = to_vector(data.vertices[triangle.vertices[0]]);
+        const Vector3 n1 = to_vector(data.normals[triangle.vertex_normals[0]]);
+        const Vector3 d = object_point(object, hit->point) - v1;
+        const Vector3 perpendicular{triangle.perpendicular[0], triangle.perpendicular[1],
+                                    triangle.perpendicular[2]};
+        const double a = dot(perpendicular, d);
+        if (a < kEpsilon) {
+            result = n1;
+        } else {
+            // Along the line from vertex 1 through the point to the opposite edge: s is the
+            // position on that edge, a the fraction of the way there.
+            const int k = triangle_edge_axis(triangle);
+            const Vector3 v2 = to_vector(data.vertices[triangle.vertices[1]]);
+            const Vector3 v3 = to_vector(data.vertices[triangle.vertices[2]]);
+            const Vector3 n2 = to_vector(data.normals[triangle.vertex_normals[1]]);
+            const Vector3 n3 = to_vector(data.normals[triangle.vertex_normals[2]]);
+            const double s = (v1[k] + d[k] / a - v2[k]) / (v3[k] - v2[k]);
+            result = n1 + a * (s * (n3 - n2) + (n2 - n1));
+        }
+    }
+    if (mesh->own_transform != nullptr) result = transform_normal(*mesh->own_transform, result);
+    result = normalize(result);
+}
+
+// Barycentric weights of the point on the triangle's projection plane.
+void mesh_uv(UVVector& result, SceneObject* object, Intersection* hit) {
+    const auto* mesh = static_cast<const Mesh*>(object);
+    const MeshData& data = *mesh->data;
+    const MeshTriangle& triangle = data.triangles[hit->class_data];
+    if (data.uvs == nullptr || triangle.uvs[0] < 0 || triangle.uvs[1] < 0 || triangle.uvs[2] < 0) {
+        uv_from_intersection(result, object, hit);
+        return;
+    }
+    const Vector3 p = object_point(object, hit->point);
+    const Projection axes = kProjections[triangle_axis(triangle)];
+    const Vector3 v1 = to_vector(data.vertices[triangle.vertices[0]]);
+    const Vector3 v2 = to_vector(data.vertices[triangle.vertices[1]]);
+    const Vector3 v3 = to_vector(data.vertices[triangle.vertices[2]]);
+    const double whole =
+        edge_side(v1[axes.u], v1[axes.v], v2[axes.u], v2[axes.v], v3[axes.u], v3[axes.v]);
+    if (whole == 0.0) {
+        uv_from_intersection(result, object, hit);
+        return;
+    }
+    const double w1 =
+        edge_side(p[axes.u], p[axes.v], v2[axes.u], v2[axes.v], v3[axes.u], v3[axes.v]) / whole;
+    const double w2 =
+        edge_side(v1[axes.u], v1[axes.v], p[axes.u], p[axes.v], v3[axes.u], v3[axes.v]) / whole;
+    const double w3 = 1.0 - w1 - w2;
+    const UVVector& uv1 = data.uvs[triangle.uvs[0]];
+    const UVVector& uv2 = data.uvs[triangle.uvs[1]];
+    const UVVector& uv3 = data.uvs[triangle.uvs[2]];
+    result.u = w1 * uv1.u + w2 * uv2.u + w3 * uv3.u;
+    result.v = w1 * uv1.v + w2 * uv2.v + w3 * uv3.v;
+}
+
+void mesh_transform(SceneObject* object, Transform* transform) {
+    compose_own_transform(object, *transform);
+    compute_mesh_box(static_cast<Mesh*>(object));
+}
+void mesh_move(SceneObject* object, const Vector3&, Transform* transform) {
+    mesh_transform(object, transform);
+}
+
+const ObjectMethods kMeshMethods = {
+    destroy_mesh,   copy_mesh,      mesh_all_intersections,
+    mesh_inside,    mesh_normal,    mesh_uv,
+    mesh_move,      mesh_move,      mesh_move,
+    mesh_transform, invert_nothing,
+};
+
+}  // namespace
+
+Mesh* create_mesh() {
+    Mesh* mesh = allocate_object<Mesh>(&kMeshMethods, "mesh");
+    mesh->type = kMeshType;
+    mesh->kind = kKindMesh;
+    mesh->flags = kHierarchyFlag;
+    return mesh;
+}
+
+MeshData* create_mesh_data() {
+    return tracer_new<MeshData>("triangle mesh data");
+}
+
+void begin_mesh_tables() {
+    if (g_state.mesh_tables != nullptr) return;
+    MeshHashTables* tables = tracer_new<MeshHashTables>("mesh hash table");
+    tables->vertices = new_buckets();
+    tables->normals = new_buckets();
+    tables->uvs = new_buckets();
+    g_state.mesh_tables = tables;
+}
+
+void end_mesh_tables() {
+    MeshHashTables* tables = g_state.mesh_tables;
+    if (tables == nullptr) return;
+    free_buckets(tables->vertices);
+    free_buckets(tables->normals);
+    free_buckets(tables->uvs);
+    tracer_free(tables);
+    g_state.mesh_tables = nullptr;
+}
+
+int add_mesh_vertex(int& count, int& capacity, MeshVector*& array, const Vector3& point) {
+    return add_vector(mesh_tables().vertices, count, capacity, array, point);
+}
+
+int add_mesh_normal(int& count, int& capacity, MeshVector*& array, const Vector3& normal) {
+    return add_vector(mesh_tables().normals, count, capacity, array, normal);
+}
+
+int add_mesh_uv(int& count, int& capacity, UVVector*& array, const UVVector& uv) {
+    MeshHashEntry** buckets = mesh_tables().uvs;
+    const float u = float(uv.u), v = float(uv.v);
+    const int bucket = bucket_of(u, v, 0.0f);
+    if (const MeshHashEntry* found = find_entry(buckets[bucket], u, v, 0.0f)) return found->index;
+    make_room(count, capacity, array);
+    array[count] = uv;
+    link_entry(buckets, bucket, count, u, v, 0.0f);
+    return count++;
+}
+
+bool triangle_is_degenerate(const Vector3& p1, const Vector3& p2, const Vector3& p3) {
+    return length(raw_normal(p1, p2, p3)) == 0.0;
+}
+
+bool compute_triangle(MeshTriangle& triangle, bool smooth, const Vector3& p1_in,
+                      const Vector3& p2_in, const Vector3& p3, Vector3& normal) {
+    Vector3 p1 = p1_in, p2 = p2_in;
+    Vector3 n = raw_normal(p1, p2, p3);
+    const double len = length(n);
+    if (len == 0.0) return false;
+    n *= 1.0 / len;
+    normal = n;
+    triangle.distance = float(-dot(n, p1));
+    const int axis = dominant_axis(n);
+    triangle.flags = std::uint32_t(axis) << kTriangleAxisShift;
+
+    // One winding on the projection plane lets the hit test use one sign for every edge.
+    const Projection axes = kProjections[axis];
+    if (edge_side(p1[axes.u], p1[axes.v], p2[axes.u], p2[axes.v], p3[axes.u], p3[axes.v]) < 0.0) {
+        std::swap(triangle.vertices[0], triangle.vertices[1]);
+        std::swap(triangle.uvs[0], triangle.uvs[1]);
+        if (smooth) std::swap(triangle.vertex_normals[0], triangle.vertex_normals[1]);
+        std::swap(p1, p2);
+    }
+
+    if (smooth) {
+        triangle.flags |= kTriangleSmooth;
+        const Vector3 edge = normalize(p2 - p3);
+        const Vector3 w = p1 - p3;
+        Vector3 v = normalize(dot(edge, w) * edge - w);
+        v *= 1.0 / -dot(v, p1 - p3);
+        triangle.perpendicular[0] = float(v.x);
+        triangle.perpendicular[1] = float(v.y);
+        triangle.perpendicular[2] = float(v.z);
+        triangle.flags |= std::uint32_t(dominant_axis(p3 - p2)) << kTriangleEdgeAxisShift;
+    }
+    return true;
+}
+
+void compute_mesh_box(Mesh* mesh) {
+    const MeshData* data = mesh->data;
+    BoundingBox& box = mesh->bounding_box;
+    if (data == nullptr || data->triangle_count == 0) {
+        box = BoundingBox{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
+    } else {
+        Vector3 lo{kBoundHuge, kBoundHuge, kBoundHuge}, hi{-kBoundHuge, -kBoundHuge, -kBoundHuge};
+        for (int i = 0; i < data->triangle_count; ++i) {
+            for (const int index : data->triangles[i].vertices) {
+                const Vector3 v = to_vector(data->vertices[index]);
+                for (int k = 0; k < 3; ++k) {
+                    lo[k] = std::min(lo[k], v[k]);
+                    hi[k] = std::max(hi[k], v[k]);
+                }
+            }
+        }
+        set_box_bounds(box, lo, hi);
+    }
+    if (mesh->own_transform != nullptr) recompute_transformed_box(box, *mesh->own_transform);
+}
+
+void build_mesh_tree(Mesh* mesh) {
+    MeshData* data = mesh->data;
+    if (!(mesh->flags & kHierarchyFlag) || data == nullptr) return;
+    destroy_hierarchy(data->tree);
+    data->tree = nullptr;
+    const int count = data->triangle_count;
+    if (count == 0) return;
+    auto* leaves = static_cast<BoundingNode**>(
+        tracer_alloc(std::size_t(count) * sizeof(BoundingNode*), "mesh bbox tree"));
+    for (int i = 0; i < count; ++i) {
+        MeshTriangle& triangle = data->triangles[i];
+        Vector3 lo = to_vector(data->vertices[triangle.vertices[0]]), hi = lo;
+        for (int j = 1; j < 3; ++j) {
+            const Vector3 v = to_vector(data->vertices[triangle.vertices[j]]);
+            for (int k = 0; k < 3; ++k) {
+                lo[k] = std::min(lo[k], v[k]);
+                hi[k] = std::max(hi[k], v[k]);
+            }
+        }
+        BoundingBox box;
+        set_box_bounds(box, lo, hi);
+        leaves[i] = create_leaf_node(box, &triangle);
+    }
+    build_hierarchy(data->tree, leaves, count);
+    tracer_free(leaves);
+}
+
+void mesh_post_process(SceneObject* object) {
+    if (object->texture == nullptr || texture_is_opaque(object->texture))
+        object->flags |= kOpaqueFlag;
+}
+
+}  // namespace tracer
