@@ -6,6 +6,8 @@
 #include "tracer/objects/object.h"
 #include "tracer/render/camera.h"
 #include "tracer/render/options.h"
+#include "tracer/materials/blend_map.h"
+#include "tracer/shapes/plane.h"
 #include "tracer/shapes/sphere.h"
 
 namespace demo {
@@ -49,6 +51,25 @@ void add_sphere(const Vector3& centre, double radius, const Look& look) {
     tracer::link_object_to_scene(sphere);
 }
 
+// A checkered floor: two plain textures chosen by the checker pattern.
+void add_floor() {
+    tracer::Texture* floor = tracer::create_texture();
+    floor->type = 12;  // checker
+    floor->blend_map = tracer::create_blend_map();
+    floor->blend_map->map_type = tracer::kTextureMap;
+    floor->blend_map->count = 2;
+    floor->blend_map->entries = tracer::create_blend_map_entries(2);
+    floor->blend_map->entries[0].value = 0.0f;
+    floor->blend_map->entries[0].texture = make_texture({.colour = {0.75f, 0.75f, 0.72f, 0.0f, 0.0f}, .reflection = 0.08f});
+    floor->blend_map->entries[1].value = 1.0f;
+    floor->blend_map->entries[1].texture = make_texture({.colour = {0.25f, 0.27f, 0.32f, 0.0f, 0.0f}, .reflection = 0.08f});
+    tracer::Plane* plane = tracer::create_plane();
+    plane->type |= tracer::kTypeHasMaterial;
+    tracer::add_texture_layer(plane->texture, floor);
+    tracer::post_process_object(plane);
+    tracer::link_object_to_scene(plane);
+}
+
 void add_light(const Vector3& centre, float intensity, int area_size) {
     tracer::LightSource* light = tracer::create_light_source();
     light->centre = centre;
@@ -75,6 +96,7 @@ void build_demo_scene() {
     camera->right = {double(scene.width) / scene.height, 0.0, 0.0};
     scene.camera = camera;
     scene.background = {0.55f, 0.7f, 0.9f, 0.0f, 0.0f};
+    scene.antialias_threshold = tracer::g_options.antialias_threshold;
 
     scene.ambient_light = {1.0f, 1.0f, 1.0f, 0.0f, 0.0f};
 
@@ -86,7 +108,7 @@ void build_demo_scene() {
     add_sphere({2.1, 0.8, 0.5}, 0.8, {.colour = {0.9f, 0.9f, 0.9f, 0.0f, 0.0f}, .phong = 1.0f, .reflection = 0.7f});
     add_sphere({0.9, 0.45, -1.6}, 0.45,
                {.colour = {0.95f, 0.97f, 1.0f, 0.0f, 0.92f}, .phong = 0.9f, .reflection = 0.05f, .ior = 1.5f});
-    add_sphere({0.0, -1000.0, 0.0}, 1000.0, {.colour = {0.6f, 0.6f, 0.62f, 0.0f, 0.0f}, .reflection = 0.05f});
+    add_floor();
 }
 
 }  // namespace demo

@@ -17,6 +17,7 @@ struct Settings {
     int width = 320;
     int height = 240;
     std::string output = "demo.bmp";
+    bool antialias = false;
 };
 
 Settings g_settings;
@@ -24,10 +25,11 @@ bool g_aborted = false;
 
 void usage(std::FILE* to) {
     std::fprintf(to,
-                 "usage: quorvane-render --demo [-o FILE] [-w WIDTH] [-h HEIGHT]\n"
+                 "usage: quorvane-render --demo [-o FILE] [-w WIDTH] [-h HEIGHT] [--antialias]\n"
                  "  --demo      render the built-in demonstration scene\n"
                  "  -o FILE     write the picture to FILE (default demo.bmp)\n"
-                 "  -w, -h      image size in pixels (default 320 x 240)\n");
+                 "  -w, -h      image size in pixels (default 320 x 240)\n"
+                 "  --antialias supersample pixels that differ from their neighbours\n");
 }
 
 bool parse_size(const char* text, int& out) {
@@ -41,6 +43,7 @@ bool parse_size(const char* text, int& out) {
 void setup_options(tracer::RenderHost*) {
     tracer::g_scene.width = g_settings.width;
     tracer::g_scene.height = g_settings.height;
+    tracer::g_options.antialias = g_settings.antialias;
 }
 
 void build_scene(tracer::RenderHost*) { demo::build_demo_scene(); }
@@ -69,6 +72,8 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "quorvane-render: bad image size '%s'\n", argv[i]);
                 return 2;
             }
+        } else if (arg == "--antialias") {
+            g_settings.antialias = true;
         } else if (arg == "--help") {
             usage(stdout);
             return 0;

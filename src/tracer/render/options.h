@@ -67,6 +67,9 @@ struct RenderOptions {
     int max_intersections = 64;
     int Number_Of_Waves = 10;  // wave sources of the waves and ripples patterns
     bool radiosity = false;
+    // Block sizes of the radiosity pretrace as fractions of the larger image side.
+    double radiosity_pretrace_start = 0.08;
+    double radiosity_pretrace_end = 0.04;
     bool photons = false;
     int stage = 0;  // the phase fatal errors are reported in
 };

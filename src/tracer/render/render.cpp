@@ -200,7 +200,10 @@ void render_frame() {
         const OutputName name = build_output_name();
         state.output = open_output_image(name.path, g_scene.width, g_scene.height);
     }
-    if (g_options.display) state.display_open = true;
+    if (g_options.display) {
+        text_display_open();
+        state.display_open = true;
+    }
 
     initialize_renderer();
 
@@ -209,8 +212,12 @@ void render_frame() {
     status_message("\nRendering...\r");
     state.phase_start = std::chrono::steady_clock::now();
 
-    if (g_options.mosaic_preview && g_options.display)
-        render_mosaic_preview(g_options.preview_start_size, g_options.preview_end_size);
+    if (!g_options.radiosity || state.pretrace_done) {
+        if (g_options.mosaic_preview && g_options.display)
+            render_mosaic_preview(g_options.preview_start_size, g_options.preview_end_size);
+    } else {
+        render_pretrace(g_options.preview_start_size, g_options.preview_end_size);
+    }
     render_lines_plain();
 
     if (state.output != nullptr) {
@@ -227,6 +234,7 @@ void render_frame() {
 
     if (state.display_open) {
         if (state.host->on_display_close != nullptr) state.host->on_display_close(state.host);
+        text_display_end();
         state.display_open = false;
     }
 }
@@ -235,6 +243,7 @@ void terminate_render() {
     if (g_state.terminated) return;
     g_state.terminated = true;
     free_render_data();
+    text_display_end();
     g_state.display_open = false;
 }
 

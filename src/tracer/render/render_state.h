@@ -17,6 +17,15 @@ struct PriorityQueue;
 struct NoiseTables;
 struct MeshHashTables;
 
+// The character picture the preview passes paint on the status stream.
+struct TextDisplay {
+    double column_scale = 0.0;
+    double row_scale = 0.0;
+    int column = 0;
+    int row = 0;
+    bool open = false;
+};
+
 struct RenderThreadState {
     RenderHost* host = nullptr;
 
@@ -48,7 +57,8 @@ struct RenderThreadState {
     std::uint8_t* previous_line_flags = nullptr;
     std::uint8_t* current_line_flags = nullptr;
     double channel_scale = 255.0;
-    int supersample_count = 0;
+    int supersample_count = 0;       // in the current line
+    long supersampled_pixels = 0;    // in the whole render
     double jitter_range = 0.0;
     int jitter_counter = 10;  // process-wide, never reset
 
@@ -56,6 +66,8 @@ struct RenderThreadState {
     PriorityQueue* priority_queue = nullptr;  // nearest-first walks through mesh trees
     MeshHashTables* mesh_tables = nullptr;    // deduplication while meshes are filled
     bool display_open = false;
+    TextDisplay text_display;
+    bool pretrace_done = false;
     bool terminated = true;
     bool rows_rendered = false;
     unsigned experimental_features = 0;

@@ -1,9 +1,13 @@
 #include "tracer/shading/material_access.h"
 
+#include "tracer/materials/blend_map.h"
+#include "tracer/materials/image.h"
 #include "tracer/materials/noise.h"
+#include "tracer/materials/patterns.h"
 #include "tracer/materials/normal.h"
 #include "tracer/materials/texture.h"
 #include "tracer/materials/warps.h"
+#include "tracer/shading/shading.h"
 
 namespace tracer {
 
@@ -34,9 +38,60 @@ double iridescence_turbulence(const Vector3& point) {
     return turbulence(point, 5, 2.0, 0.5, nullptr);
 }
 
-void evaluate_texture_combination(Colour& out, const Texture*, const Vector3&, const Vector3&, Ray*,
-                                  double, Intersection*, bool) {
-    out = Colour{1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+void evaluate_texture_combination(Colour& out, const Texture* texture, const Vector3& point,
+                                  const Vector3& raw_normal, Ray* ray, double weight, Intersection* hit,
+                                  bool shadow) {
+    out = Colour{};
+    const BlendMap* map = texture->blend_map;
+    switch (texture->type) {
+        case kAveragePattern: {
+            if (map == nullptr || map->count <= 0) return;
+            Vector3 p;
+            warp_point(p, point, texture);
+            double total = 0.0;
+            Colour sum;
+            for (int i = 0; i < map->count; ++i) {
+                const BlendMapEntry& entry = map->entries[i];
+                if (entry.texture == nullptr) continue;
+                Colour c;
+                do_texture_map(c, entry.texture, p, raw_normal, ray, weight, hit, shadow);
+                sum = add_colour(sum, scale_colour(c, entry.value));
+                total += entry.value;
+            }
+            // Weights summing to zero leave black, as for averaged pigments.
+            if (total != 0.0) out = scale_colour(sum, 1.0 / total);
+            return;
+        }
+        case kUVMapPattern: {
+            if (map == nullptr || map->count <= 0 || map->entries[0].texture == nullptr) return;
+            UVVector uv;
+            hit->object->methods->uv_coordinates(uv, hit->object, hit);
+            do_texture_map(out, map->entries[0].texture, {uv.u, uv.v, 0.0}, raw_normal, ray, weight, hit, shadow);
+            return;
+        }
+        case kBitmapPattern: {
+            Vector3 p;
+            warp_point(p, point, texture);
+            const Texture* chosen = material_map_select(texture, p);
+            if (chosen != nullptr) do_texture_map(out, chosen, p, raw_normal, ray, weight, hit, shadow);
+            return;
+        }
+        default: {
+            if (map == nullptr || map->count <= 0) return;
+            Vector3 p;
+            warp_point(p, point, texture);
+            const double value = Evaluate_TPat(texture, p, hit);
+            const BlendRange range = search_blend_map(map, value);
+            if (range.hi->texture != nullptr) do_texture_map(out, range.hi->texture, p, raw_normal, ray, weight, hit, shadow);
+            if (range.lo != range.hi && range.lo->texture != nullptr) {
+                Colour low;
+                do_texture_map(low, range.lo->texture, p, raw_normal, ray, weight, hit, shadow);
+                const double f = blend_fraction(range, value);
+                for (int k = 0; k < 5; ++k) out[k] = float((1.0 - f) * low[k] + f * out[k]);
+            }
+            return;
+        }
+    }
 }
 
 void add_media_along_segment(const Ray&, const Intersection*, Colour&) {}

@@ -11,6 +11,8 @@
 #include "tracer/render/options.h"
 #include "tracer/render/render.h"
 #include "tracer/render/render_state.h"
+#include "tracer/materials/blend_map.h"
+#include "tracer/materials/patterns.h"
 #include "tracer/shapes/sphere.h"
 
 namespace tracer {
@@ -424,6 +426,71 @@ TEST(MetallicCurve, ZeroHeadOnOneAtGrazing) {
     EXPECT_NEAR(metallic_curve(1.0), 0.0, 1e-6);
     EXPECT_NEAR(metallic_curve(0.0), 1.0, 1e-6);
     EXPECT_GT(metallic_curve(0.2), metallic_curve(0.8));
+}
+
+}  // namespace
+}  // namespace tracer
+
+namespace tracer {
+namespace {
+
+Texture* glowing(const Colour& colour) {
+    Texture* t = tracer_test::plain_texture(colour);
+    t->finish->diffuse = 0;
+    t->finish->ambient[0] = t->finish->ambient[1] = t->finish->ambient[2] = 1.0f;
+    return t;
+}
+
+// A texture of the given kind over a texture map of two entries.
+Texture* two_texture_map(int kind, float first_value, const Colour& first, float second_value,
+                         const Colour& second) {
+    Texture* t = create_texture();
+    t->type = std::uint16_t(kind);
+    t->blend_map = create_blend_map();
+    t->blend_map->map_type = kTextureMap;
+    t->blend_map->count = 2;
+    t->blend_map->entries = create_blend_map_entries(2);
+    t->blend_map->entries[0].value = first_value;
+    t->blend_map->entries[0].texture = glowing(first);
+    t->blend_map->entries[1].value = second_value;
+    t->blend_map->entries[1].texture = glowing(second);
+    return t;
+}
+
+Colour trace_textured(Texture* texture) {
+    Colour result;
+    within_render(
+        [&] {
+            Sphere* sphere = create_sphere();
+            sphere->centre = {0, 0, 4};
+            compute_sphere_bbox(sphere);
+            sphere->type |= kTypeHasMaterial;
+            add_texture_layer(sphere->texture, texture);
+            finish_object(sphere);
+            g_scene.ambient_light = {1, 1, 1, 0, 0};
+        },
+        [&] { result = trace_from_origin({0.1, 0.2, 1}); });
+    return result;
+}
+
+TEST(CombinedTextures, AverageWeighsItsEntries) {
+    const Colour c = trace_textured(two_texture_map(kAveragePattern, 1.0f, {1, 0, 0, 0, 0}, 3.0f, {0, 0, 1, 0, 0}));
+    expect_colour(c, 0.25, 0.0, 0.75);
+}
+
+TEST(CombinedTextures, PatternMapPicksOrBlendsByThePatternValue) {
+    for (int kind : {12 /* checker */, 18 /* marble */, 17 /* granite */}) {
+        Texture* texture = two_texture_map(kind, 0.0f, {1, 0, 0, 0, 0}, 1.0f, {0, 0, 1, 0, 0});
+        texture->vals.gradient = {1, 0, 0};
+        // Where the primary ray meets the sphere, and what the pattern says there.
+        const Vector3 direction = normalize(Vector3{0.1, 0.2, 1});
+        const double b = dot(Vector3{0, 0, 4}, direction);
+        const Vector3 hit = direction * (b - std::sqrt(b * b - 15.0));
+        double value = 0;
+        within_render([] {}, [&] { value = std::clamp(Evaluate_TPat(texture, hit, nullptr), 0.0, 1.0); });
+        const Colour c = trace_textured(texture);
+        expect_colour(c, 1.0 - value, 0.0, value, 1e-4);
+    }
 }
 
 }  // namespace
