@@ -79,7 +79,9 @@ void Archive::append(const void* bytes, std::size_t count) {
     data_.insert(data_.end(), first, first + count);
 }
 
-void Archive::write_byte(std::uint8_t value) { append(&value, 1); }
+void Archive::write_byte(std::uint8_t value) {
+    append(&value, 1);
+}
 
 void Archive::write_word(std::uint16_t value) {
     const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(value),
@@ -94,7 +96,9 @@ void Archive::write_dword(std::uint32_t value) {
     append(bytes, 4);
 }
 
-void Archive::write_float(float value) { write_dword(std::bit_cast<std::uint32_t>(value)); }
+void Archive::write_float(float value) {
+    write_dword(std::bit_cast<std::uint32_t>(value));
+}
 
 void Archive::write_double(double value) {
     std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
@@ -185,7 +189,8 @@ std::uint8_t Archive::read_byte() {
 
 std::uint16_t Archive::read_word() {
     require(2);
-    std::uint16_t value = static_cast<std::uint16_t>(data_[position_] | (data_[position_ + 1] << 8));
+    std::uint16_t value =
+        static_cast<std::uint16_t>(data_[position_] | (data_[position_ + 1] << 8));
     position_ += 2;
     return value;
 }
@@ -198,7 +203,9 @@ std::uint32_t Archive::read_dword() {
     return value;
 }
 
-float Archive::read_float() { return std::bit_cast<float>(read_dword()); }
+float Archive::read_float() {
+    return std::bit_cast<float>(read_dword());
+}
 
 double Archive::read_double() {
     std::uint64_t low = read_dword();
@@ -263,7 +270,7 @@ const ArchiveClass& Archive::read_new_class() {
                                std::to_string(schema) + "; this program reads version " +
                                std::to_string(archive_class->schema) + ".");
     }
-    loaded_.push_back(LoadEntry{archive_class, nullptr});
+    loaded_.push_back(LoadEntry{archive_class, nullptr, true});
     ++next_index_;
     return *archive_class;
 }
@@ -276,7 +283,10 @@ const ArchiveClass& Archive::class_at(std::uint32_t index) const {
 }
 
 std::shared_ptr<Serializable> Archive::object_at(std::uint32_t index) const {
-    if (index >= loaded_.size() || loaded_[index].archive_class != nullptr) fail_bad_index();
+    if (index >= loaded_.size() || loaded_[index].archive_class != nullptr ||
+        !loaded_[index].complete) {
+        fail_bad_index();
+    }
     return loaded_[index].object;
 }
 
@@ -286,10 +296,10 @@ std::shared_ptr<Serializable> Archive::read_object() {
     if (tag == kNewClassTag) {
         archive_class = &read_new_class();
     } else {
-        std::uint32_t full_tag = tag == kBigIndexTag
-                                     ? read_dword()
-                                     : ((static_cast<std::uint32_t>(tag & kClassFlag16) << 16) |
-                                        (tag & 0x7FFFu));
+        std::uint32_t full_tag =
+            tag == kBigIndexTag
+                ? read_dword()
+                : ((static_cast<std::uint32_t>(tag & kClassFlag16) << 16) | (tag & 0x7FFFu));
         if ((full_tag & kClassFlag32) == 0) {
             if (full_tag == 0) return nullptr;
             return object_at(full_tag);
@@ -305,8 +315,10 @@ std::shared_ptr<Serializable> Archive::read_object() {
         throw ArchiveError(ArchiveErrorKind::bad_class,
                            "The class \"" + archive_class->name + "\" cannot be created.");
     }
-    // Entered before its data, mirroring the storing side's numbering.
-    loaded_.push_back(LoadEntry{nullptr, object});
+    // Entered before its data, mirroring the storing side's numbering; usable by references
+    // only once its data is complete.
+    const std::size_t entry = loaded_.size();
+    loaded_.push_back(LoadEntry{nullptr, object, false});
     ++next_index_;
     ++depth_;
     try {
@@ -316,6 +328,7 @@ std::shared_ptr<Serializable> Archive::read_object() {
         throw;
     }
     --depth_;
+    loaded_[entry].complete = true;
     return object;
 }
 

@@ -77,6 +77,8 @@ public:
     std::string read_string();
     std::uint32_t read_count();
     // Null for a null reference. The same object referenced twice comes back as one object.
+    // A reference to an object whose own data is still being read (a cycle) is refused as a
+    // bad index: shared ownership cannot free a cycle, and no stored format needs one.
     std::shared_ptr<Serializable> read_object();
     // As read_object, and refuses (bad_class) an object that is not a T.
     template <class T>
@@ -84,12 +86,18 @@ public:
 
     // Reads or writes, whichever way the archive goes; for symmetric serialisations.
     void exchange(std::uint8_t& value) { storing_ ? write_byte(value) : void(value = read_byte()); }
-    void exchange(std::uint16_t& value) { storing_ ? write_word(value) : void(value = read_word()); }
-    void exchange(std::uint32_t& value) { storing_ ? write_dword(value) : void(value = read_dword()); }
+    void exchange(std::uint16_t& value) {
+        storing_ ? write_word(value) : void(value = read_word());
+    }
+    void exchange(std::uint32_t& value) {
+        storing_ ? write_dword(value) : void(value = read_dword());
+    }
     void exchange(std::int32_t& value) { storing_ ? write_int(value) : void(value = read_int()); }
     void exchange(float& value) { storing_ ? write_float(value) : void(value = read_float()); }
     void exchange(double& value) { storing_ ? write_double(value) : void(value = read_double()); }
-    void exchange(std::string& value) { storing_ ? write_string(value) : void(value = read_string()); }
+    void exchange(std::string& value) {
+        storing_ ? write_string(value) : void(value = read_string());
+    }
 
     // The bytes written so far (storing) or the whole input (loading).
     const std::vector<std::uint8_t>& bytes() const { return data_; }
@@ -101,6 +109,7 @@ private:
     struct LoadEntry {
         const ArchiveClass* archive_class = nullptr;  // set for class entries
         std::shared_ptr<Serializable> object;         // set for object entries
+        bool complete = false;                        // its data has been read
     };
 
     void append(const void* bytes, std::size_t count);

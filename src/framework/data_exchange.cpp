@@ -41,7 +41,8 @@ std::string_view trimmed(std::string_view text) {
 
 // from_chars takes no leading '+'; a single one is accepted as people type it.
 std::string_view without_plus(std::string_view text) {
-    if (text.size() > 1 && text[0] == '+' && text[1] != '+' && text[1] != '-') text.remove_prefix(1);
+    if (text.size() > 1 && text[0] == '+' && text[1] != '+' && text[1] != '-')
+        text.remove_prefix(1);
     return text;
 }
 
@@ -50,7 +51,8 @@ std::optional<double> parse_number(const std::string& raw) {
     std::string_view text = without_plus(trimmed(raw));
     double value = 0.0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
     if (!std::isfinite(value)) return std::nullopt;
     return value;
 }
@@ -59,7 +61,8 @@ std::optional<std::int32_t> parse_integer(const std::string& raw) {
     std::string_view text = without_plus(trimmed(raw));
     long long value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
     if (value < std::numeric_limits<std::int32_t>::min() ||
         value > std::numeric_limits<std::int32_t>::max()) {
         return std::nullopt;
@@ -169,7 +172,8 @@ void write_field(const Field& field, FieldControls& controls) {
 Field float_field(int control_id, float& member, std::string label) {
     return make_field(control_id, FieldKind::float_value, &member, std::move(label));
 }
-Field float_field(int control_id, float& member, double minimum, double maximum, std::string label) {
+Field float_field(int control_id, float& member, double minimum, double maximum,
+                  std::string label) {
     return with_range(float_field(control_id, member, std::move(label)), minimum, maximum);
 }
 Field double_field(int control_id, double& member, std::string label) {

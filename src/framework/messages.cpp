@@ -41,8 +41,11 @@ MessageHandler set_message_handler(MessageHandler handler) {
 }
 
 ScopedMessageCapture::ScopedMessageCapture()
-    : previous_(set_message_handler([this](const std::string& text) { messages_.push_back(text); })) {}
+    : previous_(
+          set_message_handler([this](const std::string& text) { messages_.push_back(text); })) {}
 
-ScopedMessageCapture::~ScopedMessageCapture() { set_message_handler(std::move(previous_)); }
+ScopedMessageCapture::~ScopedMessageCapture() {
+    set_message_handler(std::move(previous_));
+}
 
 }  // namespace framework

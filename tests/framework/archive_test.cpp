@@ -120,8 +120,9 @@ void write_material_with_texture(Archive& archive, const TestTransformation& tra
     archive.write_dword(0);
 }
 
-const Bytes kSingleMaterial = {0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x01, 0, 0, 0, 0x03, 'M', 'a',
-                               't', 0, 0, 0, 0, 0x03, 'M', 'a', 't', 0, 0, 0, 0, 0, 0};
+const Bytes kSingleMaterial = {0x01, 0,   0,   0,   0,    0,   0,   0,   0, 0, 0, 0,
+                               0x01, 0,   0,   0,   0x03, 'M', 'a', 't', 0, 0, 0, 0,
+                               0x03, 'M', 'a', 't', 0,    0,   0,   0,   0, 0};
 
 Bytes material_with_texture_bytes() {
     return concat({
@@ -224,20 +225,41 @@ TEST_F(ArchiveTest, RepeatedObjectIsWrittenAsItsIndexAndLoadsAsTheSameObject) {
     EXPECT_EQ(reader.read_object(), nullptr);
 }
 
-TEST_F(ArchiveTest, SelfReferenceRoundTrips) {
+TEST_F(ArchiveTest, CyclicReferenceIsRefusedOnLoading) {
     auto link = std::make_shared<TestLink>();
     link->tag = 7;
     link->next = link;
     Archive archive(registry);
     archive.write_object(link.get());
     link->next.reset();
+    // The stored form refers back to the object being read: class 1, object 2, then "object 2".
+    EXPECT_EQ(Bytes(archive.bytes().end() - 2, archive.bytes().end()), (Bytes{0x02, 0x00}));
 
     Archive reader = loading(archive.bytes());
-    auto loaded = reader.read_object_as<TestLink>();
-    ASSERT_NE(loaded, nullptr);
-    EXPECT_EQ(loaded->tag, 7);
-    EXPECT_EQ(loaded->next, loaded);
-    loaded->next.reset();  // break the cycle
+    try {
+        reader.read_object();
+        ADD_FAILURE() << "no error";
+    } catch (const ArchiveError& error) {
+        EXPECT_EQ(error.kind(), ArchiveErrorKind::bad_index);
+    }
+}
+
+TEST_F(ArchiveTest, SharedChildRoundTripsAsOneObject) {
+    auto child = std::make_shared<TestLink>();
+    child->tag = 3;
+    TestLink first, second;
+    first.next = child;
+    second.next = child;
+    Archive archive(registry);
+    archive.write_object(&first);
+    archive.write_object(&second);
+
+    Archive reader = loading(archive.bytes());
+    auto a = reader.read_object_as<TestLink>();
+    auto b = reader.read_object_as<TestLink>();
+    ASSERT_TRUE(a && b && a->next);
+    EXPECT_EQ(a->next, b->next);
+    EXPECT_EQ(std::static_pointer_cast<TestLink>(a->next)->tag, 3);
 }
 
 TEST_F(ArchiveTest, LargeIndicesUseTheLongForms) {
@@ -300,8 +322,8 @@ TEST_F(ArchiveTest, StringLengthsUseTheirThreeForms) {
 
 TEST_F(ArchiveTest, WideStringsAreAcceptedOnReading) {
     // 0xFF, WORD 0xFFFE, then the length in characters and UTF-16 units: "aé€" and a pair.
-    Archive reader = loading(Bytes{0xFF, 0xFE, 0xFF, 0x05, 'a', 0x00, 0xE9, 0x00, 0xAC, 0x20,
-                                   0x3D, 0xD8, 0x00, 0xDE, 0xFF, 0xFE, 0xFF, 0x00});
+    Archive reader = loading(Bytes{0xFF, 0xFE, 0xFF, 0x05, 'a', 0x00, 0xE9, 0x00, 0xAC, 0x20, 0x3D,
+                                   0xD8, 0x00, 0xDE, 0xFF, 0xFE, 0xFF, 0x00});
     EXPECT_EQ(reader.read_string(), "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
     EXPECT_EQ(reader.read_string(), "");
     EXPECT_TRUE(reader.at_end());
@@ -378,12 +400,18 @@ TEST_F(ArchiveTest, DamagedObjectsAreRefusedWithAClearError) {
         {"object index never defined", {0x05, 0x00}, ArchiveErrorKind::bad_index, nullptr},
         {"class index never defined", {0x01, 0x80}, ArchiveErrorKind::bad_index, nullptr},
         {"class index zero", {0x00, 0x80}, ArchiveErrorKind::bad_index, nullptr},
-        {"long object index never defined", {0xFF, 0x7F, 0x00, 0x00, 0x01, 0x00},
-         ArchiveErrorKind::bad_index, nullptr},
-        {"long class index never defined", {0xFF, 0x7F, 0x09, 0x00, 0x00, 0x80},
-         ArchiveErrorKind::bad_index, nullptr},
-        {"string longer than the data", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
-         ArchiveErrorKind::end_of_file, nullptr},
+        {"long object index never defined",
+         {0xFF, 0x7F, 0x00, 0x00, 0x01, 0x00},
+         ArchiveErrorKind::bad_index,
+         nullptr},
+        {"long class index never defined",
+         {0xFF, 0x7F, 0x09, 0x00, 0x00, 0x80},
+         ArchiveErrorKind::bad_index,
+         nullptr},
+        {"string longer than the data",
+         {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+         ArchiveErrorKind::end_of_file,
+         nullptr},
     };
     for (const DamageCase& c : cases) {
         Archive reader = loading(c.bytes);

@@ -134,11 +134,12 @@ TEST(UpdateData, ReadingStopsAtTheFirstBadControl) {
     ExchangeResult result = update_data(panel.fields(), controls, true);
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.failed_control, 1103);
-    EXPECT_EQ(capture.messages(), std::vector<std::string>{"Please enter an integer between 1 and 10."});
+    EXPECT_EQ(capture.messages(),
+              std::vector<std::string>{"Please enter an integer between 1 and 10."});
     EXPECT_EQ(controls.focused, std::vector<int>{1103});
-    EXPECT_EQ(panel.ambient, 0.5f);        // read before the failure
-    EXPECT_EQ(panel.octaves, 6);           // refused
-    EXPECT_EQ(panel.phong_size, 25.0f);    // never read
+    EXPECT_EQ(panel.ambient, 0.5f);      // read before the failure
+    EXPECT_EQ(panel.octaves, 6);         // refused
+    EXPECT_EQ(panel.phong_size, 25.0f);  // never read
 }
 
 TEST(UpdateData, WritingAndReadingBackEveryKindRoundTrips) {

@@ -7,7 +7,8 @@ namespace {
 
 TEST(Messages, CaptureRecordsTextsAndRestoresThePreviousHandler) {
     std::vector<std::string> outer;
-    MessageHandler before = set_message_handler([&](const std::string& text) { outer.push_back(text); });
+    MessageHandler before =
+        set_message_handler([&](const std::string& text) { outer.push_back(text); });
     {
         ScopedMessageCapture capture;
         show_message("first");

@@ -72,8 +72,8 @@ TEST(StringMap, IterationVisitsEveryEntryWithItsValue) {
 
 TEST(StringMap, OtherBucketCountsChangeTheOrder) {
     StringMap<int> map(2);  // even hashes first
-    map.set("a", 1);  // 97: bucket 1
-    map.set("b", 2);  // 98: bucket 0
+    map.set("a", 1);        // 97: bucket 1
+    map.set("b", 2);        // 98: bucket 0
     EXPECT_EQ(map.keys(), (Keys{"b", "a"}));
 }
 

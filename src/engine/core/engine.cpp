@@ -36,16 +36,21 @@ KEngine::~KEngine() {
     if (g_current_engine == this) g_current_engine = nullptr;
 }
 
-KEngine* KEngine::current() { return g_current_engine; }
+KEngine* KEngine::current() {
+    return g_current_engine;
+}
 
 KEngine& KEngine::require_current() {
     if (g_current_engine == nullptr) throw std::logic_error("no current engine");
     return *g_current_engine;
 }
 
-void KEngine::set_current(KEngine* engine) { g_current_engine = engine; }
+void KEngine::set_current(KEngine* engine) {
+    g_current_engine = engine;
+}
 
-KMaterial& KEngine::material(std::string_view name, const std::function<void(KMaterial&)>& on_create) {
+KMaterial& KEngine::material(std::string_view name,
+                             const std::function<void(KMaterial&)>& on_create) {
     if (KMaterial* existing = materials_.find(name)) return *existing;
     auto created = std::make_unique<KMaterial>();
     created->name = std::string(name);
@@ -70,6 +75,8 @@ void KEngine::redraw_all() {
     for (KRedrawListener* listener : listeners) listener->redraw();
 }
 
-void KEngine::set_device(std::unique_ptr<KRenderDevice> device) { device_ = std::move(device); }
+void KEngine::set_device(std::unique_ptr<KRenderDevice> device) {
+    device_ = std::move(device);
+}
 
 }  // namespace engine

@@ -76,7 +76,8 @@ public:
 
     // The shared material of that name; a new one is created with the defaults, named, passed
     // to on_create and registered.
-    KMaterial& material(std::string_view name, const std::function<void(KMaterial&)>& on_create = {});
+    KMaterial& material(std::string_view name,
+                        const std::function<void(KMaterial&)>& on_create = {});
     // The unnamed material created with the engine: red ambient and diffuse.
     KMaterial& default_material() { return *default_material_; }
 

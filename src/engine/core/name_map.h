@@ -89,7 +89,9 @@ private:
         for (unsigned char c : name) h = h * 33 + c;
         return h;
     }
-    std::vector<Entry>& bucket_for(std::string_view name) { return buckets_[hash(name) % kBuckets]; }
+    std::vector<Entry>& bucket_for(std::string_view name) {
+        return buckets_[hash(name) % kBuckets];
+    }
     const std::vector<Entry>& bucket_for(std::string_view name) const {
         return buckets_[hash(name) % kBuckets];
     }

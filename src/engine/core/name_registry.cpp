@@ -18,7 +18,9 @@ std::string KNameRegistry::unique_name(std::string_view base) {
     return name;
 }
 
-bool KNameRegistry::in_use(std::string_view name) const { return used_.contains(std::string(name)); }
+bool KNameRegistry::in_use(std::string_view name) const {
+    return used_.contains(std::string(name));
+}
 
 void KNameRegistry::clear() {
     counters_.clear();

@@ -12,20 +12,40 @@ struct KVector {
     float operator[](int i) const { return i == 0 ? x : (i == 1 ? y : z); }
 };
 
-inline KVector operator+(const KVector& a, const KVector& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline KVector operator-(const KVector& a, const KVector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline KVector operator-(const KVector& a) { return {-a.x, -a.y, -a.z}; }
-inline KVector operator*(const KVector& a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-inline KVector operator*(float s, const KVector& a) { return {a.x * s, a.y * s, a.z * s}; }
-inline KVector operator/(const KVector& a, float s) { return {a.x / s, a.y / s, a.z / s}; }
-inline KVector& operator+=(KVector& a, const KVector& b) { return a = a + b; }
-inline bool operator==(const KVector& a, const KVector& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+inline KVector operator+(const KVector& a, const KVector& b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline KVector operator-(const KVector& a, const KVector& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline KVector operator-(const KVector& a) {
+    return {-a.x, -a.y, -a.z};
+}
+inline KVector operator*(const KVector& a, float s) {
+    return {a.x * s, a.y * s, a.z * s};
+}
+inline KVector operator*(float s, const KVector& a) {
+    return {a.x * s, a.y * s, a.z * s};
+}
+inline KVector operator/(const KVector& a, float s) {
+    return {a.x / s, a.y / s, a.z / s};
+}
+inline KVector& operator+=(KVector& a, const KVector& b) {
+    return a = a + b;
+}
+inline bool operator==(const KVector& a, const KVector& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
 
-inline float dot(const KVector& a, const KVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline float dot(const KVector& a, const KVector& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 inline KVector cross(const KVector& a, const KVector& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-inline float length(const KVector& a) { return std::sqrt(dot(a, a)); }
+inline float length(const KVector& a) {
+    return std::sqrt(dot(a, a));
+}
 
 // Lengths at or below this are treated as zero: such vectors are left as they are.
 inline constexpr float kNormaliseEpsilon = 0.000001f;

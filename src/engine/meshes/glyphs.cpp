@@ -19,7 +19,8 @@ std::unique_ptr<KMeshBox> make_inner_box(float z, float size) {
 
 bool ray_hits_entity_box(KEntity& entity, const KRay& ray) {
     entity.transforms().world_box(entity.world_matrix());
-    return ray_hits_box(ray, entity.transforms().world_centre(), entity.transforms().world_half_extent());
+    return ray_hits_box(ray, entity.transforms().world_centre(),
+                        entity.transforms().world_half_extent());
 }
 
 }  // namespace

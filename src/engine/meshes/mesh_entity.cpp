@@ -1,14 +1,18 @@
 #include "engine/meshes/mesh_entity.h"
 
 #include "engine/core/engine.h"
-#include "engine/scene/material.h"
 #include "engine/meshes/primitive_meshes.h"
+#include "engine/scene/material.h"
 
 namespace engine {
 
-KMeshEntity::~KMeshEntity() { buffer_.release(); }
+KMeshEntity::~KMeshEntity() {
+    buffer_.release();
+}
 
-void KMeshEntity::create_selection_box() { set_selection_box(std::make_unique<KMeshBox>(true)); }
+void KMeshEntity::create_selection_box() {
+    set_selection_box(std::make_unique<KMeshBox>(true));
+}
 
 void set_up_builtin_material(KMaterial& material) {
     const std::string& name = material.name;

@@ -79,7 +79,9 @@ KMeshBox::KMeshBox(bool selection_form)
     attach_material(selection_form_ ? "Selection_Box" : "Box_Material1");
 }
 
-void KMeshBox::collect(const KCamera&, KEntityList& opaque, KEntityList&) { opaque.push_back(this); }
+void KMeshBox::collect(const KCamera&, KEntityList& opaque, KEntityList&) {
+    opaque.push_back(this);
+}
 
 KMeshCone::KMeshCone() : KMeshEntity("ConeMesh") {
     fill_cone(buffer(), 0.0f);
@@ -88,7 +90,9 @@ KMeshCone::KMeshCone() : KMeshEntity("ConeMesh") {
     attach_material("Cone_Material1");
 }
 
-void KMeshCone::collect(const KCamera&, KEntityList& opaque, KEntityList&) { opaque.push_back(this); }
+void KMeshCone::collect(const KCamera&, KEntityList& opaque, KEntityList&) {
+    opaque.push_back(this);
+}
 
 KMeshCylinder::KMeshCylinder() : KMeshEntity("CylinderMesh") {
     fill_cone(buffer(), 0.5f);
@@ -127,7 +131,9 @@ KMeshLine::KMeshLine() : KMeshEntity("MeshLine") {
     b.primitive = kPrimitiveLines;
 }
 
-void KMeshLine::collect(const KCamera&, KEntityList& opaque, KEntityList&) { opaque.push_back(this); }
+void KMeshLine::collect(const KCamera&, KEntityList& opaque, KEntityList&) {
+    opaque.push_back(this);
+}
 
 KMesh::KMesh() : KMeshEntity("Mesh") {
     KVertexBuffer& b = buffer();

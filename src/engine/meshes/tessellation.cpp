@@ -52,10 +52,13 @@ int tessellate_sphere(const KVector& c, float radius, int segments, float theta0
     start(positions, texture_coordinates, normals, n * (n + 1));
     const int bands = n / 2;
     for (int e = 0; e < bands; ++e) {
-        const float phi_a = phi0 + (phi1 - phi0) * static_cast<float>(e) / static_cast<float>(bands);
-        const float phi_b = phi0 + (phi1 - phi0) * static_cast<float>(e + 1) / static_cast<float>(bands);
+        const float phi_a =
+            phi0 + (phi1 - phi0) * static_cast<float>(e) / static_cast<float>(bands);
+        const float phi_b =
+            phi0 + (phi1 - phi0) * static_cast<float>(e + 1) / static_cast<float>(bands);
         for (int k = 0; k <= n; ++k) {
-            const float theta = theta0 + (theta1 - theta0) * static_cast<float>(k) / static_cast<float>(n);
+            const float theta =
+                theta0 + (theta1 - theta0) * static_cast<float>(k) / static_cast<float>(n);
             const KVector a{std::cos(phi_a) * std::cos(theta), std::sin(phi_a),
                             std::cos(phi_a) * std::sin(theta)};
             const KVector b{std::cos(phi_b) * std::cos(theta), std::sin(phi_b),
@@ -146,7 +149,8 @@ int tessellate_bracket_box(const KVector& lo, const KVector& hi, std::vector<flo
         for (int axis = 0; axis < 3; ++axis) {
             // Inwards: towards the far side of the box along this axis.
             KVector end = corner;
-            end[axis] += corner[axis] <= centre[axis] ? std::fabs(bracket[axis]) : -std::fabs(bracket[axis]);
+            end[axis] +=
+                corner[axis] <= centre[axis] ? std::fabs(bracket[axis]) : -std::fabs(bracket[axis]);
             put(positions, corner);
             put(positions, end);
         }
@@ -189,8 +193,8 @@ int tessellate_cone(const KVector& base, const KVector& top, float base_radius, 
 
 int tessellate_octahedron(const KVector& c, float radius, std::vector<float>& positions,
                           std::vector<float>* normals) {
-    static const KVector directions[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0},
-                                          {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    static const KVector directions[6] = {{1, 0, 0},  {-1, 0, 0}, {0, 1, 0},
+                                          {0, -1, 0}, {0, 0, 1},  {0, 0, -1}};
     static const int faces[8][3] = {{0, 2, 4}, {1, 4, 2}, {0, 4, 3}, {1, 3, 4},
                                     {0, 5, 2}, {1, 2, 5}, {0, 3, 5}, {1, 5, 3}};
     start(positions, nullptr, normals, 24);

@@ -7,11 +7,14 @@
 
 namespace engine {
 
-KEntity::KEntity(std::string_view base_name) : name_(KEngine::require_current().unique_name(base_name)) {}
+KEntity::KEntity(std::string_view base_name)
+    : name_(KEngine::require_current().unique_name(base_name)) {}
 
 KEntity::~KEntity() = default;
 
-KVertexBuffer* KEntity::vertex_buffer_at(int) { return nullptr; }
+KVertexBuffer* KEntity::vertex_buffer_at(int) {
+    return nullptr;
+}
 
 const KMatrix& KEntity::world_matrix() {
     world_matrix_ = parent_ ? parent_->world_matrix() * transforms_.local() : transforms_.local();
@@ -45,7 +48,8 @@ void KEntity::release() {
     delete this;
 }
 
-void KEntity::collect_children(const KCamera& camera, KEntityList& opaque, KEntityList& transparent) {
+void KEntity::collect_children(const KCamera& camera, KEntityList& opaque,
+                               KEntityList& transparent) {
     for (KEntity* child : children_) child->collect(camera, opaque, transparent);
 }
 
@@ -58,7 +62,9 @@ void KEntity::collect_when_in_view(const KCamera& camera, KEntityList& opaque,
 
 void KEntity::draw_custom(KRenderDevice&, KViewport*) {}
 
-void KEntity::set_selection_box(std::unique_ptr<KEntity> box) { selection_box_ = std::move(box); }
+void KEntity::set_selection_box(std::unique_ptr<KEntity> box) {
+    selection_box_ = std::move(box);
+}
 
 void KEntity::add_child(KEntity* child) {
     if (child == nullptr || child == this) return;

@@ -61,8 +61,8 @@ struct KMaterial {
     int depth_function = kCompareLessEqual;
     std::int16_t polygon_offset_units = 0;  // 0 = off
     int face_culling = kCullOff;
-    std::uint8_t lighting = 1;               // 0 draws unlit
-    int shading = 1;                         // 0 flat, else smooth
+    std::uint8_t lighting = 1;  // 0 draws unlit
+    int shading = 1;            // 0 flat, else smooth
     int texture_filter = 1;
     int anisotropy = 1;
     std::vector<KTextureLayer> texture_layers;

@@ -12,9 +12,12 @@ bool ray_hits_box(const KRay& ray, const KVector& centre, const KVector& h) {
         if (std::fabs(d[axis]) > h[axis] && d[axis] * r[axis] >= 0.0f) return false;
     }
     // The three cross-axis conditions.
-    if (h.y * std::fabs(r.z) + h.z * std::fabs(r.y) < std::fabs(d.y * r.z - d.z * r.y)) return false;
-    if (h.x * std::fabs(r.z) + h.z * std::fabs(r.x) < std::fabs(d.x * r.z - d.z * r.x)) return false;
-    if (h.x * std::fabs(r.y) + h.y * std::fabs(r.x) < std::fabs(d.x * r.y - d.y * r.x)) return false;
+    if (h.y * std::fabs(r.z) + h.z * std::fabs(r.y) < std::fabs(d.y * r.z - d.z * r.y))
+        return false;
+    if (h.x * std::fabs(r.z) + h.z * std::fabs(r.x) < std::fabs(d.x * r.z - d.z * r.x))
+        return false;
+    if (h.x * std::fabs(r.y) + h.y * std::fabs(r.x) < std::fabs(d.x * r.y - d.y * r.x))
+        return false;
     return true;
 }
 

@@ -7,7 +7,8 @@ namespace engine {
 KSceneSelector::~KSceneSelector() = default;
 
 void KSceneSelector::add(KEntity* entity) {
-    if (entity == nullptr || std::find(selected_.begin(), selected_.end(), entity) != selected_.end()) {
+    if (entity == nullptr ||
+        std::find(selected_.begin(), selected_.end(), entity) != selected_.end()) {
         return;
     }
     entity->set_selected();
@@ -39,7 +40,9 @@ void KSceneSelector::add_observer(KSelectionObserver* observer) {
     }
 }
 
-void KSceneSelector::remove_observer(KSelectionObserver* observer) { std::erase(observers_, observer); }
+void KSceneSelector::remove_observer(KSelectionObserver* observer) {
+    std::erase(observers_, observer);
+}
 
 void KSceneSelector::notify(const std::string& what) {
     const std::vector<KSelectionObserver*> observers = observers_;

@@ -14,7 +14,8 @@ KTransformStack::KTransformStack() {
 }
 
 void KTransformStack::push(const KMatrix& matrix) {
-    if (matrices_.size() == matrices_.capacity()) matrices_.reserve(grown_capacity(matrices_.size()));
+    if (matrices_.size() == matrices_.capacity())
+        matrices_.reserve(grown_capacity(matrices_.size()));
     matrices_.push_back(matrix);
     dirty_ = true;
 }

@@ -31,9 +31,9 @@ inline constexpr int kTextureUnits = 6;
 struct KVertexBuffer {
     std::uint8_t indexed = 0;
     int vertex_count = 0;
-    std::vector<float> vertices;  // 3 per vertex
+    std::vector<float> vertices;            // 3 per vertex
     std::uint16_t vertex_stride_extra = 0;  // 0 tightly packed, else stride = value + 12 bytes
-    std::vector<float> normals;   // 3 per vertex, with kHasNormals
+    std::vector<float> normals;             // 3 per vertex, with kHasNormals
     std::uint16_t normal_stride_extra = 0;
     std::array<std::vector<float>, kTextureUnits> texture_coordinates;
     std::array<std::uint16_t, kTextureUnits> texture_coordinate_stride_extras{};

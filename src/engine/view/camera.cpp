@@ -84,17 +84,21 @@ KMatrix KCamera::projection_matrix() const {
 
 void KCamera::update_planes() {
     const KMatrix c = projection_matrix() * view_matrix();
-    auto row = [&](int r) { return std::array<float, 4>{c.m[r], c.m[4 + r], c.m[8 + r], c.m[12 + r]}; };
+    auto row = [&](int r) {
+        return std::array<float, 4>{c.m[r], c.m[4 + r], c.m[8 + r], c.m[12 + r]};
+    };
     const auto x = row(0), y = row(1), z = row(2), w = row(3);
     auto plane = [](const std::array<float, 4>& p, const std::array<float, 4>& q, float sign) {
-        KPlane result{p[0] + sign * q[0], p[1] + sign * q[1], p[2] + sign * q[2], p[3] + sign * q[3]};
-        const float len = std::sqrt(result.a * result.a + result.b * result.b + result.c * result.c);
+        KPlane result{p[0] + sign * q[0], p[1] + sign * q[1], p[2] + sign * q[2],
+                      p[3] + sign * q[3]};
+        const float len =
+            std::sqrt(result.a * result.a + result.b * result.b + result.c * result.c);
         if (len > kNormaliseEpsilon) {
             result.a /= len, result.b /= len, result.c /= len, result.d /= len;
         }
         return result;
     };
-    planes_ = {plane(w, x, -1), plane(w, x, 1), plane(w, y, 1),
+    planes_ = {plane(w, x, -1), plane(w, x, 1),  plane(w, y, 1),
                plane(w, y, -1), plane(w, z, -1), plane(w, z, 1)};
 }
 

@@ -19,8 +19,7 @@ struct KViewportRect {
 class KViewport {
 public:
     // relative: the rectangle is given as fractions of the target.
-    KViewport(KRenderTarget* target, const KViewportRect& rect, bool relative)
-        : target(target) {
+    KViewport(KRenderTarget* target, const KViewportRect& rect, bool relative) : target(target) {
         if (relative) {
             relative_rect = rect;
             this->relative = 1;

@@ -25,8 +25,8 @@ TEST(KMatrix, PointRuleUsesTheUpperThreeRowsWithoutDivision) {
     KMatrix m;
     for (int i = 0; i < 16; ++i) m[i] = static_cast<float>(i + 1);
     // x' = m0·x + m4·y + m8·z + m12 ...; the bottom row (4, 8, 12, 16) plays no part.
-    EXPECT_TRUE(near_vector(transform_point(m, {1, 2, 3}), {1 + 10 + 27 + 13, 2 + 12 + 30 + 14,
-                                                            3 + 14 + 33 + 15}));
+    EXPECT_TRUE(near_vector(transform_point(m, {1, 2, 3}),
+                            {1 + 10 + 27 + 13, 2 + 12 + 30 + 14, 3 + 14 + 33 + 15}));
 }
 
 struct RotationCase {

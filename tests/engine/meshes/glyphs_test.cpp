@@ -19,7 +19,9 @@ protected:
 };
 
 // A ray down the y axis through the glyph at height z.
-KRay side_ray(float z) { return {{0, -20, z}, {0, 1, 0}}; }
+KRay side_ray(float z) {
+    return {{0, -20, z}, {0, 1, 0}};
+}
 
 TEST_F(GlyphTest, InnerBoxesAreSmallAndSitAtTheEndsOfTheGlyph) {
     KMeshSpotLight glyph;
@@ -50,7 +52,9 @@ TEST_F(GlyphTest, PickingFindsTheInnerBoxesNotTheSegment) {
         {"through the source box", side_ray(0.5f), {&glyph.source_box()}},
         {"through the target box", side_ray(-0.45f), {&glyph.target_box()}},
         {"through the middle of the segment", side_ray(0.0f), {}},
-        {"down the axis through both", {{0, 0, 20}, {0, 0, -1}}, {&glyph.source_box(), &glyph.target_box()}},
+        {"down the axis through both",
+         {{0, 0, 20}, {0, 0, -1}},
+         {&glyph.source_box(), &glyph.target_box()}},
     };
     for (const auto& c : cases) {
         KEntityList picked;
@@ -130,9 +134,9 @@ TEST_F(GlyphTest, DrawingShowsBothBoxesAndJoinsTheirCentresInBlack) {
     glyph.source_box().transforms().push(KMatrix::translation(1, 0, 0));
     RecordingDevice device;
     glyph.draw_custom(device, nullptr);
-    EXPECT_EQ(device.calls, (std::vector<std::string>{"push", "multiply", "draw 36", "pop", "push",
-                                                      "multiply", "draw 36", "pop", "multiply",
-                                                      "vertices 2"}));
+    EXPECT_EQ(device.calls,
+              (std::vector<std::string>{"push", "multiply", "draw 36", "pop", "push", "multiply",
+                                        "draw 36", "pop", "multiply", "vertices 2"}));
     EXPECT_EQ(device.matrices[0], glyph.source_box().world_matrix());
     EXPECT_EQ(device.matrices[1], glyph.target_box().world_matrix());
     EXPECT_EQ(device.matrices[2], glyph.world_matrix());

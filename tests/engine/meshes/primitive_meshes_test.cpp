@@ -29,24 +29,40 @@ const KVector kHalfMin{-0.5f, -0.5f, -0.5f}, kHalfMax{0.5f, 0.5f, 0.5f};
 
 TEST_F(PrimitiveMeshTest, EveryKindHasItsNameMeshMaterialBoxAndSelectionBox) {
     const KindCase cases[] = {
-        {"MeshSphere_1", [] { return new KMeshSphere(); }, kPrimitiveTriangleStrip, kHasNormals, 420,
-         "Sphere_Material1", kHalfMin, kHalfMax, true, 3},
+        {"MeshSphere_1", [] { return new KMeshSphere(); }, kPrimitiveTriangleStrip, kHasNormals,
+         420, "Sphere_Material1", kHalfMin, kHalfMax, true, 3},
         {"MeshTorus_1", [] { return new KMeshTorus(); }, kPrimitiveTriangles, kHasNormals, 300,
          "Torus_Material1", kHalfMin, kHalfMax, true, 3},
         {"Meshbox_1", [] { return new KMeshBox(); }, kPrimitiveTriangles, kHasNormals, 36,
          "Box_Material1", kHalfMin, kHalfMax, true, 3},
-        {"Boundingbox_4", [] { return new KMeshBox(true); }, kPrimitiveLines, 0, 48, "Selection_Box",
-         kHalfMin, kHalfMax, false, 3},
+        {"Boundingbox_4", [] { return new KMeshBox(true); }, kPrimitiveLines, 0, 48,
+         "Selection_Box", kHalfMin, kHalfMax, false, 3},
         {"ConeMesh_1", [] { return new KMeshCone(); }, kPrimitiveTriangleStrip, kHasNormals, 22,
          "Cone_Material1", kHalfMin, kHalfMax, true, 3},
         {"CylinderMesh_1", [] { return new KMeshCylinder(); }, kPrimitiveTriangleStrip, kHasNormals,
          22, "Cylinder_Material1", kHalfMin, kHalfMax, true, 3},
         {"LightMesh_1", [] { return new KMeshLight(); }, kPrimitiveTriangles, kHasNormals, 24,
          "Light_Material1", kHalfMin, kHalfMax, true, 2},
-        {"MeshLine_1", [] { return new KMeshLine(); }, kPrimitiveLines, 0, 2, nullptr, {0, 0, 0},
-         {1, 1, 1}, false, 3},
-        {"Mesh_1", [] { return new KMesh(); }, kPrimitiveTriangles, kHasNormals, 0,
-         "Sphere_Material1", {0, 0, 0}, {0, 0, 0}, true, 3},
+        {"MeshLine_1",
+         [] { return new KMeshLine(); },
+         kPrimitiveLines,
+         0,
+         2,
+         nullptr,
+         {0, 0, 0},
+         {1, 1, 1},
+         false,
+         3},
+        {"Mesh_1",
+         [] { return new KMesh(); },
+         kPrimitiveTriangles,
+         kHasNormals,
+         0,
+         "Sphere_Material1",
+         {0, 0, 0},
+         {0, 0, 0},
+         true,
+         3},
     };
     for (const KindCase& c : cases) {
         std::unique_ptr<KEntity> entity(c.make());
@@ -171,7 +187,8 @@ TEST_F(CollectionTest, EachKindFollowsItsCollectionRule) {
     KMeshCone cone;
     KMeshCylinder cylinder;
     KMeshLine line;
-    for (KEntity* e : std::initializer_list<KEntity*>{&sphere, &torus, &light, &box, &cone, &cylinder, &line}) {
+    for (KEntity* e :
+         std::initializer_list<KEntity*>{&sphere, &torus, &light, &box, &cone, &cylinder, &line}) {
         EXPECT_EQ(collected(*e), "opaque") << e->name();
         e->transforms().push(out_of_view);
     }

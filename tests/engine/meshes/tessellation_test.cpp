@@ -23,7 +23,8 @@ TEST(TessellateSphere, TwentySegmentsMakeTenBandsOf21Pairs) {
     EXPECT_TRUE(near_vector(vertex_at(positions, 0), {0, -0.5f, 0}));
     // Its partner at the first band's upper latitude −π/2 + π/10.
     const float phi = -kPi / 2 + kPi / 10;
-    EXPECT_TRUE(near_vector(vertex_at(positions, 1), {0.5f * std::cos(phi), 0.5f * std::sin(phi), 0}));
+    EXPECT_TRUE(
+        near_vector(vertex_at(positions, 1), {0.5f * std::cos(phi), 0.5f * std::sin(phi), 0}));
     EXPECT_TRUE(near_vector(vertex_at(positions, 419), {0, 0.5f, 0}));
     for (int i = 0; i < count; ++i) {
         EXPECT_NEAR(length(vertex_at(normals, i)), 1.0f, 1e-5f) << i;
@@ -41,8 +42,8 @@ TEST(TessellateSphere, DegenerateRequestsWriteNothing) {
 
 TEST(TessellateSphere, NegativeInputsCountByTheirSizeAndOddCountsDropAHalfBand) {
     std::vector<float> positions;
-    EXPECT_EQ(tessellate_sphere({1, 0, 0}, -1, -20, 0, 2 * kPi, -kPi / 2, kPi / 2, positions, nullptr,
-                                nullptr),
+    EXPECT_EQ(tessellate_sphere({1, 0, 0}, -1, -20, 0, 2 * kPi, -kPi / 2, kPi / 2, positions,
+                                nullptr, nullptr),
               420);
     EXPECT_TRUE(near_vector(vertex_at(positions, 0), {1, -1, 0}));
     EXPECT_EQ(tessellate_sphere({0, 0, 0}, 1, 21, 0, 2 * kPi, -kPi / 2, kPi / 2, positions, nullptr,
@@ -71,12 +72,14 @@ TEST(TessellateTorus, DefaultsGive300VerticesStartingAtTheSecondTubeAngle) {
 
 TEST(TessellateBox, ThirtySixVerticesFaceByFaceWithFaceNormals) {
     std::vector<float> positions, normals, uv;
-    EXPECT_EQ(tessellate_box({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, positions, &uv, &normals), 36);
+    EXPECT_EQ(tessellate_box({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, positions, &uv, &normals),
+              36);
     // First triangle (0, 1, 2) on the −x face.
     EXPECT_TRUE(near_vector(vertex_at(positions, 0), {-0.5f, -0.5f, -0.5f}));
     EXPECT_TRUE(near_vector(vertex_at(positions, 1), {-0.5f, -0.5f, 0.5f}));
     EXPECT_TRUE(near_vector(vertex_at(positions, 2), {-0.5f, 0.5f, 0.5f}));
-    const KVector face_normals[6] = {{-1, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    const KVector face_normals[6] = {{-1, 0, 0}, {0, 1, 0}, {1, 0, 0},
+                                     {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
     for (int i = 0; i < 36; ++i) {
         const KVector n = face_normals[i / 6];
         EXPECT_TRUE(near_vector(vertex_at(normals, i), n)) << i;
@@ -111,7 +114,8 @@ TEST(TessellateBracketBox, BracketsAreThreeTenthsOfEachEdge) {
 
 TEST(TessellateCone, StartsWithApexAndBasePointAndRepeatsTheFirstPairAtTheEnd) {
     std::vector<float> positions, normals, uv;
-    const int count = tessellate_cone({0, -0.5f, 0}, {0, 0.5f, 0}, 0.5f, 0, 10, positions, &uv, &normals);
+    const int count =
+        tessellate_cone({0, -0.5f, 0}, {0, 0.5f, 0}, 0.5f, 0, 10, positions, &uv, &normals);
     EXPECT_EQ(count, 22);
     // Axis (0, −1, 0), so u = (0, 0, 1) and v = (1, 0, 0).
     EXPECT_TRUE(near_vector(vertex_at(positions, 0), {0, 0.5f, 0}));
@@ -129,7 +133,9 @@ TEST(TessellateCone, StartsWithApexAndBasePointAndRepeatsTheFirstPairAtTheEnd) {
 
 TEST(TessellateCone, CylinderHasEqualCirclesAndAnyAxisWorks) {
     std::vector<float> positions;
-    EXPECT_EQ(tessellate_cone({0, -0.5f, 0}, {0, 0.5f, 0}, 0.5f, -0.5f, -10, positions, nullptr, nullptr), 22);
+    EXPECT_EQ(
+        tessellate_cone({0, -0.5f, 0}, {0, 0.5f, 0}, 0.5f, -0.5f, -10, positions, nullptr, nullptr),
+        22);
     EXPECT_TRUE(near_vector(vertex_at(positions, 0), {0, 0.5f, 0.5f}));
     // A slanted axis: every rim point is at the radius from its centre, square to the axis.
     tessellate_cone({1, 2, 3}, {2, 3, 5}, 0.7f, 0.2f, 8, positions, nullptr, nullptr);
@@ -152,7 +158,8 @@ TEST(TessellateOctahedron, TwentyFourVerticesWithOutwardUnitNormals) {
     const float third = 1 / std::sqrt(3.0f);
     EXPECT_TRUE(near_vector(vertex_at(normals, 0), {third, third, third}));
     for (int face = 0; face < 8; ++face) {
-        const KVector centroid = vertex_at(positions, 3 * face) + vertex_at(positions, 3 * face + 1) +
+        const KVector centroid = vertex_at(positions, 3 * face) +
+                                 vertex_at(positions, 3 * face + 1) +
                                  vertex_at(positions, 3 * face + 2);
         for (int v = 0; v < 3; ++v) {
             const KVector n = vertex_at(normals, 3 * face + v);

@@ -16,7 +16,9 @@ struct MoveTool : KTool {
 
 struct RecordingObserver : KSelectionObserver {
     std::vector<std::string> seen;
-    void selection_changed(KSceneSelector&, const std::string& what) override { seen.push_back(what); }
+    void selection_changed(KSceneSelector&, const std::string& what) override {
+        seen.push_back(what);
+    }
 };
 
 TEST_F(KSceneSelectorTest, StartsEmptyWithMoveRequestedAndNoPress) {

@@ -19,7 +19,9 @@ public:
     }
     KMaterial* material() override { return buffer_.material; }
     KVertexBuffer* vertex_buffer() override { return &buffer_; }
-    void collect(const KCamera&, KEntityList& opaque, KEntityList&) override { opaque.push_back(this); }
+    void collect(const KCamera&, KEntityList& opaque, KEntityList&) override {
+        opaque.push_back(this);
+    }
 
     // Places the entity at p.
     TestEntity* at(const KVector& p) {

@@ -35,7 +35,8 @@ TEST(KTransformStack, TwoTranslationsAdd) {
 }
 
 TEST(KTransformStack, NewestMatrixActsFirstInTheEntitysOwnSpace) {
-    // Translation then scale: the entity is scaled about its own origin, then moved; T is not scaled.
+    // Translation then scale: the entity is scaled about its own origin, then moved; T is not
+    // scaled.
     KTransformStack moved_then_scaled;
     moved_then_scaled.push(KMatrix::translation(1, 0, 0));
     moved_then_scaled.push(KMatrix::scale(2, 2, 2));
