@@ -1,0 +1,23 @@
+#pragma once
+// The object tree as the document core sees it: one root-level node per item, titled with its
+// entity's name. The application implements it over its tree window.
+
+#include <string>
+
+#include "scene/items/item.h"
+
+namespace scene {
+
+class ObjectTree {
+public:
+    virtual ~ObjectTree() = default;
+    virtual void set_enabled(bool enabled) = 0;
+    // Inserts a root-level node after the last one; answers its handle (never 0).
+    virtual TreeNodeHandle insert_root(const std::string& text) = 0;
+    // Stores entry as the node's data.
+    virtual void set_node_data(TreeNodeHandle node, ItemTreeEntry* entry) = 0;
+    virtual void remove(TreeNodeHandle node) = 0;
+    virtual void remove_all() = 0;
+};
+
+}  // namespace scene
