@@ -5,6 +5,8 @@
 #include <QTimer>
 
 #include "app/main_frame.h"
+#include "app/material_picker_dialog.h"
+#include "app/message_box.h"
 #include "app/quorvane_app.h"
 
 int main(int argc, char** argv) {
@@ -17,7 +19,9 @@ int main(int argc, char** argv) {
 
     QApplication application(argc, argv);
     app::CQuorvaneApp::configure_settings();
+    app::install_message_boxes();
     app::CQuorvaneApp quorvane(qEnvironmentVariableIsEmpty("QUORVANE_NO_SPLASH"));
+    app::install_material_chooser(quorvane.main_frame());
     quorvane.main_frame()->show();
     // QUORVANE_SCREENSHOT=file.png saves a picture of the window once it has settled, then quits.
     const QString screenshot = qEnvironmentVariable("QUORVANE_SCREENSHOT");

@@ -4,12 +4,14 @@
 #include <QSettings>
 
 #include "app/main_frame.h"
+#include "app/quorvane_doc.h"
 
 namespace app {
 
 namespace {
 const char* const kRecentGroup = "Recent File List";
-}
+CMainFrame* g_main_window = nullptr;
+}  // namespace
 
 void CQuorvaneApp::configure_settings() {
     QCoreApplication::setOrganizationName("Local AppWizard-Generated Applications");
@@ -18,9 +20,17 @@ void CQuorvaneApp::configure_settings() {
 
 CQuorvaneApp::CQuorvaneApp(bool show_splash) : frame_(std::make_unique<CMainFrame>(show_splash)) {
     frame_->set_recent_files(recent_files());
+    g_main_window = frame_.get();
+    document_ = std::make_unique<CQuorvaneDoc>(frame_.get());
+    document_->on_new_document();
 }
 
-CQuorvaneApp::~CQuorvaneApp() = default;
+CQuorvaneApp::~CQuorvaneApp() {
+    document_.reset();
+    if (g_main_window == frame_.get()) g_main_window = nullptr;
+}
+
+CMainFrame* CQuorvaneApp::main_window() { return g_main_window; }
 
 QStringList CQuorvaneApp::recent_files() const {
     QSettings settings;

@@ -1,5 +1,5 @@
 #pragma once
-// The application object: settings, the recent-file list and the main frame.
+// The application object: settings, the recent-file list, the main frame and the document.
 
 #include <QStringList>
 #include <memory>
@@ -7,6 +7,7 @@
 namespace app {
 
 class CMainFrame;
+class CQuorvaneDoc;
 
 inline constexpr int kRecentFileCount = 4;
 
@@ -15,10 +16,14 @@ public:
     // Sets the organisation and application names the settings are kept under.
     static void configure_settings();
 
+    // Builds the main frame and the document and runs New.
     explicit CQuorvaneApp(bool show_splash = true);
     ~CQuorvaneApp();
 
     CMainFrame* main_frame() const { return frame_.get(); }
+    CQuorvaneDoc* document() const { return document_.get(); }
+    // The application's main window: the frame of the living application object, or null.
+    static CMainFrame* main_window();
 
     QStringList recent_files() const;
     // Puts path first in the recent-file list (at most 4 entries, no repeats).
@@ -26,6 +31,8 @@ public:
 
 private:
     std::unique_ptr<CMainFrame> frame_;
+    // Declared after the frame, so it goes first, while the frame's windows still stand.
+    std::unique_ptr<CQuorvaneDoc> document_;
 };
 
 }  // namespace app

@@ -53,6 +53,19 @@ void RollupCtrl::remove_all_pages() {
     pages_.clear();
 }
 
+std::vector<QWidget*> RollupCtrl::release_all_pages() {
+    std::vector<QWidget*> contents;
+    for (Page& page : pages_) {
+        page.content->hide();
+        page.content->setParent(this);
+        contents.push_back(page.content);
+        layout_->removeWidget(page.frame);
+        delete page.frame;
+    }
+    pages_.clear();
+    return contents;
+}
+
 QWidget* RollupCtrl::page_content(int index) const { return pages_.at(std::size_t(index)).content; }
 QString RollupCtrl::page_title(int index) const { return pages_.at(std::size_t(index)).header->text(); }
 bool RollupCtrl::is_expanded(int index) const { return pages_.at(std::size_t(index)).header->isChecked(); }

@@ -18,6 +18,9 @@ public:
     // Adds a page titled title holding content (the roll-up takes ownership); returns its index.
     int add_page(const QString& title, QWidget* content, bool expanded = true);
     void remove_all_pages();
+    // Removes every page but keeps the contents: each is hidden, handed back to the roll-up as
+    // its parent and returned, so that the panels' windows outlive their pages.
+    std::vector<QWidget*> release_all_pages();
     int page_count() const { return int(pages_.size()); }
     QWidget* page_content(int index) const;
     QString page_title(int index) const;

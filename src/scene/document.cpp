@@ -94,7 +94,8 @@ void SceneDocument::delete_selection() {
     std::vector<EngGenItem*> doomed;
     for (engine::KEntity* entity : selection_->selected()) {
         ItemTreeEntry* entry = current_scene_->entry_for(entity);
-        if (entry != nullptr && std::find(doomed.begin(), doomed.end(), entry->item) == doomed.end())
+        if (entry != nullptr &&
+            std::find(doomed.begin(), doomed.end(), entry->item) == doomed.end())
             doomed.push_back(entry->item);
     }
     selection_->clear();

@@ -13,10 +13,14 @@ engine::KMeshTorus& EngGenTorus::torus() const {
 }
 
 EngGenBox::EngGenBox() : EngGenItem(new engine::KMeshBox(false), kItemGeometry) {}
-engine::KMeshBox& EngGenBox::box() const { return static_cast<engine::KMeshBox&>(*entity()); }
+engine::KMeshBox& EngGenBox::box() const {
+    return static_cast<engine::KMeshBox&>(*entity());
+}
 
 EngGenCone::EngGenCone() : EngGenItem(new engine::KMeshCone, kItemGeometry) {}
-engine::KMeshCone& EngGenCone::cone() const { return static_cast<engine::KMeshCone&>(*entity()); }
+engine::KMeshCone& EngGenCone::cone() const {
+    return static_cast<engine::KMeshCone&>(*entity());
+}
 
 EngGenCylinder::EngGenCylinder() : EngGenItem(new engine::KMeshCylinder, kItemGeometry) {}
 engine::KMeshCylinder& EngGenCylinder::cylinder() const {
@@ -24,6 +28,8 @@ engine::KMeshCylinder& EngGenCylinder::cylinder() const {
 }
 
 EngGenMesh::EngGenMesh(engine::KMesh* mesh) : EngGenItem(mesh, kItemGeometry) {}
-engine::KMesh& EngGenMesh::mesh() const { return static_cast<engine::KMesh&>(*entity()); }
+engine::KMesh& EngGenMesh::mesh() const {
+    return static_cast<engine::KMesh&>(*entity());
+}
 
 }  // namespace scene

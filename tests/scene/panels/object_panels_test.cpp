@@ -88,13 +88,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PhotonCheckCase{CObjPhotonDlg::kReceive, &EngGenItem::receive_caustics},
                       PhotonCheckCase{CObjPhotonDlg::kGenerate, &EngGenItem::generate_caustics},
                       PhotonCheckCase{CObjPhotonDlg::kReflection, &EngGenItem::photon_reflection},
-                      PhotonCheckCase{CObjPhotonDlg::kRefraction,
-                                      &EngGenItem::photon_refraction}));
+                      PhotonCheckCase{CObjPhotonDlg::kRefraction, &EngGenItem::photon_refraction}));
 
 TEST_F(ObjectPanelsTest, UncheckingGenerateClearsThePanelsBoxesButNotTheItems) {
     auto& panel = panel_of<CObjPhotonDlg>(*item, "CObjPhotonDlg");
     FakePanelWindow& window = fake_window(panel);
-    for (int id : {CObjPhotonDlg::kGenerate, CObjPhotonDlg::kReflection, CObjPhotonDlg::kRefraction}) {
+    for (int id :
+         {CObjPhotonDlg::kGenerate, CObjPhotonDlg::kReflection, CObjPhotonDlg::kRefraction}) {
         window.checks[id] = 1;
         panel.control_changed(id);
     }

@@ -1,0 +1,358 @@
+// The document as a user meets it: create commands fill the object tree and the scene,
+// selecting one object shows its option panels in the "Options" bar, Delete removes what is
+// selected, and the panels write into their objects.
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDockWidget>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeWidget>
+#include <algorithm>
+#include <cmath>
+
+#include "app/command_ids.h"
+#include "app/main_frame.h"
+#include "app/object_tree_dialog.h"
+#include "app/quorvane_app.h"
+#include "app/quorvane_doc.h"
+#include "app/rollup.h"
+#include "engine/core/engine.h"
+#include "engine/scene/scene_selector.h"
+#include "framework/messages.h"
+#include "gui_test_main.h"
+#include "scene/gen_scene.h"
+#include "scene/items/geometry_items.h"
+
+using namespace app;
+
+namespace {
+
+class RedrawCounter : public engine::KRedrawListener {
+public:
+    void redraw() override { ++count; }
+    int count = 0;
+};
+
+QStringList tree_texts(CObjectTreeDlg* dialog) {
+    QStringList texts;
+    QTreeWidget* tree = dialog->tree();
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) texts << tree->topLevelItem(i)->text(0);
+    return texts;
+}
+
+QStringList page_titles(RollupCtrl* rollup) {
+    QStringList titles;
+    for (int i = 0; i < rollup->page_count(); ++i) titles << rollup->page_title(i);
+    return titles;
+}
+
+float farthest_x(engine::KMeshTorus& torus) {
+    const std::vector<float>& v = torus.vertex_buffer()->vertices;
+    float result = 0.0f;
+    for (std::size_t i = 0; i < v.size(); i += 3) result = std::max(result, std::abs(v[i]));
+    return result;
+}
+
+}  // namespace
+
+class DocumentTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<CQuorvaneApp> application;
+    std::unique_ptr<framework::ScopedMessageCapture> messages;
+
+    CMainFrame* frame() { return application->main_frame(); }
+    CQuorvaneDoc* document() { return application->document(); }
+    scene::EngGenScene& scene() { return *document()->core().current_scene(); }
+    engine::KSceneSelector& selection() { return *document()->core().selection(); }
+    RollupCtrl* rollup() { return frame()->rollup(); }
+
+    scene::EngGenItem* create(int command) {
+        const std::size_t before = scene().items().size() + scene().cameras().size();
+        frame()->action(command)->trigger();
+        const scene::ItemList& items = scene().items();
+        const scene::ItemList& cameras = scene().cameras();
+        if (items.size() + cameras.size() != before + 1) return nullptr;
+        if (command == kCmdTargetCamera) return cameras.back().get();
+        return items.back().get();
+    }
+    // What a click on the object in a pane does.
+    void click_select(std::initializer_list<scene::EngGenItem*> items) {
+        selection().clear();
+        for (scene::EngGenItem* item : items) selection().add(item->entity());
+        selection().notify(items.size() > 0 ? "Selection" : "DeSelection");
+    }
+    template <class T>
+    T* control(const char* dialog, const char* id) {
+        QWidget* panel = frame()->options_bar()->findChild<QWidget*>(dialog);
+        return panel == nullptr ? nullptr : panel->findChild<T*>(id);
+    }
+
+private slots:
+    void initTestCase() { CQuorvaneApp::configure_settings(); }
+
+    void init() {
+        messages = std::make_unique<framework::ScopedMessageCapture>();
+        application = std::make_unique<CQuorvaneApp>(false);
+        frame()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame()));
+    }
+
+    void cleanup() {
+        application.reset();
+        messages.reset();
+    }
+
+    void startsWithAnEmptySceneAndTheViewCameras() {
+        QVERIFY(scene().items().empty());
+        QVERIFY(scene().cameras().empty());
+        QVERIFY(scene().all().empty());
+        QCOMPARE(engine::KEngine::current()->cameras().size(), std::size_t(5));
+        QVERIFY(tree_texts(document()->object_tree_dialog()).isEmpty());
+        QCOMPARE(frame()->windowTitle(), QString("Untitled - Quorvane"));
+        QVERIFY(!document()->is_modified());
+    }
+
+    void createCommandsAddANamedNodeEntityAndItem_data() {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QString>("base");
+        QTest::newRow("sphere") << int(kCmdSphere) << "MeshSphere";
+        QTest::newRow("box") << int(kCmdBox) << "Meshbox";
+        QTest::newRow("torus") << int(kCmdTorus) << "MeshTorus";
+        QTest::newRow("cylinder") << int(kCmdCylinder) << "CylinderMesh";
+        QTest::newRow("cone") << int(kCmdCone) << "ConeMesh";
+        QTest::newRow("point light") << int(kCmdPointLight) << "LightMesh";
+        QTest::newRow("spot light") << int(kCmdSpotLight) << "SpotLight";
+        QTest::newRow("target camera") << int(kCmdTargetCamera) << "Camera";
+    }
+
+    void createCommandsAddANamedNodeEntityAndItem() {
+        QFETCH(int, command);
+        QFETCH(QString, base);
+        QVERIFY(frame()->action(command)->isEnabled());
+        scene::EngGenItem* first = create(command);
+        scene::EngGenItem* second = create(command);
+        QVERIFY(first != nullptr && second != nullptr);
+        const QString first_name = QString::fromStdString(first->entity()->name());
+        const QString second_name = QString::fromStdString(second->entity()->name());
+        QCOMPARE(first_name, base + "_1");
+        QCOMPARE(second_name, base + "_2");
+        QCOMPARE(tree_texts(document()->object_tree_dialog()),
+                 (QStringList{first_name, second_name}));
+        QCOMPARE(scene().find(first->entity()->name()), first->entity());
+        QCOMPARE(scene().find_entry(second->entity()->name())->item, second);
+        QVERIFY(document()->is_modified());
+    }
+
+    void oneSelectedObjectFillsTheOptionsBarInMapOrder_data() {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QStringList>("pages");
+        QTest::addColumn<QStringList>("dialogs");
+        QTest::newRow("torus") << int(kCmdTorus)
+                               << QStringList{"CTorusOptions", "CObjPhotonDlg", "CObjectOptions",
+                                              "CObjMaterialDlg"}
+                               << QStringList{"dlg156", "dlg139", "dlg160", "dlg137"};
+        QTest::newRow("spot light") << int(kCmdSpotLight)
+                                    << QStringList{"CLightPhotons", "CAreaLightOptions",
+                                                   "CLightOptions", "CSpotLightParams"}
+                                    << QStringList{"dlg159", "dlg174", "dlg161", "dlg176"};
+        QTest::newRow("camera") << int(kCmdTargetCamera) << QStringList{"CCameraOptions"}
+                                << QStringList{"dlg157"};
+    }
+
+    void oneSelectedObjectFillsTheOptionsBarInMapOrder() {
+        QFETCH(int, command);
+        QFETCH(QStringList, pages);
+        QFETCH(QStringList, dialogs);
+        scene::EngGenItem* item = create(command);
+        create(kCmdSphere);
+        click_select({item});
+        QCOMPARE(page_titles(rollup()), pages);
+        for (int i = 0; i < rollup()->page_count(); ++i) {
+            QCOMPARE(rollup()->page_content(i)->objectName(), dialogs[i]);
+            QVERIFY(rollup()->is_expanded(i));
+            QTRY_VERIFY(rollup()->page_content(i)->isVisible());
+        }
+    }
+
+    void panelsShowTheirControlsByIdWithTheirValues() {
+        create(kCmdTorus);
+        click_select({scene().items().back().get()});
+        QCOMPARE(control<QLineEdit>("dlg156", "1026")->text(), QString("0.5"));
+        QCOMPARE(control<QLineEdit>("dlg156", "1025")->text(), QString("0.3"));
+        QVERIFY(!control<QLineEdit>("dlg137", "1002")->isEnabled());
+        QCOMPARE(control<QPushButton>("dlg137", "1048")->text(), QString("Select Material"));
+        QCOMPARE(control<QCheckBox>("dlg139", "1005")->text(), QString("Recieve Caustics"));
+        QVERIFY(!control<QCheckBox>("dlg160", "1034")->isChecked());
+    }
+
+    void twoOrNoSelectedObjectsEmptyTheOptionsBar() {
+        scene::EngGenItem* sphere = create(kCmdSphere);
+        scene::EngGenItem* box = create(kCmdBox);
+        click_select({sphere});
+        QCOMPARE(rollup()->page_count(), 3);
+        click_select({sphere, box});
+        QCOMPARE(rollup()->page_count(), 0);
+        click_select({box});
+        QCOMPARE(rollup()->page_count(), 3);
+        click_select({});
+        QCOMPARE(rollup()->page_count(), 0);
+        // The panels' windows outlive their pages.
+        click_select({sphere});
+        QVERIFY(control<QLineEdit>("dlg137", "1002") != nullptr);
+    }
+
+    void deleteRemovesExactlyTheSelectedItems() {
+        scene::EngGenItem* sphere = create(kCmdSphere);
+        scene::EngGenItem* box = create(kCmdBox);
+        scene::EngGenItem* camera = create(kCmdTargetCamera);
+        click_select({sphere});
+        QCOMPARE(rollup()->page_count(), 3);
+        selection().add(camera->entity());
+        RedrawCounter redraws;
+        engine::KEngine::current()->add_redraw_listener(&redraws);
+
+        frame()->action(kCmdDelete)->trigger();
+
+        QCOMPARE(scene().items().size(), std::size_t(1));
+        QCOMPARE(scene().items()[0].get(), box);
+        QVERIFY(scene().cameras().empty());
+        QCOMPARE(scene().all().size(), std::size_t(1));
+        QCOMPARE(tree_texts(document()->object_tree_dialog()), QStringList{"Meshbox_1"});
+        QCOMPARE(rollup()->page_count(), 0);
+        QVERIFY(selection().selected().empty());
+        QVERIFY(redraws.count >= 1);
+        engine::KEngine::current()->remove_redraw_listener(&redraws);
+    }
+
+    void torusRadiusPanelRebuildsTheMesh() {
+        auto* torus = static_cast<scene::EngGenTorus*>(create(kCmdTorus));
+        click_select({torus});
+        QLineEdit* big = control<QLineEdit>("dlg156", "1026");
+        QVERIFY(big != nullptr);
+        RedrawCounter redraws;
+        engine::KEngine::current()->add_redraw_listener(&redraws);
+        big->selectAll();
+        QTest::keyClicks(big, "2");
+        QTest::keyClick(big, Qt::Key_Return);
+        QCOMPARE(torus->torus().major_radius(), 2.0f);
+        QVERIFY(std::abs(farthest_x(torus->torus()) - 2.3f) < 1e-4f);
+        QCOMPARE(redraws.count, 1);
+        engine::KEngine::current()->remove_redraw_listener(&redraws);
+    }
+
+    void anEditLeftTypedInReachesTheObjectWhenTheSelectionChanges() {
+        auto* torus = static_cast<scene::EngGenTorus*>(create(kCmdTorus));
+        click_select({torus});
+        QLineEdit* small = control<QLineEdit>("dlg156", "1025");
+        small->selectAll();
+        QTest::keyClicks(small, "0.2");
+        click_select({});
+        QCOMPARE(torus->torus().minor_radius(), 0.2f);
+        QVERIFY(messages->messages().empty());
+    }
+
+    void aBadNumberShowsTheStandardMessageAndFocusesItsControl() {
+        frame()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame()));
+        auto* torus = static_cast<scene::EngGenTorus*>(create(kCmdTorus));
+        click_select({torus});
+        QLineEdit* big = control<QLineEdit>("dlg156", "1026");
+        QLineEdit* small = control<QLineEdit>("dlg156", "1025");
+        big->setFocus();
+        big->selectAll();
+        QTest::keyClicks(big, "wide");
+        small->setFocus();  // leaving the edit reports it
+        QTRY_COMPARE(messages->messages(), std::vector<std::string>{"Please enter a number."});
+        QCOMPARE(QApplication::focusWidget(), big);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QString("1026"));
+        QCOMPARE(torus->torus().major_radius(), 0.5f);
+    }
+
+    void checkBoxesWriteIntoTheObject() {
+        scene::EngGenItem* sphere = create(kCmdSphere);
+        click_select({sphere});
+        QTest::mouseClick(control<QCheckBox>("dlg160", "1034"), Qt::LeftButton);
+        QCOMPARE(sphere->casts_shadow, 0);
+        QTest::mouseClick(control<QCheckBox>("dlg139", "1004"), Qt::LeftButton);
+        QCOMPARE(sphere->generate_caustics, 1);
+    }
+
+    void materialPickerWithoutMaterialsSaysSoAndClearsTheName() {
+        scene::EngGenItem* sphere = create(kCmdSphere);
+        sphere->material_name = "Gold";
+        click_select({sphere});
+        QTest::mouseClick(control<QPushButton>("dlg137", "1048"), Qt::LeftButton);
+        QCOMPARE(messages->messages(),
+                 std::vector<std::string>{"The Specified Item Not Exist in Material Library"});
+        QCOMPARE(sphere->material_name, std::string());
+        QCOMPARE(control<QLineEdit>("dlg137", "1002")->text(), QString());
+    }
+
+    void deleteFromAFrameThatIsNotTheMainWindowSaysSo() {
+        CMainFrame other(false);
+        other.rollup()->add_page("Kept", new QWidget);
+        {
+            CQuorvaneDoc stray(&other);
+            stray.on_new_document();
+            stray.core().create_item(scene::ItemType::sphere);
+            other.action(kCmdDelete)->trigger();
+            QCOMPARE(messages->messages(), std::vector<std::string>{"This Must not Happen!!!>>"});
+            QCOMPARE(page_titles(other.rollup()), QStringList{"Kept"});
+        }
+        // The stray document took the current engine with it; a New gives the application one.
+        frame()->action(kCmdFileNew)->trigger();
+        QVERIFY(engine::KEngine::current() != nullptr);
+    }
+
+    void fileNewEmptiesTheScene() {
+        scene::EngGenItem* sphere = create(kCmdSphere);
+        create(kCmdSpotLight);
+        click_select({sphere});
+        QSignalSpy updates(document(), &CQuorvaneDoc::views_updated);
+        QSignalSpy initial(document(), &CQuorvaneDoc::initial_update);
+        frame()->action(kCmdFileNew)->trigger();
+        QVERIFY(scene().items().empty());
+        QVERIFY(scene().all().empty());
+        QVERIFY(tree_texts(document()->object_tree_dialog()).isEmpty());
+        QCOMPARE(rollup()->page_count(), 0);
+        QCOMPARE(updates.count(), 1);
+        QCOMPARE(updates.at(0).at(0).toInt(), 2);
+        QCOMPARE(initial.count(), 1);
+        QVERIFY(!document()->is_modified());
+        QCOMPARE(create(kCmdSphere)->entity()->name(), std::string("MeshSphere_1"));
+    }
+
+    void objectTreeCommandShowsTheTreeWindow() {
+        CObjectTreeDlg* dialog = document()->object_tree_dialog();
+        QVERIFY(!dialog->isVisible());
+        frame()->action(kCmdObjectTree)->trigger();
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->windowTitle(), QString("Objects Tree"));
+        QCOMPARE(dialog->objectName(), QString("dlg135"));
+        QVERIFY(dialog->findChild<QTreeWidget*>("1001") != nullptr);
+        create(kCmdCone);
+        QCOMPARE(tree_texts(dialog), QStringList{"ConeMesh_1"});
+        QTest::mouseClick(dialog->findChild<QPushButton*>("1"), Qt::LeftButton);
+        QVERIFY(!dialog->isVisible());
+    }
+
+    void commandsOfLaterWorkStayDisabled() {
+        for (int id : {kCmdRender, kCmdMaterialEditor, kCmdQuickRender, kCmdSceneSettings,
+                       kCmdTranslation, kCmdRotation, kCmdScale, kCmdImport3ds, kCmdImportIfs,
+                       kCmdFileOpen, kCmdFileSave, kCmdFileSaveAs}) {
+            QVERIFY2(!frame()->action(id)->isEnabled(), qPrintable(QString::number(id)));
+        }
+        for (int id : {kCmdSphere, kCmdDelete, kCmdObjectTree, kCmdFileNew, kCmdTargetCamera})
+            QVERIFY2(frame()->action(id)->isEnabled(), qPrintable(QString::number(id)));
+    }
+};
+
+QUORVANE_GUI_TEST_MAIN(DocumentTest)
+
+#include "document_test.moc"
