@@ -60,7 +60,7 @@ TEST_F(OptionPanelContainerTest, RemovingPagesReadsControlsIntoMembersOnly) {
     selection().add(torus->entity());
     notify("Selection");
     auto* radii = static_cast<CTorusOptions*>(torus->panel("CTorusOptions"));
-    fake_window(*radii).texts[CTorusOptions::kBigRadius] = "2";
+    fake_window(*radii).set_text(CTorusOptions::kBigRadius, "2");
     notify("DeSelection");
     EXPECT_FLOAT_EQ(radii->big_radius, 2.0f);
     EXPECT_FLOAT_EQ(static_cast<EngGenTorus*>(torus)->torus().major_radius(), 0.5f);
@@ -70,7 +70,7 @@ TEST_F(OptionPanelContainerTest, AnEditStillBeingTypedReachesTheItemWhenThePages
     selection().add(torus->entity());
     notify("Selection");
     auto* radii = static_cast<CTorusOptions*>(torus->panel("CTorusOptions"));
-    fake_window(*radii).texts[CTorusOptions::kSmallRadius] = "0.1";
+    fake_window(*radii).set_text(CTorusOptions::kSmallRadius, "0.1");
     fake_window(*radii).pending = CTorusOptions::kSmallRadius;
     notify("DeSelection");
     EXPECT_FLOAT_EQ(static_cast<EngGenTorus*>(torus)->torus().minor_radius(), 0.1f);
