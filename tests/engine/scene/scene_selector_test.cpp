@@ -10,10 +10,6 @@ namespace {
 
 using KSceneSelectorTest = EngineTest;
 
-struct MoveTool : KTool {
-    int kind() const override { return kToolMove; }
-};
-
 struct RecordingObserver : KSelectionObserver {
     std::vector<std::string> seen;
     void selection_changed(KSceneSelector&, const std::string& what) override {
@@ -21,13 +17,16 @@ struct RecordingObserver : KSelectionObserver {
     }
 };
 
-TEST_F(KSceneSelectorTest, StartsEmptyWithMoveRequestedAndNoPress) {
+TEST_F(KSceneSelectorTest, StartsEmptyWithAnInactiveMoveToolAndNoPress) {
     KSceneSelector selector;
     EXPECT_TRUE(selector.selected().empty());
     EXPECT_EQ(selector.requested_tool(), kToolMove);
     EXPECT_EQ(selector.last_press_x(), -1.0f);
     EXPECT_EQ(selector.last_press_y(), -1.0f);
-    EXPECT_EQ(selector.active_tool(), nullptr);
+    ASSERT_NE(selector.active_tool(), nullptr);
+    EXPECT_EQ(selector.active_tool()->kind(), kToolMove);
+    EXPECT_EQ(selector.active_tool()->name(), "KToolMove");
+    EXPECT_FALSE(selector.active_tool()->active());
     EXPECT_TRUE(near_vector(selector.centre(), {0, 0, 0}));
 }
 
@@ -49,13 +48,14 @@ TEST_F(KSceneSelectorTest, ClearDeselectsEverythingAndSwitchesTheToolOff) {
     KSceneSelector selector;
     selector.add(&a);
     selector.add(&b);
-    selector.set_active_tool(std::make_unique<MoveTool>());
+    selector.active_tool()->place(selector.centre());
     EXPECT_TRUE(a.is_selected());
+    EXPECT_TRUE(selector.active_tool()->active());
     selector.clear();
     EXPECT_FALSE(a.is_selected());
     EXPECT_FALSE(b.is_selected());
     EXPECT_TRUE(selector.selected().empty());
-    EXPECT_EQ(selector.active_tool(), nullptr);
+    EXPECT_FALSE(selector.active_tool()->active());
 }
 
 TEST_F(KSceneSelectorTest, RemoveDropsOneEntity) {
