@@ -4,6 +4,7 @@
 #include <QSettings>
 
 #include "app/main_frame.h"
+#include "app/tool_commands.h"
 
 namespace app {
 
@@ -18,6 +19,7 @@ void CQuorvaneApp::configure_settings() {
 
 CQuorvaneApp::CQuorvaneApp(bool show_splash) : frame_(std::make_unique<CMainFrame>(show_splash)) {
     frame_->set_recent_files(recent_files());
+    install_tool_commands(*frame_);
 }
 
 CQuorvaneApp::~CQuorvaneApp() = default;

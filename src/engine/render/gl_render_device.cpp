@@ -187,9 +187,13 @@ void KGLRenderDevice::set_viewport(int x, int y, int width, int height, bool sci
 void KGLRenderDevice::clear(const KColour& colour) {
     glClearColor(colour.r, colour.g, colour.b, colour.a);
     glClearDepth(1.0);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     if (!depth_write_) glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (!depth_write_) glDepthMask(GL_FALSE);
+    // The window system composes the picture by its alpha: what is drawn over the clear colour
+    // (handles with alpha 0, blended materials) must not make the pane see-through.
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
 }
 
 void KGLRenderDevice::set_polygon_mode(int display_mode) {
@@ -278,6 +282,8 @@ int KGLRenderDevice::add_light(const KLight& light) {
 }
 
 void KGLRenderDevice::set_up_lights() {
+    // Scaled entities keep unit normals, so a stretched object is not lit brighter.
+    glEnable(GL_NORMALIZE);
     for (int slot = 0; slot < kLightSlots; ++slot) {
         const auto& held = light_slots_[std::size_t(slot)];
         if (held)
@@ -339,6 +345,7 @@ void KGLRenderDevice::draw_vertices(const KVertexBuffer& buffer, std::uint32_t p
 
 void KGLRenderDevice::finish() {
     glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glFinish();
 }
 
