@@ -60,13 +60,15 @@ bool CRenderWnd::bind_engine() {
         refresh_engine_objects();
         return true;
     }
-    if (engine->device() == nullptr) engine->set_device(std::make_unique<engine::KGLRenderDevice>());
+    if (engine->device() == nullptr)
+        engine->set_device(std::make_unique<engine::KGLRenderDevice>());
     const qreal ratio = devicePixelRatioF();
     engine_ = engine;
     target_ = &engine->device()->create_target(this, int(width() * ratio), int(height() * ratio));
     engine->add_redraw_listener(this);
 
-    auto viewport = std::make_unique<engine::KViewport>(target_, engine::KViewportRect{0, 0, 1, 1}, true);
+    auto viewport =
+        std::make_unique<engine::KViewport>(target_, engine::KViewportRect{0, 0, 1, 1}, true);
     viewport->clear_colour = kPaneGrey;
     viewport->clear = 1;
     viewport->grid = 1;
@@ -81,7 +83,8 @@ bool CRenderWnd::bind_engine() {
 
 void CRenderWnd::release_engine() {
     if (engine_ == nullptr) return;
-    if (selector_ != nullptr && selector_->viewport() == viewport_) selector_->set_view(nullptr, nullptr);
+    if (selector_ != nullptr && selector_->viewport() == viewport_)
+        selector_->set_view(nullptr, nullptr);
     if (target_ != nullptr) {
         target_->remove_viewport(viewport_);
         target_->close();
@@ -106,7 +109,8 @@ void CRenderWnd::engine_destroyed() {
     camera_ = nullptr;
     selector_ = nullptr;
     // A document that renews its engine makes the new one right after; draw with that one.
-    QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { update(); }, Qt::QueuedConnection);
 }
 
 void CRenderWnd::refresh_engine_objects() {
@@ -117,7 +121,8 @@ void CRenderWnd::refresh_engine_objects() {
         viewport_->selector = selector_;
     }
     // A camera item the document deleted must not be drawn through or dragged with.
-    if (selector_ != nullptr && selector_->camera() != nullptr && !camera_exists(selector_->camera()))
+    if (selector_ != nullptr && selector_->camera() != nullptr &&
+        !camera_exists(selector_->camera()))
         selector_->set_view(nullptr, nullptr);
     if (camera_ != nullptr && !camera_exists(camera_)) {
         camera_ = nullptr;
@@ -173,7 +178,8 @@ QMenu* CRenderWnd::create_context_menu(QWidget* parent) {
             add(kCmdFirstEngineCamera + i++, QString::fromStdString(entry.first));
     }
     int i = 0;
-    for (const NamedCamera& entry : camera_items()) add(kCmdFirstDocumentCamera + i++, QString::fromStdString(entry.first));
+    for (const NamedCamera& entry : camera_items())
+        add(kCmdFirstDocumentCamera + i++, QString::fromStdString(entry.first));
     return menu;
 }
 
@@ -181,7 +187,8 @@ void CRenderWnd::run_command(int id) {
     if (!bind_engine()) return;
     if (id == kCmdShaded || id == kCmdWireFrame || id == kCmdPoints) {
         set_display_mode(id == kCmdShaded ? CQuorvaneView::kShaded
-                                          : (id == kCmdWireFrame ? CQuorvaneView::kWireFrame : CQuorvaneView::kPoints));
+                                          : (id == kCmdWireFrame ? CQuorvaneView::kWireFrame
+                                                                 : CQuorvaneView::kPoints));
     } else if (id >= kCmdFirstDocumentCamera) {
         const auto items = camera_items();
         const std::size_t i = std::size_t(id - kCmdFirstDocumentCamera);

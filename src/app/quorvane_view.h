@@ -30,7 +30,9 @@ class CQuorvaneView;
 // The pane's drawing window (control id 1000). It owns one render target and one viewport of
 // the engine, forwards the left button and pointer moves to the selection and offers the
 // display modes and the cameras in its context menu.
-class CRenderWnd : public QOpenGLWidget, public engine::KRedrawListener, public engine::KRenderSurface {
+class CRenderWnd : public QOpenGLWidget,
+                   public engine::KRedrawListener,
+                   public engine::KRenderSurface {
     Q_OBJECT
 public:
     // Context-menu command ids.

@@ -57,7 +57,8 @@ struct Modeller {
     Modeller() {
         engine::KEngine::set_current(&engine);
         scene = &engine.scenes().insert("Scene1", std::make_unique<engine::KScene>());
-        selector = &engine.selectors().insert("SceneSel1", std::make_unique<engine::KSceneSelector>(scene));
+        selector = &engine.selectors().insert("SceneSel1",
+                                              std::make_unique<engine::KSceneSelector>(scene));
         selector->add_observer(&observer);
         add_camera("Prespective", {2, 2, 2}, 45, 1, engine::kPerspective);
         for (const auto& [name, position] : {std::pair<const char*, KVector>{"Front", {0, 2, 0}},
@@ -78,7 +79,8 @@ struct Modeller {
         engine::KEngine::set_current(nullptr);
     }
 
-    void add_camera(const std::string& name, const KVector& position, float fov, float near, int kind) {
+    void add_camera(const std::string& name, const KVector& position, float fov, float near,
+                    int kind) {
         auto item = std::make_unique<CameraItem>(name);
         item->view_camera.look_at(position, {0, 0, 0});
         item->view_camera.set_projection_kind(kind);
@@ -98,7 +100,9 @@ struct Modeller {
         frame->show();
         return QTest::qWaitForWindowExposed(frame.get());
     }
-    CRenderWnd* pane(int row, int column) const { return frame->view(row, column)->render_window(); }
+    CRenderWnd* pane(int row, int column) const {
+        return frame->view(row, column)->render_window();
+    }
 };
 
 // Where a world point shows in a pane, in window pixels (y downwards).
@@ -140,7 +144,12 @@ bool colour_near(const QImage& image, QPoint at, int r, int g, int b, int radius
 
 QString describe(const QImage& image, QPoint at) {
     const QRgb rgb = image.pixel(at);
-    return QString("(%1, %2) is %3 %4 %5").arg(at.x()).arg(at.y()).arg(qRed(rgb)).arg(qGreen(rgb)).arg(qBlue(rgb));
+    return QString("(%1, %2) is %3 %4 %5")
+        .arg(at.x())
+        .arg(at.y())
+        .arg(qRed(rgb))
+        .arg(qGreen(rgb))
+        .arg(qBlue(rgb));
 }
 
 // Press at from, move through the points, release at the last.
@@ -157,7 +166,8 @@ void drag(CRenderWnd* window, QPoint from, std::initializer_list<QPoint> path) {
 // World units per pixel of an orthographic pane.
 double units_per_pixel(CRenderWnd* window) {
     const engine::KCamera& camera = *window->camera();
-    const double half_height = std::tan(camera.field_of_view() * M_PI / 360.0) * camera.near_distance();
+    const double half_height =
+        std::tan(camera.field_of_view() * M_PI / 360.0) * camera.near_distance();
     return 2.0 * half_height / window->viewport()->pixel_rect().height;
 }
 
@@ -233,7 +243,8 @@ private slots:
         frame_of(front);
         QTest::mouseClick(front, Qt::LeftButton, {}, pixel(front, {0.1f, 0, 0.1f}));
         QCOMPARE(m.selector->selected(), (engine::KEntityList{near_one, far_one}));
-        const KVector placed = m.selector->active_tool()->handle_matrix(engine::KTool::kCentre).translation_part();
+        const KVector placed =
+            m.selector->active_tool()->handle_matrix(engine::KTool::kCentre).translation_part();
         QVERIFY(std::fabs(placed.x - 0.1f) < 1e-5f && std::fabs(placed.y) < 1e-5f);
     }
 
@@ -245,10 +256,12 @@ private slots:
         frame_of(front);
         QTest::mouseClick(front, Qt::LeftButton, {}, pixel(front, {0.1f, 0, 0.1f}));
         const std::size_t before = sphere->transforms().count();
-        const KVector tip = m.selector->active_tool()->handle_matrix(engine::KTool::kXTip).translation_part();
+        const KVector tip =
+            m.selector->active_tool()->handle_matrix(engine::KTool::kXTip).translation_part();
         const QPoint start = pixel(front, tip);
         // A wandering path: down, up and sideways; only the x component may count.
-        drag(front, start, {start + QPoint(5, 30), start + QPoint(-20, -40), start + QPoint(-40, 25)});
+        drag(front, start,
+             {start + QPoint(5, 30), start + QPoint(-20, -40), start + QPoint(-40, 25)});
         QCOMPARE(sphere->transforms().count(), before + 1);
         const engine::KMatrix& moved = last_matrix(sphere);
         QCOMPARE(moved[13], 0.0f);
@@ -257,7 +270,8 @@ private slots:
         const double expected = 40 * units_per_pixel(front);
         QVERIFY2(std::fabs(moved[12] - expected) < 0.02, qPrintable(QString::number(moved[12])));
         // The handles follow the selection to its new place.
-        const KVector placed = m.selector->active_tool()->handle_matrix(engine::KTool::kCentre).translation_part();
+        const KVector placed =
+            m.selector->active_tool()->handle_matrix(engine::KTool::kCentre).translation_part();
         QVERIFY(std::fabs(placed.x - moved[12]) < 1e-5f);
     }
 
@@ -272,9 +286,11 @@ private slots:
         QCOMPARE(m.selector->selected().size(), std::size_t(2));
         const std::size_t a0 = a->transforms().count(), b0 = b->transforms().count();
         for (int i = 1; i <= 2; ++i) {
-            const KVector tip = m.selector->active_tool()->handle_matrix(engine::KTool::kZTip).translation_part();
+            const KVector tip =
+                m.selector->active_tool()->handle_matrix(engine::KTool::kZTip).translation_part();
             const QPoint start = pixel(front, tip);
-            drag(front, start, {start + QPoint(0, -10), start + QPoint(3, -20), start + QPoint(0, -25)});
+            drag(front, start,
+                 {start + QPoint(0, -10), start + QPoint(3, -20), start + QPoint(0, -25)});
             QCOMPARE(a->transforms().count(), a0 + std::size_t(i));
             QCOMPARE(b->transforms().count(), b0 + std::size_t(i));
             QVERIFY(last_matrix(a)[14] > 0.1f);
@@ -305,12 +321,17 @@ private slots:
         QCOMPARE(tool->axis(), int(engine::KTool::kAxisY));
         // The angle the pointer swept about the centre, as seen on the screen.
         const QPointF a = from - exact, b = to - exact;
-        const double swept = std::acos((a.x() * b.x() + a.y() * b.y()) / std::hypot(a.x(), a.y()) / std::hypot(b.x(), b.y()));
-        QVERIFY2(std::fabs(tool->angle() - swept) < 1e-3, qPrintable(QString("%1 %2").arg(tool->angle()).arg(swept)));
+        const double swept = std::acos((a.x() * b.x() + a.y() * b.y()) / std::hypot(a.x(), a.y()) /
+                                       std::hypot(b.x(), b.y()));
+        QVERIFY2(std::fabs(tool->angle() - swept) < 1e-3,
+                 qPrintable(QString("%1 %2").arg(tool->angle()).arg(swept)));
         // Turned the way the pointer went: the press direction (world −x) onto the current one.
-        const KVector press_direction = engine::normalise(tool->press_point() - tool->rotation_centre());
-        const KVector current_direction = engine::normalise(tool->current_point() - tool->rotation_centre());
-        QVERIFY(std::fabs(press_direction.x + 1) < 0.01f && std::fabs(current_direction.z - 1) < 0.01f);
+        const KVector press_direction =
+            engine::normalise(tool->press_point() - tool->rotation_centre());
+        const KVector current_direction =
+            engine::normalise(tool->current_point() - tool->rotation_centre());
+        QVERIFY(std::fabs(press_direction.x + 1) < 0.01f &&
+                std::fabs(current_direction.z - 1) < 0.01f);
         const KVector turned = engine::transform_point(last_matrix(sphere), press_direction);
         QVERIFY2(engine::length(turned - current_direction) < 1e-3f,
                  qPrintable(QString("%1 %2 %3").arg(turned.x).arg(turned.y).arg(turned.z)));
@@ -326,7 +347,8 @@ private slots:
         QVERIFY(m.frame->action(kCmdScale)->isChecked());
         QTest::mouseClick(front, Qt::LeftButton, {}, pixel(front, {0.1f, 0, 0.1f}));
         QVERIFY(dynamic_cast<engine::KToolScale*>(m.selector->active_tool()) != nullptr);
-        const KVector tip = m.selector->active_tool()->handle_matrix(engine::KTool::kXTip).translation_part();
+        const KVector tip =
+            m.selector->active_tool()->handle_matrix(engine::KTool::kXTip).translation_part();
         const QPoint start = pixel(front, tip);
         // 10 units along +x, which is to the left in this pane.
         const int pixels = int(std::lround(10.0 / units_per_pixel(front)));
@@ -357,8 +379,10 @@ private slots:
         // A major line, at ±2 along x or y, somewhere in the picture.
         at = QPoint(-100, -100);
         for (float t : {0.5f, -0.5f, 1.5f, -1.5f}) {
-            for (KVector p : {KVector{2, t, 0}, KVector{-2, t, 0}, KVector{t, 2, 0}, KVector{t, -2, 0}}) {
-                if (image.rect().adjusted(3, 3, -3, -3).contains(pixel(perspective, p))) at = pixel(perspective, p);
+            for (KVector p :
+                 {KVector{2, t, 0}, KVector{-2, t, 0}, KVector{t, 2, 0}, KVector{t, -2, 0}}) {
+                if (image.rect().adjusted(3, 3, -3, -3).contains(pixel(perspective, p)))
+                    at = pixel(perspective, p);
             }
         }
         QVERIFY(image.rect().contains(at));
@@ -389,15 +413,19 @@ private slots:
         // sphere and the grid.
         QImage image = frame_of(front);
         const QPoint bracket = pixel(front, {-0.35f, 0, 0.5f});
-        QVERIFY2(!colour_near(image, bracket, 255, 255, 255, 1), qPrintable(describe(image, bracket)));
+        QVERIFY2(!colour_near(image, bracket, 255, 255, 255, 1),
+                 qPrintable(describe(image, bracket)));
         QTest::mouseClick(front, Qt::LeftButton, {}, pixel(front, {0.1f, 0, 0.1f}));
         image = frame_of(front);
-        QVERIFY2(colour_near(image, bracket, 255, 255, 255, 1), qPrintable(describe(image, bracket)));
+        QVERIFY2(colour_near(image, bracket, 255, 255, 255, 1),
+                 qPrintable(describe(image, bracket)));
         // The middle of the top edge lies between the brackets.
         const QPoint gap = pixel(front, {0, 0, 0.5f});
-        QVERIFY2(!colour_near(image, gap + QPoint(0, -1), 255, 255, 255, 0), qPrintable(describe(image, gap)));
+        QVERIFY2(!colour_near(image, gap + QPoint(0, -1), 255, 255, 255, 0),
+                 qPrintable(describe(image, gap)));
         // The move handles: the x tip red (drawn over everything).
-        const KVector tip = m.selector->active_tool()->handle_matrix(engine::KTool::kXTip).translation_part();
+        const KVector tip =
+            m.selector->active_tool()->handle_matrix(engine::KTool::kXTip).translation_part();
         QVERIFY(colour_near(image, pixel(front, tip), 255, 0, 0, 1));
     }
 
@@ -411,14 +439,16 @@ private slots:
         const QImage image = frame_of(perspective);
         // The glyph's centre lies inside the face turned to the camera: not filled.
         const QPoint inside = pixel(perspective, {0, 0, 0.5f});
-        QVERIFY2(!colour_near(image, inside, 255, 255, 255, 1), qPrintable(describe(image, inside)));
+        QVERIFY2(!colour_near(image, inside, 255, 255, 255, 1),
+                 qPrintable(describe(image, inside)));
         // Its edges are drawn, unlit white.
         const QPoint edge = pixel(perspective, {0.25f, 0.25f, 0.5f});
         QVERIFY2(colour_near(image, edge, 255, 255, 255), qPrintable(describe(image, edge)));
         // The sphere in the same pane is filled and lit.
         const QPoint body = pixel(perspective, {-1.2f, 0.6f, 0});
         const QRgb lit = image.pixel(body);
-        QVERIFY2(qRed(lit) > 140 && qGreen(lit) > 140 && qBlue(lit) < qRed(lit) - 60, qPrintable(describe(image, body)));
+        QVERIFY2(qRed(lit) > 140 && qGreen(lit) > 140 && qBlue(lit) < qRed(lit) - 60,
+                 qPrintable(describe(image, body)));
         Q_UNUSED(sphere);
     }
 
@@ -430,13 +460,17 @@ private slots:
         frame_of(front);
         QTest::mouseClick(front, Qt::RightButton, {}, QPoint(20, 20));
         QMenu* menu = nullptr;
-        QVERIFY(QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }));
+        QVERIFY(QTest::qWaitFor([&] {
+            return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr;
+        }));
         QStringList entries;
         for (QAction* action : menu->actions())
-            entries << (action->isSeparator() ? QString("|") : action->objectName() + " " + action->text());
+            entries << (action->isSeparator() ? QString("|")
+                                              : action->objectName() + " " + action->text());
         QStringList expected{"163 Smooth & Highlight", "164 WireFrame", "165 Points", "|"};
         int id = CRenderWnd::kCmdFirstEngineCamera;
-        for (const std::string& name : m.engine.cameras().names()) expected << QString("%1 %2").arg(id++).arg(QString::fromStdString(name));
+        for (const std::string& name : m.engine.cameras().names())
+            expected << QString("%1 %2").arg(id++).arg(QString::fromStdString(name));
         QCOMPARE(entries, expected);
 
         menu->findChild<QAction*>("165")->trigger();
@@ -446,7 +480,9 @@ private slots:
         // Switch the front pane to the top camera: its grid turns into the xy plane.
         const auto names = m.engine.cameras().names();
         const int top = int(std::find(names.begin(), names.end(), "Top") - names.begin());
-        front->create_context_menu(front)->findChild<QAction*>(QString::number(CRenderWnd::kCmdFirstEngineCamera + top))->trigger();
+        front->create_context_menu(front)
+            ->findChild<QAction*>(QString::number(CRenderWnd::kCmdFirstEngineCamera + top))
+            ->trigger();
         QCOMPARE(front->camera(), &m.engine.cameras().find("Top")->camera());
         QCOMPARE(front->viewport()->camera, front->camera());
         QCOMPARE(front->viewport()->grid_axis_v.y, 1.0f);
@@ -470,7 +506,8 @@ private slots:
         CRenderWnd* front = m.pane(0, 1);
         frame_of(front);
         std::unique_ptr<QMenu> menu(front->create_context_menu(nullptr));
-        QAction* item = menu->findChild<QAction*>(QString::number(CRenderWnd::kCmdFirstDocumentCamera));
+        QAction* item =
+            menu->findChild<QAction*>(QString::number(CRenderWnd::kCmdFirstDocumentCamera));
         QVERIFY(item != nullptr);
         QCOMPARE(item->text(), QString("Camera01"));
         item->trigger();

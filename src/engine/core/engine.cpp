@@ -15,7 +15,8 @@ KEngine* g_current_engine = nullptr;
 }
 
 KEngine::KEngine()
-    : device_(std::make_unique<KGLRenderDevice>()), default_material_(std::make_unique<KMaterial>()) {
+    : device_(std::make_unique<KGLRenderDevice>()),
+      default_material_(std::make_unique<KMaterial>()) {
     default_material_->ambient = {1, 0, 0, 1};
     default_material_->diffuse = {1, 0, 0, 1};
     default_material_->specular = {0, 0, 0, 1};

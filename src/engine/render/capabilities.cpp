@@ -71,8 +71,8 @@ bool KCapabilities::cube_maps() {
     return supports("1.3.0", {"GL_ARB_texture_cube_map", "GL_EXT_texture_cube_map"});
 }
 bool KCapabilities::reflection_mapping() {
-    return supports("1.3.0", {"GL_ARB_texture_cube_map", "GL_EXT_texture_cube_map",
-                              "GL_NV_texgen_reflection"});
+    return supports(
+        "1.3.0", {"GL_ARB_texture_cube_map", "GL_EXT_texture_cube_map", "GL_NV_texgen_reflection"});
 }
 
 }  // namespace engine

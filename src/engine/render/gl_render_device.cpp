@@ -16,59 +16,92 @@ namespace {
 
 GLenum blend_factor(int code) {
     switch (code) {
-        case kBlendZero: return GL_ZERO;
-        case kBlendDestinationColour: return GL_DST_COLOR;
-        case kBlendSourceColour: return GL_SRC_COLOR;
-        case kBlendOneMinusDestinationColour: return GL_ONE_MINUS_DST_COLOR;
-        case kBlendOneMinusSourceColour: return GL_ONE_MINUS_SRC_COLOR;
-        case kBlendDestinationAlpha: return GL_DST_ALPHA;
-        case kBlendSourceAlpha: return GL_SRC_ALPHA;
-        case kBlendOneMinusDestinationAlpha: return GL_ONE_MINUS_DST_ALPHA;
-        case kBlendOneMinusSourceAlpha: return GL_ONE_MINUS_SRC_ALPHA;
-        default: return GL_ONE;
+        case kBlendZero:
+            return GL_ZERO;
+        case kBlendDestinationColour:
+            return GL_DST_COLOR;
+        case kBlendSourceColour:
+            return GL_SRC_COLOR;
+        case kBlendOneMinusDestinationColour:
+            return GL_ONE_MINUS_DST_COLOR;
+        case kBlendOneMinusSourceColour:
+            return GL_ONE_MINUS_SRC_COLOR;
+        case kBlendDestinationAlpha:
+            return GL_DST_ALPHA;
+        case kBlendSourceAlpha:
+            return GL_SRC_ALPHA;
+        case kBlendOneMinusDestinationAlpha:
+            return GL_ONE_MINUS_DST_ALPHA;
+        case kBlendOneMinusSourceAlpha:
+            return GL_ONE_MINUS_SRC_ALPHA;
+        default:
+            return GL_ONE;
     }
 }
 
 GLenum compare_function(int code) {
     switch (code) {
-        case kCompareNever: return GL_NEVER;
-        case kCompareLess: return GL_LESS;
-        case kCompareLessEqual: return GL_LEQUAL;
-        case kCompareEqual: return GL_EQUAL;
-        case kCompareNotEqual: return GL_NOTEQUAL;
-        case kCompareGreaterEqual: return GL_GEQUAL;
-        case kCompareGreater: return GL_GREATER;
-        default: return GL_ALWAYS;
+        case kCompareNever:
+            return GL_NEVER;
+        case kCompareLess:
+            return GL_LESS;
+        case kCompareLessEqual:
+            return GL_LEQUAL;
+        case kCompareEqual:
+            return GL_EQUAL;
+        case kCompareNotEqual:
+            return GL_NOTEQUAL;
+        case kCompareGreaterEqual:
+            return GL_GEQUAL;
+        case kCompareGreater:
+            return GL_GREATER;
+        default:
+            return GL_ALWAYS;
     }
 }
 
 GLenum stencil_operation(int code) {
     switch (code) {
-        case 1: return GL_ZERO;
-        case 2: return GL_REPLACE;
-        case 3: return GL_INCR;
-        case 4: return GL_DECR;
-        case 5: return GL_INVERT;
-        default: return GL_KEEP;
+        case 1:
+            return GL_ZERO;
+        case 2:
+            return GL_REPLACE;
+        case 3:
+            return GL_INCR;
+        case 4:
+            return GL_DECR;
+        case 5:
+            return GL_INVERT;
+        default:
+            return GL_KEEP;
     }
 }
 
 GLenum primitive_mode(int primitive) {
     switch (primitive) {
-        case kPrimitivePoints: return GL_POINTS;
-        case kPrimitiveLines: return GL_LINES;
-        case kPrimitiveLineStrip: return GL_LINE_STRIP;
-        case kPrimitiveTriangleStrip: return GL_TRIANGLE_STRIP;
-        case kPrimitiveTriangleFan: return GL_TRIANGLE_FAN;
-        default: return GL_TRIANGLES;
+        case kPrimitivePoints:
+            return GL_POINTS;
+        case kPrimitiveLines:
+            return GL_LINES;
+        case kPrimitiveLineStrip:
+            return GL_LINE_STRIP;
+        case kPrimitiveTriangleStrip:
+            return GL_TRIANGLE_STRIP;
+        case kPrimitiveTriangleFan:
+            return GL_TRIANGLE_FAN;
+        default:
+            return GL_TRIANGLES;
     }
 }
 
 GLenum polygon_fill(int display_mode) {
     switch (display_mode) {
-        case kDisplayPoints: return GL_POINT;
-        case kDisplayWireframe: return GL_LINE;
-        default: return GL_FILL;
+        case kDisplayPoints:
+            return GL_POINT;
+        case kDisplayWireframe:
+            return GL_LINE;
+        default:
+            return GL_FILL;
     }
 }
 
@@ -227,7 +260,8 @@ int KGLRenderDevice::apply_material(const KMaterial& material, int pass) {
             set_texture_filter(unit, material.texture_filter);
     }
     if ((changes & kStateAnisotropy) && capabilities_.anisotropic_filtering()) {
-        for (int unit = 0; unit < texture_units(); ++unit) set_anisotropy(unit, material.anisotropy);
+        for (int unit = 0; unit < texture_units(); ++unit)
+            set_anisotropy(unit, material.anisotropy);
     }
     // An unlit material shows in its diffuse colour; without this it would take whatever colour
     // the last line drawn (a grid line, say) left behind.
@@ -302,18 +336,21 @@ void KGLRenderDevice::set_up_light(int slot, const KLight& light) {
     // A slot may have held a spot light before: only spot lights keep a cut-off.
     glLightf(id, GL_SPOT_CUTOFF, light.type == kLightSpot ? light.spot_cutoff : 180.0f);
     light4(id, GL_DIFFUSE, light.diffuse.r, light.diffuse.g, light.diffuse.b, light.diffuse.a);
-    light4(id, GL_SPECULAR, light.specular.r, light.specular.g, light.specular.b,
-           light.specular.a);
+    light4(id, GL_SPECULAR, light.specular.r, light.specular.g, light.specular.b, light.specular.a);
     light4(id, GL_AMBIENT, 0.3f, 0.3f, 0.3f, 1.0f);
     const KVector& p = light.position;
     const KVector& d = light.direction;
     switch (light.type) {
-        case kLightDirectional: light4(id, GL_POSITION, -d.x, -d.y, -d.z, 0.0f); break;
+        case kLightDirectional:
+            light4(id, GL_POSITION, -d.x, -d.y, -d.z, 0.0f);
+            break;
         case kLightSpot:
             light4(id, GL_POSITION, p.x, p.y, p.z, 1.0f);
             light4(id, GL_SPOT_DIRECTION, d.x, d.y, d.z, 0.0f);
             break;
-        default: light4(id, GL_POSITION, p.x, p.y, p.z, 1.0f); break;
+        default:
+            light4(id, GL_POSITION, p.x, p.y, p.z, 1.0f);
+            break;
     }
     glEnable(id);
 }
@@ -381,7 +418,8 @@ void KGLRenderDevice::bind_texture(const std::string& name, int unit) {
 void KGLRenderDevice::set_texture_filter(int unit, int filter) {
     if (unit != 0 && !multitexture_) return;
     const GLint magnify = filter == 0 ? GL_NEAREST : GL_LINEAR;
-    const GLint minify = filter == 0 ? GL_NEAREST : (filter == 1 ? GL_LINEAR : GL_LINEAR_MIPMAP_LINEAR);
+    const GLint minify =
+        filter == 0 ? GL_NEAREST : (filter == 1 ? GL_LINEAR : GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magnify);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minify);
 }

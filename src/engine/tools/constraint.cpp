@@ -58,9 +58,12 @@ KVector on_line(const KConstraint& c, const KRay& ray) {
 
 KVector constrain(const KConstraint& constraint, const KRay& ray) {
     switch (constraint.tag) {
-        case kConstraintPlane: return on_plane(constraint, ray);
-        case kConstraintLine: return on_line(constraint, ray);
-        default: return {0, 0, 0};
+        case kConstraintPlane:
+            return on_plane(constraint, ray);
+        case kConstraintLine:
+            return on_line(constraint, ray);
+        default:
+            return {0, 0, 0};
     }
 }
 

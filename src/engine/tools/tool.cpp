@@ -24,7 +24,8 @@ bool ray_hits_unit_box(const KRay& ray, const KMatrix& matrix) {
     KVector lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
     for (int corner = 0; corner < 8; ++corner) {
         const KVector p = transform_point(
-            matrix, {corner & 1 ? 0.5f : -0.5f, corner & 2 ? 0.5f : -0.5f, corner & 4 ? 0.5f : -0.5f});
+            matrix,
+            {corner & 1 ? 0.5f : -0.5f, corner & 2 ? 0.5f : -0.5f, corner & 4 ? 0.5f : -0.5f});
         lo = component_min(lo, p);
         hi = component_max(hi, p);
     }
@@ -185,9 +186,12 @@ void KTool::draw_handle_set(KRenderDevice& device, const HandleMatrices& m, bool
 
 std::unique_ptr<KTool> make_tool(int kind, KSceneSelector* selector) {
     switch (kind) {
-        case kToolRotate: return std::make_unique<KToolRotate>(selector);
-        case kToolScale: return std::make_unique<KToolScale>(selector);
-        default: return std::make_unique<KToolMove>(selector);
+        case kToolRotate:
+            return std::make_unique<KToolRotate>(selector);
+        case kToolScale:
+            return std::make_unique<KToolScale>(selector);
+        default:
+            return std::make_unique<KToolMove>(selector);
     }
 }
 

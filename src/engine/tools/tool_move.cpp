@@ -27,10 +27,17 @@ void KToolMove::drag(float x, float y, const KPointerEvent& event) {
     if (!base_drag(x, y, event)) return;
     KVector delta = current_point() - press_point();
     switch (axis()) {
-        case kAxisX: delta = {delta.x, 0, 0}; break;
-        case kAxisY: delta = {0, delta.y, 0}; break;
-        case kAxisZ: delta = {0, 0, delta.z}; break;
-        default: break;
+        case kAxisX:
+            delta = {delta.x, 0, 0};
+            break;
+        case kAxisY:
+            delta = {0, delta.y, 0};
+            break;
+        case kAxisZ:
+            delta = {0, 0, delta.z};
+            break;
+        default:
+            break;
     }
     replace_last_on_selection(KMatrix::translation(delta));
 }

@@ -15,9 +15,12 @@ namespace {
 // turns +x towards +z, which is clockwise about +y, so that one takes the negated angle.
 KMatrix turn_about(int axis, float angle) {
     switch (axis) {
-        case KTool::kAxisX: return KMatrix::rotation_x(angle);
-        case KTool::kAxisY: return KMatrix::rotation_y(-angle);
-        default: return KMatrix::rotation_z(angle);
+        case KTool::kAxisX:
+            return KMatrix::rotation_x(angle);
+        case KTool::kAxisY:
+            return KMatrix::rotation_y(-angle);
+        default:
+            return KMatrix::rotation_z(angle);
     }
 }
 
@@ -46,10 +49,18 @@ void KToolRotate::press(float x, float y, const KPointerEvent&) {
         const KVector d = camera()->direction();
         free_axis_ = {-d.x, -d.y, d.z};
         switch (axis()) {
-            case kAxisX: plane_normal_ = {1, 0, 0}; break;
-            case kAxisY: plane_normal_ = {0, 1, 0}; break;
-            case kAxisZ: plane_normal_ = {0, 0, 1}; break;
-            default: plane_normal_ = free_axis_; break;
+            case kAxisX:
+                plane_normal_ = {1, 0, 0};
+                break;
+            case kAxisY:
+                plane_normal_ = {0, 1, 0};
+                break;
+            case kAxisZ:
+                plane_normal_ = {0, 0, 1};
+                break;
+            default:
+                plane_normal_ = free_axis_;
+                break;
         }
         plane_normal_ = normalise(plane_normal_);
         set_constraint(KConstraint::plane_through(centre, plane_normal_));

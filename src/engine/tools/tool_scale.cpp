@@ -32,15 +32,22 @@ void KToolScale::drag(float x, float y, const KPointerEvent& event) {
     KVector delta = current_point() - press_point();
     KVector mask{1, 1, 1};
     switch (axis()) {
-        case kAxisX: mask = {1, 0, 0}; break;
-        case kAxisY: mask = {0, 1, 0}; break;
-        case kAxisZ: mask = {0, 0, 1}; break;
+        case kAxisX:
+            mask = {1, 0, 0};
+            break;
+        case kAxisY:
+            mask = {0, 1, 0};
+            break;
+        case kAxisZ:
+            mask = {0, 0, 1};
+            break;
         case kAxisCentre: {
             const float along = dot(delta, reference_);
             delta = {along, along, along};
             break;
         }
-        default: break;
+        default:
+            break;
     }
     for (int i = 0; i < 3; ++i) factors_[i] = mask[i] != 0.0f ? delta[i] * 0.1f + 1.0f : 1.0f;
     replace_last_on_selection(KMatrix::scale(factors_.x, factors_.y, factors_.z));

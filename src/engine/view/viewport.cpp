@@ -68,9 +68,9 @@ void KViewport::render(KRenderDevice& device) {
     if (clear) device.clear(clear_colour);
     // The scene's lights take their slots (by name) before the slots are set up under the
     // view matrix just loaded, so that their positions stay in world space.
-    if (scene) scene->lights().for_each([&](const std::string&, const KLight& light) {
-        device.add_light(light);
-    });
+    if (scene)
+        scene->lights().for_each(
+            [&](const std::string&, const KLight& light) { device.add_light(light); });
     device.set_up_lights();
 
     if (grid) {

@@ -11,9 +11,9 @@ TEST(VersionTest, ComparesMajorMinorReleaseInOrder) {
         const char* required;
         bool passes;
     } cases[] = {
-        {"1.3.0", "1.3.0", true},  {"1.2.1", "1.3.0", false}, {"1.5.0", "1.3.0", true},
-        {"2.0.0", "1.3.0", true},  {"1.3.1", "1.3.0", true},  {"1.3.0", "1.3.1", false},
-        {"1.10.0", "1.3.0", true}, {"1.3", "1.3.0", false},   {"", "1.3.0", false},
+        {"1.3.0", "1.3.0", true},      {"1.2.1", "1.3.0", false}, {"1.5.0", "1.3.0", true},
+        {"2.0.0", "1.3.0", true},      {"1.3.1", "1.3.0", true},  {"1.3.0", "1.3.1", false},
+        {"1.10.0", "1.3.0", true},     {"1.3", "1.3.0", false},   {"", "1.3.0", false},
         {"4.5.0 Mesa", "1.4.0", true},
     };
     for (const auto& k : cases) {

@@ -19,7 +19,11 @@ TEST(MaterialChanges, EachDifferingFieldSetsOnlyItsState) {
         std::function<void(KMaterial&)> change;
         std::uint32_t state;
     } cases[] = {
-        {"ambient", [](KMaterial& m) { m.ambient = {1, 1, 0, 1}; }, kStateColours},
+        {"ambient",
+         [](KMaterial& m) {
+             m.ambient = {1, 1, 0, 1};
+         },
+         kStateColours},
         {"shininess", [](KMaterial& m) { m.shininess = 20; }, kStateColours},
         {"blend destination", [](KMaterial& m) { m.blend_destination = kBlendOneMinusSourceAlpha; },
          kStateBlend},

@@ -49,12 +49,8 @@ TEST(UnpackClampedColour, EveryNonzeroByteIsAFullChannel) {
         std::uint32_t packed;
         KColour colour;
     } cases[] = {
-        {0x0000FF, {1, 0, 0, 0}},
-        {0x00FF00, {0, 1, 0, 0}},
-        {0xFF0000, {0, 0, 1, 0}},
-        {0xFFFF00, {0, 1, 1, 0}},
-        {0x000000, {0, 0, 0, 0}},
-        {0x80000001, {1, 0, 0, 1}},
+        {0x0000FF, {1, 0, 0, 0}}, {0x00FF00, {0, 1, 0, 0}}, {0xFF0000, {0, 0, 1, 0}},
+        {0xFFFF00, {0, 1, 1, 0}}, {0x000000, {0, 0, 0, 0}}, {0x80000001, {1, 0, 0, 1}},
     };
     for (const auto& k : cases) EXPECT_EQ(unpack_clamped_colour(k.packed), k.colour) << k.packed;
 }

@@ -50,8 +50,8 @@ TEST_F(KRenderTargetTest, PaintDrawsEveryViewportThenPresents) {
     viewport.clear = 1;
     EXPECT_TRUE(target.paint(device));
     EXPECT_EQ(surface.calls, (std::vector<std::string>{"current", "swap", "done"}));
-    EXPECT_EQ(device.calls, (std::vector<std::string>{"viewport 0 0 64 48 scissor", "clear 1 1 1",
-                                                      "finish"}));
+    EXPECT_EQ(device.calls,
+              (std::vector<std::string>{"viewport 0 0 64 48 scissor", "clear 1 1 1", "finish"}));
     EXPECT_EQ(listener.frames, 1);
 }
 

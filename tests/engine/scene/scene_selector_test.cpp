@@ -177,8 +177,8 @@ TEST_F(KSceneSelectorPointerTest, ApplyingTheRequestedToolPlacesItOnTheSelection
     selector.apply_requested_tool();
     EXPECT_EQ(selector.active_tool()->kind(), kToolMove);
     EXPECT_TRUE(selector.active_tool()->active());
-    EXPECT_TRUE(near_vector(selector.active_tool()->handle_matrix(KTool::kCentre).translation_part(),
-                            {1, 0, 1}));
+    EXPECT_TRUE(near_vector(
+        selector.active_tool()->handle_matrix(KTool::kCentre).translation_part(), {1, 0, 1}));
     EXPECT_EQ(redraws.redraws, redraws_before + 1);
 }
 

@@ -22,8 +22,9 @@ TEST_F(KToolMoveTest, XHandleMovesOnlyAlongXWhateverThePath) {
     const KMatrix& moved = last_matrix(sphere);
     EXPECT_TRUE(near_vector(moved.translation_part(), {2.5f, 0, 0}, 1e-4f));
     // After the release the handles stand on the moved selection.
-    EXPECT_TRUE(near_vector(selector.active_tool()->handle_matrix(KTool::kCentre).translation_part(),
-                            {2.5f, 0, 0}, 1e-4f));
+    EXPECT_TRUE(
+        near_vector(selector.active_tool()->handle_matrix(KTool::kCentre).translation_part(),
+                    {2.5f, 0, 0}, 1e-4f));
 }
 
 TEST_F(KToolMoveTest, CentreHandleMovesInThePlaneFacingTheCamera) {

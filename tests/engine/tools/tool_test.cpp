@@ -33,8 +33,8 @@ TEST_F(KToolHandlesTest, HandlesSitAtTheCentreSizedByTheCameraDepth) {
             << k.what;
         EXPECT_TRUE(near_vector(m[KTool::kCentre].translation_part(), c)) << k.what;
         // Shafts are the unit segment along each axis; tips and centre cubes of edge 0.2·s.
-        EXPECT_TRUE(near_vector(transform_point(m[KTool::kZShaft], {1, 0, 0}), c + KVector{0, 0, s},
-                                1e-4f))
+        EXPECT_TRUE(
+            near_vector(transform_point(m[KTool::kZShaft], {1, 0, 0}), c + KVector{0, 0, s}, 1e-4f))
             << k.what;
         EXPECT_TRUE(near_vector(transform_point(m[KTool::kYTip], {0.5f, 0.5f, 0.5f}) -
                                     transform_point(m[KTool::kYTip], {-0.5f, -0.5f, -0.5f}),
@@ -55,7 +55,10 @@ TEST_F(KToolHandlesTest, HitTestFindsTheTipsThenTheCentre) {
         {"z tip", {{0.05f, -10, 1.45f}, {0, 1, 0}}, true, KTool::kAxisZ},
         {"y tip lies behind the centre", {{0.1f, -10, 0.1f}, {0, 1, 0}}, true, KTool::kAxisY},
         {"z tip over the centre, from above", {{0.1f, 0.1f, 10}, {0, 0, -1}}, true, KTool::kAxisZ},
-        {"x tip beyond the centre, from the side", {{-10, 0.12f, 0.12f}, {1, 0, 0}}, true, KTool::kAxisX},
+        {"x tip beyond the centre, from the side",
+         {{-10, 0.12f, 0.12f}, {1, 0, 0}},
+         true,
+         KTool::kAxisX},
         {"beside every handle", {{0.75f, -10, 0.75f}, {0, 1, 0}}, false, KTool::kAxisNone},
     };
     for (const auto& k : cases) {
@@ -118,8 +121,8 @@ TEST_F(KToolHandlesTest, HandlesAreDrawnInTheirColoursOnlyWhileActive) {
         selector.active_tool()->set_view(&camera, &viewport);
         selector.active_tool()->draw_handles(d);
         EXPECT_EQ(d.calls.front(), "mode 3") << kind;
-        std::vector<std::uint32_t> expected{kHandleRed,  kHandleGreen, kHandleBlue,
-                                            kHandleRed,  kHandleGreen, kHandleBlue};
+        std::vector<std::uint32_t> expected{kHandleRed, kHandleGreen, kHandleBlue,
+                                            kHandleRed, kHandleGreen, kHandleBlue};
         if (kind != kToolMove) expected.push_back(kHandleCyan);
         EXPECT_EQ(d.colours, expected) << kind;
     }

@@ -57,8 +57,8 @@ TEST_F(KViewportTest, GridAxesFollowTheCameraName) {
     const struct {
         const char* name;
         KVector u, v;
-    } cases[] = {{"Top", {1, 0, 0}, {0, 1, 0}},   {"Front", {1, 0, 0}, {0, 0, 1}},
-                 {"Left", {0, 1, 0}, {0, 0, 1}},  {"Right", {0, 1, 0}, {0, 0, 1}},
+    } cases[] = {{"Top", {1, 0, 0}, {0, 1, 0}},      {"Front", {1, 0, 0}, {0, 0, 1}},
+                 {"Left", {0, 1, 0}, {0, 0, 1}},     {"Right", {0, 1, 0}, {0, 0, 1}},
                  {"Camera_1", {1, 0, 0}, {0, 1, 0}}, {"Prespective", {1, 0, 0}, {0, 1, 0}}};
     for (const auto& k : cases) {
         pane.set_grid_axes_for("Front");
@@ -102,12 +102,15 @@ TEST_F(KViewportTest, EntitiesAreDrawnInTheLesserOfTheirLimitAndThePaneMode) {
         int pane_mode;
         std::vector<std::string> drawing;
     } cases[] = {
-        {3, {"push", "multiply", "material Sphere_Material1", "draw 420", "pop", "push", "multiply",
-             "mode 2", "material Light_Material1", "draw 24", "pop"}},
-        {2, {"push", "multiply", "material Sphere_Material1", "draw 420", "pop", "push", "multiply",
-             "material Light_Material1", "draw 24", "pop"}},
-        {1, {"push", "multiply", "material Sphere_Material1", "draw 420", "pop", "push", "multiply",
-             "material Light_Material1", "draw 24", "pop"}},
+        {3,
+         {"push", "multiply", "material Sphere_Material1", "draw 420", "pop", "push", "multiply",
+          "mode 2", "material Light_Material1", "draw 24", "pop"}},
+        {2,
+         {"push", "multiply", "material Sphere_Material1", "draw 420", "pop", "push", "multiply",
+          "material Light_Material1", "draw 24", "pop"}},
+        {1,
+         {"push", "multiply", "material Sphere_Material1", "draw 420", "pop", "push", "multiply",
+          "material Light_Material1", "draw 24", "pop"}},
     };
     for (const auto& k : cases) {
         pane.display_mode = k.pane_mode;
@@ -152,8 +155,8 @@ TEST_F(KViewportTest, EmptyScenesStillShowGridAndTriadAndNoCameraOnlyTheClear) {
     EXPECT_EQ(render().lines.size(), 45u);
     pane.camera = nullptr;
     const RecordingDevice& device = render();
-    EXPECT_EQ(device.calls, (std::vector<std::string>{"viewport 0 0 400 300 scissor",
-                                                      "clear 0.5 0.5 0.5"}));
+    EXPECT_EQ(device.calls,
+              (std::vector<std::string>{"viewport 0 0 400 300 scissor", "clear 0.5 0.5 0.5"}));
 }
 
 TEST_F(KViewportTest, EntitiesOutOfViewAreNotCollected) {
