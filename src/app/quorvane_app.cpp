@@ -5,6 +5,11 @@
 
 #include "app/main_frame.h"
 #include "app/quorvane_doc.h"
+#include "app/quorvane_view.h"
+#include "app/tool_commands.h"
+#include "scene/document.h"
+#include "scene/gen_scene.h"
+#include "scene/items/camera_item.h"
 
 namespace app {
 
@@ -21,11 +26,40 @@ void CQuorvaneApp::configure_settings() {
 CQuorvaneApp::CQuorvaneApp(bool show_splash) : frame_(std::make_unique<CMainFrame>(show_splash)) {
     frame_->set_recent_files(recent_files());
     g_main_window = frame_.get();
+    install_tool_commands(*frame_);
     document_ = std::make_unique<CQuorvaneDoc>(frame_.get());
+    connect_views();
     document_->on_new_document();
 }
 
+void CQuorvaneApp::connect_views() {
+    CMainFrame* frame = frame_.get();
+    CQuorvaneDoc* document = document_.get();
+    auto update_views = [frame](int hint) {
+        for (int row = 0; row < 2; ++row)
+            for (int column = 0; column < 2; ++column) frame->view(row, column)->on_update(hint);
+    };
+    QObject::connect(document, &CQuorvaneDoc::views_updated, frame, update_views);
+    QObject::connect(document, &CQuorvaneDoc::initial_update, frame, [frame, update_views] {
+        sync_tool_checks(*frame);
+        update_views(0);
+    });
+    // The panes' context menus list the target cameras the user created.
+    CRenderWnd::set_camera_items_source([document] {
+        std::vector<CRenderWnd::NamedCamera> cameras;
+        const scene::EngGenScene* current = document->core().current_scene();
+        if (current == nullptr) return cameras;
+        for (const auto& item : current->cameras()) {
+            auto* camera_item = dynamic_cast<scene::EngGenCamera*>(item.get());
+            if (camera_item != nullptr && camera_item->has_target())
+                cameras.emplace_back(camera_item->camera().name(), &camera_item->camera());
+        }
+        return cameras;
+    });
+}
+
 CQuorvaneApp::~CQuorvaneApp() {
+    CRenderWnd::set_camera_items_source({});
     document_.reset();
     if (g_main_window == frame_.get()) g_main_window = nullptr;
 }

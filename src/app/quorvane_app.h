@@ -30,6 +30,9 @@ public:
     void add_recent_file(const QString& path);
 
 private:
+    // Routes the document's view updates, New and camera items to the panes.
+    void connect_views();
+
     std::unique_ptr<CMainFrame> frame_;
     // Declared after the frame, so it goes first, while the frame's windows still stand.
     std::unique_ptr<CQuorvaneDoc> document_;

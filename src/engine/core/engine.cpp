@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "engine/render/render_device.h"
+#include "engine/render/gl_render_device.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_selector.h"
 #include "engine/view/viewport.h"
@@ -14,7 +14,9 @@ namespace {
 KEngine* g_current_engine = nullptr;
 }
 
-KEngine::KEngine() : default_material_(std::make_unique<KMaterial>()) {
+KEngine::KEngine()
+    : device_(std::make_unique<KGLRenderDevice>()),
+      default_material_(std::make_unique<KMaterial>()) {
     default_material_->ambient = {1, 0, 0, 1};
     default_material_->diffuse = {1, 0, 0, 1};
     default_material_->specular = {0, 0, 0, 1};
@@ -22,6 +24,9 @@ KEngine::KEngine() : default_material_(std::make_unique<KMaterial>()) {
 }
 
 KEngine::~KEngine() {
+    const std::vector<KRedrawListener*> listeners = redraw_listeners_;
+    redraw_listeners_.clear();
+    for (KRedrawListener* listener : listeners) listener->engine_destroyed();
     default_material_.reset();
     names_.clear();
     cameras_.clear();

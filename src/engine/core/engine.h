@@ -31,11 +31,13 @@ public:
     virtual KCamera& camera() = 0;
 };
 
-// A pane window's redraw interface: redraw at once.
+// A pane window's redraw interface: redraw at once. A window also hears when the engine goes,
+// before any of the engine's objects are destroyed, so that it drops what it holds of them.
 class KRedrawListener {
 public:
     virtual ~KRedrawListener() = default;
     virtual void redraw() = 0;
+    virtual void engine_destroyed() {}
 };
 
 // A GL texture object registered by name.
@@ -52,6 +54,7 @@ struct KImage {
 
 class KEngine {
 public:
+    // Comes with the OpenGL render device (which needs no GL context until it draws).
     KEngine();
     ~KEngine();
     KEngine(const KEngine&) = delete;

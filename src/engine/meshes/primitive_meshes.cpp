@@ -62,8 +62,10 @@ void KMeshTorus::rebuild() {
     b.add_reference();
 }
 
-KMeshBox::KMeshBox(bool selection_form)
-    : KMeshEntity(selection_form ? "Boundingbox" : "Meshbox"), selection_form_(selection_form) {
+KMeshBox::KMeshBox(bool selection_form) : KMeshBox(selection_form, selection_form ? "Boundingbox" : "Meshbox") {}
+
+KMeshBox::KMeshBox(bool selection_form, std::string_view base_name)
+    : KMeshEntity(base_name), selection_form_(selection_form) {
     KVertexBuffer& b = buffer();
     if (selection_form_) {
         b.vertex_count = tessellate_bracket_box(kUnitMin, kUnitMax, b.vertices);

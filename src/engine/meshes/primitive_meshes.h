@@ -43,6 +43,9 @@ private:
 class KMeshBox : public KMeshEntity {
 public:
     explicit KMeshBox(bool selection_form = false);
+    // A box named after another base name, for boxes the user never sees in the scene (tool
+    // handles), so they take no name from the user's boxes.
+    KMeshBox(bool selection_form, std::string_view base_name);
     void collect(const KCamera& camera, KEntityList& opaque, KEntityList& transparent) override;
     bool selection_form() const { return selection_form_; }
 

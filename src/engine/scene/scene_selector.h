@@ -1,7 +1,8 @@
 #pragma once
 // The selection set of a scene: the selected entities in selection order, the camera and
 // viewport of the pane that delivers pointer events, the active tool and the observers that
-// hear "Selection" and "DeSelection".
+// hear "Selection" and "DeSelection". Pointer events from the panes either drag a handle of the
+// active tool or pick anew: a click selects every entity whose box lies under the pointer.
 
 #include <memory>
 #include <string>
@@ -25,15 +26,19 @@ public:
 
 class KSceneSelector {
 public:
-    explicit KSceneSelector(KScene* scene = nullptr) : scene_(scene) {}
+    // Starts with a move tool that is not active (the current engine names its handles).
+    explicit KSceneSelector(KScene* scene = nullptr);
     virtual ~KSceneSelector();
+    KSceneSelector(const KSceneSelector&) = delete;
+    KSceneSelector& operator=(const KSceneSelector&) = delete;
 
     const KEntityList& selected() const { return selected_; }
     // Marks the entity selected and appends it, once.
     void add(KEntity* entity);
     // Drops one entity from the selection (before it is destroyed, for instance).
     void remove(KEntity* entity);
-    // Clears every entity's selected flag, empties the list and switches the active tool off.
+    // Clears every entity's selected flag, empties the list and switches the active tool off
+    // (it stays, inactive).
     void clear();
     // The average of the selected entities' local box centres under their world matrices;
     // (0, 0, 0) with nothing selected.
@@ -43,10 +48,20 @@ public:
     void set_scene(KScene* scene) { scene_ = scene; }
     KCamera* camera() const { return camera_; }
     KViewport* viewport() const { return viewport_; }
+    // The pane delivering the next pointer event sets its camera and viewport first.
     void set_view(KCamera* camera, KViewport* viewport) {
         camera_ = camera;
         viewport_ = viewport;
     }
+
+    // Pointer entry points, window pixels (y downwards). A press at the position of the last
+    // selecting press is ignored, and so is a move there.
+    void press(float x, float y);
+    // mask: bit 0 left, bit 1 middle, bit 2 right. Drags the tool while a handle is held.
+    void move(float x, float y, int mask);
+    void release(float x, float y);
+    // Makes the active tool the requested kind and, with a selection, places it there.
+    void apply_requested_tool();
     float last_press_x() const { return last_press_x_; }
     float last_press_y() const { return last_press_y_; }
     void set_last_press(float x, float y) {
@@ -54,6 +69,7 @@ public:
         last_press_y_ = y;
     }
     KTool* active_tool() const { return active_tool_.get(); }
+    // The selector owns its tool; null leaves it without one until the next switch.
     void set_active_tool(std::unique_ptr<KTool> tool) { active_tool_ = std::move(tool); }
     int requested_tool() const { return requested_tool_; }
     void set_requested_tool(int kind) { requested_tool_ = kind; }
@@ -63,6 +79,10 @@ public:
     void notify(const std::string& what);
 
 private:
+    // Hands the camera and viewport on to the tool before it handles an event.
+    KTool* tool_for_event();
+    void place_tool();
+
     KEntityList selected_;
     KScene* scene_ = nullptr;
     KCamera* camera_ = nullptr;

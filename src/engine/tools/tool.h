@@ -1,14 +1,151 @@
 #pragma once
-// Base of the manipulation tools (move, rotate, scale) that the selection drives.
+// Base of the manipulation tools (move, rotate, scale) that the selection drives: the handle
+// set (three shafts, three tips and a centre box) placed at the selection centre, its hit test,
+// the constraint a drag lands on, and the rule that every drag leaves exactly one more matrix
+// in each selected entity's transform stack.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/math/matrix.h"
+#include "engine/scene/ray.h"
+#include "engine/tools/constraint.h"
 
 namespace engine {
 
+class KCamera;
+class KMeshBox;
+class KMeshLine;
+class KRenderDevice;
+class KSceneSelector;
+class KViewport;
+
 enum KToolKind : int { kToolMove = 1, kToolRotate = 2, kToolScale = 3 };
+
+using KPickRay = KRay;
+
+// A pointer event as the tools see it: a drag acts while any button byte is set.
+struct KPointerEvent {
+    int type = 0;
+    std::uint8_t left = 0, middle = 0, right = 0;
+    std::uint8_t shift = 0, control = 0, alt = 0;
+    bool any_button() const { return left || middle || right; }
+};
+
+// Handle colours, packed red in the low byte.
+inline constexpr std::uint32_t kHandleRed = 0x0000FF;
+inline constexpr std::uint32_t kHandleGreen = 0x00FF00;
+inline constexpr std::uint32_t kHandleBlue = 0xFF0000;
+inline constexpr std::uint32_t kHandleCyan = 0xFFFF00;
 
 class KTool {
 public:
-    virtual ~KTool() = default;
+    enum Handle : int { kXTip, kYTip, kZTip, kCentre, kXShaft, kYShaft, kZShaft, kHandleCount };
+    enum Axis : int { kAxisNone = 0, kAxisX = 1, kAxisY = 2, kAxisZ = 3, kAxisCentre = 4 };
+    using HandleMatrices = std::array<KMatrix, kHandleCount>;
+
+    virtual ~KTool();
+    KTool(const KTool&) = delete;
+    KTool& operator=(const KTool&) = delete;
+
+    // Draws the handles when the tool is active.
+    virtual void draw_handles(KRenderDevice& device) = 0;
+    virtual void press(float x, float y, const KPointerEvent& event) = 0;
+    virtual void release(float x, float y, const KPointerEvent& event) = 0;
+    virtual void drag(float x, float y, const KPointerEvent& event) = 0;
+    // Activates the tool and places its handles at centre, sized by the camera distance.
+    virtual void place(const KVector& centre);
+    // Tries the X, Y and Z tips, then the centre box; the first hit sets the axis and starts
+    // dragging.
+    virtual bool hit_test(const KRay& ray);
     virtual int kind() const = 0;
+
+    bool active() const { return active_ != 0; }
+    void set_active(bool active) { active_ = active ? 1 : 0; }
+    bool dragging() const { return dragging_ != 0; }
+    void set_dragging(bool dragging) { dragging_ = dragging ? 1 : 0; }
+    bool button_held() const { return button_held_ != 0; }
+    KSceneSelector* selector() const { return selector_; }
+    void set_selector(KSceneSelector* selector) { selector_ = selector; }
+    KCamera* camera() const { return camera_; }
+    KViewport* viewport() const { return viewport_; }
+    void set_view(KCamera* camera, KViewport* viewport) {
+        camera_ = camera;
+        viewport_ = viewport;
+    }
+    int axis() const { return axis_; }
+    const std::string& name() const { return name_; }
+    const KConstraint& constraint() const { return constraint_; }
+    const KMatrix& orientation() const { return orientation_; }
+    const KVector& press_point() const { return press_point_; }
+    const KVector& current_point() const { return current_point_; }
+    const KMatrix& handle_matrix(int handle) const { return handles_[std::size_t(handle)]; }
+
+    // The handle matrices for centre: scale s = 0.1 × (depth of centre in the camera's eye
+    // space) + 0.5, or 1.5 without a camera.
+    static HandleMatrices handle_matrices(const KVector& centre, const KCamera* camera);
+
+protected:
+    KTool(KSceneSelector* selector, std::string name);
+
+    // The ray under a window point through the tool's camera and viewport; false (ray left as
+    // it was) without them.
+    bool ray_at(float x, float y, KRay& ray) const;
+    // Press and current ray both at (x, y).
+    void build_rays(float x, float y);
+    // The selection centre; false (after "Error m_SceneSelector is NULL") without a selector.
+    bool selection_centre(KVector& centre) const;
+    // Axis 1..3: the line through centre along that axis of the orientation; axis 4: the plane
+    // through centre facing the camera. Without camera or viewport "Camera IS NULL" is shown and
+    // the constraint stays as it was.
+    void set_up_axis_constraint(const KVector& centre);
+    void set_constraint(const KConstraint& constraint) { constraint_ = constraint; }
+
+    void base_press(float x, float y);
+    // Sets the button-held flag from the event and answers it; while it is set the current
+    // point follows the pointer.
+    bool base_drag(float x, float y, const KPointerEvent& event);
+    void base_release(float x, float y);
+
+    // Every selected entity gets one more matrix at press ...
+    void push_identity_on_selection();
+    // ... which each drag replaces.
+    void replace_last_on_selection(const KMatrix& matrix);
+
+    // Shafts and tips in red, green and blue, and the centre box in cyan when asked for.
+    void draw_handle_set(KRenderDevice& device, const HandleMatrices& matrices, bool centre_box);
+    void draw_shafts(KRenderDevice& device, const HandleMatrices& matrices);
+
+    const HandleMatrices& handles() const { return handles_; }
+    const KRay& press_ray() const { return press_ray_; }
+    const KRay& current_ray() const { return current_ray_; }
+
+private:
+    std::unique_ptr<KMeshBox> handle_box_;
+    std::unique_ptr<KMeshLine> handle_line_;
+    HandleMatrices handles_;
+    std::uint8_t active_ = 0;
+    std::uint8_t dragging_ = 0;
+    KSceneSelector* selector_;
+    KCamera* camera_ = nullptr;
+    KViewport* viewport_ = nullptr;
+    std::uint8_t button_held_ = 0;
+    float press_x_ = 0, press_y_ = 0;
+    float release_x_ = 0, release_y_ = 0;
+    float current_x_ = 0, current_y_ = 0;
+    KRay press_ray_;
+    KRay current_ray_;
+    int axis_ = kAxisNone;
+    std::string name_;
+    KConstraint constraint_;
+    KMatrix orientation_;
+    KVector press_point_;
+    KVector current_point_;
 };
+
+// A new tool of that kind (1 move, 2 rotate, 3 scale; any other kind moves) for the selector.
+std::unique_ptr<KTool> make_tool(int kind, KSceneSelector* selector);
 
 }  // namespace engine

@@ -49,7 +49,14 @@ void KCamera::set_projection_kind(int kind) {
 
 KMatrix KCamera::view_matrix() const {
     KVector f = normalise(direction_);
-    KVector s = normalise(cross(f, up_));
+    KVector s = cross(f, up_);
+    // A camera looking along its up vector ("Top" looks straight down a z-up world) has no
+    // sideways axis; borrow the world y axis (z when looking along y) so that the picture keeps
+    // x to the right instead of collapsing to a point.
+    if (length(s) <= kNormaliseEpsilon && length(f) > kNormaliseEpsilon) {
+        s = cross(f, std::fabs(f.y) < 0.9f ? KVector{0, 1, 0} : KVector{0, 0, 1});
+    }
+    s = normalise(s);
     KVector u = cross(s, f);
     KMatrix m;
     // Rows s, u, −f of the rotation (column-major storage).

@@ -44,7 +44,8 @@ public:
     float far_distance() const { return far_; }
     int projection_kind() const { return projection_kind_; }
 
-    // Look-at matrix of eye = position, centre = position + direction, up.
+    // Look-at matrix of eye = position, centre = position + direction, up. When the direction
+    // is parallel to up, the world y axis (z for a view along y) stands in for up.
     virtual KMatrix view_matrix() const;
     // Perspective (kind 1) or symmetric orthographic (kind 0), as loaded for drawing and picking.
     virtual KMatrix projection_matrix() const;

@@ -47,7 +47,9 @@ TEST_F(KEngineTest, DefaultMaterialIsRed) {
 
 struct CountingListener : KRedrawListener {
     int redraws = 0;
+    int ends = 0;
     void redraw() override { ++redraws; }
+    void engine_destroyed() override { ++ends; }
 };
 
 TEST_F(KEngineTest, RedrawAllReachesEveryRegisteredListenerOnce) {
@@ -60,6 +62,20 @@ TEST_F(KEngineTest, RedrawAllReachesEveryRegisteredListenerOnce) {
     engine.redraw_all();
     EXPECT_EQ(a.redraws, 2);
     EXPECT_EQ(b.redraws, 1);
+    engine.remove_redraw_listener(&a);
+}
+
+TEST(KEngineEnd, RegisteredListenersHearOfItBeforeTheRegistriesGo) {
+    CountingListener kept, removed;
+    {
+        KEngine engine;
+        engine.add_redraw_listener(&kept);
+        engine.add_redraw_listener(&removed);
+        engine.remove_redraw_listener(&removed);
+    }
+    EXPECT_EQ(kept.ends, 1);
+    EXPECT_EQ(removed.ends, 0);
+    EXPECT_EQ(kept.redraws, 0);
 }
 
 TEST_F(KEngineTest, RegisteredScenesAreDestroyedWithTheEngine) {

@@ -5,6 +5,7 @@
 #include "engine/render/render_device.h"
 #include "engine/scene/scene.h"
 #include "engine_fixture.h"
+#include "recording_device.h"
 
 namespace engine {
 namespace {
@@ -107,27 +108,6 @@ TEST_F(GlyphTest, CameraGlyphCarriesACameraNamedAfterItAndHidesFromIt) {
     spot.collect(camera, opaque, transparent);
     EXPECT_EQ(opaque.back(), &spot);
 }
-
-struct RecordingDevice : KRenderDevice {
-    std::vector<std::string> calls;
-    std::vector<KMatrix> matrices;
-    std::vector<float> last_vertices;
-    std::uint32_t last_colour = 0xFFFFFFFF;
-    void push_model_view() override { calls.push_back("push"); }
-    void pop_model_view() override { calls.push_back("pop"); }
-    void multiply_model_view(const KMatrix& m) override {
-        calls.push_back("multiply");
-        matrices.push_back(m);
-    }
-    void draw_buffer(const KVertexBuffer& b) override {
-        calls.push_back("draw " + std::to_string(b.vertex_count));
-    }
-    void draw_vertices(const KVertexBuffer& b, std::uint32_t colour) override {
-        calls.push_back("vertices " + std::to_string(b.vertex_count));
-        last_vertices = b.vertices;
-        last_colour = colour;
-    }
-};
 
 TEST_F(GlyphTest, DrawingShowsBothBoxesAndJoinsTheirCentresInBlack) {
     KMeshSpotLight glyph;

@@ -4,30 +4,23 @@
 
 #include "engine_fixture.h"
 #include "scene/test_entity.h"
+#include "tools/tool_fixture.h"
 
 namespace engine {
 namespace {
 
 using KSceneSelectorTest = EngineTest;
 
-struct MoveTool : KTool {
-    int kind() const override { return kToolMove; }
-};
-
-struct RecordingObserver : KSelectionObserver {
-    std::vector<std::string> seen;
-    void selection_changed(KSceneSelector&, const std::string& what) override {
-        seen.push_back(what);
-    }
-};
-
-TEST_F(KSceneSelectorTest, StartsEmptyWithMoveRequestedAndNoPress) {
+TEST_F(KSceneSelectorTest, StartsEmptyWithAnInactiveMoveToolAndNoPress) {
     KSceneSelector selector;
     EXPECT_TRUE(selector.selected().empty());
     EXPECT_EQ(selector.requested_tool(), kToolMove);
     EXPECT_EQ(selector.last_press_x(), -1.0f);
     EXPECT_EQ(selector.last_press_y(), -1.0f);
-    EXPECT_EQ(selector.active_tool(), nullptr);
+    ASSERT_NE(selector.active_tool(), nullptr);
+    EXPECT_EQ(selector.active_tool()->kind(), kToolMove);
+    EXPECT_EQ(selector.active_tool()->name(), "KToolMove");
+    EXPECT_FALSE(selector.active_tool()->active());
     EXPECT_TRUE(near_vector(selector.centre(), {0, 0, 0}));
 }
 
@@ -49,13 +42,14 @@ TEST_F(KSceneSelectorTest, ClearDeselectsEverythingAndSwitchesTheToolOff) {
     KSceneSelector selector;
     selector.add(&a);
     selector.add(&b);
-    selector.set_active_tool(std::make_unique<MoveTool>());
+    selector.active_tool()->place(selector.centre());
     EXPECT_TRUE(a.is_selected());
+    EXPECT_TRUE(selector.active_tool()->active());
     selector.clear();
     EXPECT_FALSE(a.is_selected());
     EXPECT_FALSE(b.is_selected());
     EXPECT_TRUE(selector.selected().empty());
-    EXPECT_EQ(selector.active_tool(), nullptr);
+    EXPECT_FALSE(selector.active_tool()->active());
 }
 
 TEST_F(KSceneSelectorTest, RemoveDropsOneEntity) {
@@ -78,6 +72,114 @@ TEST_F(KSceneSelectorTest, ObserversHearEachNotificationOnce) {
     selector.remove_observer(&observer);
     selector.notify("Selection");
     EXPECT_EQ(observer.seen, (std::vector<std::string>{"Selection", "DeSelection"}));
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+using KSceneSelectorPointerTest = ToolTest;
+
+TEST_F(KSceneSelectorPointerTest, ClickSelectsEverythingUnderThePointer) {
+    auto* front = add<KMeshSphere>();
+    auto* behind = add<KMeshBox>({0, 5, 0});
+    auto* aside = add<KMeshSphere>({3, 0, 0});
+    click({0, 0, 0});
+    EXPECT_EQ(selector.selected(), (KEntityList{front, behind}));
+    EXPECT_TRUE(front->is_selected() && behind->is_selected());
+    EXPECT_FALSE(aside->is_selected());
+    EXPECT_EQ(observer.seen, std::vector<std::string>{"Selection"});
+    KTool* tool = selector.active_tool();
+    EXPECT_TRUE(tool->active());
+    EXPECT_TRUE(near_vector(tool->handle_matrix(KTool::kCentre).translation_part(), {0, 2.5f, 0}));
+    EXPECT_EQ(selector.last_press_x(), 100.0f);
+    EXPECT_EQ(selector.last_press_y(), 100.0f);
+    EXPECT_GE(redraws.redraws, 1);
+}
+
+TEST_F(KSceneSelectorPointerTest, ClickOnEmptySpaceDeselectsAndPutsTheToolAway) {
+    auto* sphere = add<KMeshSphere>();
+    click({0, 0, 0});
+    click({-6, 0, -6});
+    EXPECT_TRUE(selector.selected().empty());
+    EXPECT_FALSE(sphere->is_selected());
+    EXPECT_EQ(observer.seen, (std::vector<std::string>{"Selection", "DeSelection"}));
+    EXPECT_FALSE(selector.active_tool()->active());
+}
+
+TEST_F(KSceneSelectorPointerTest, APressWhereTheLastOneWasIsIgnored) {
+    auto* sphere = add<KMeshSphere>();
+    click({0, 0, 0});
+    sphere->transforms().push(KMatrix::translation(5, 0, 0));
+    const int redraws_before = redraws.redraws;
+    click({0, 0, 0});
+    EXPECT_EQ(selector.selected(), KEntityList{sphere});
+    EXPECT_EQ(observer.seen, std::vector<std::string>{"Selection"});
+    EXPECT_EQ(redraws.redraws, redraws_before);
+}
+
+TEST_F(KSceneSelectorPointerTest, WithoutAPanesCameraNothingHappens) {
+    add<KMeshSphere>();
+    selector.set_view(nullptr, nullptr);
+    selector.press(100, 100);
+    EXPECT_TRUE(selector.selected().empty());
+    EXPECT_TRUE(observer.seen.empty());
+    EXPECT_EQ(selector.last_press_x(), -1.0f);
+}
+
+TEST_F(KSceneSelectorPointerTest, MovesAndReleasesReachTheToolOnlyDuringADrag) {
+    auto* sphere = add<KMeshSphere>();
+    click({0, 0, 0});
+    const std::size_t count = sphere->transforms().count();
+    const int redraws_before = redraws.redraws;
+    move({120, 80});
+    release({120, 80});
+    EXPECT_EQ(sphere->transforms().count(), count);
+    EXPECT_EQ(redraws.redraws, redraws_before);
+    const auto tip = handle(KTool::kXTip);
+    press(tip);
+    EXPECT_TRUE(selector.active_tool()->dragging());
+    move(offset(tip, 10, 0));
+    release(offset(tip, 10, 0));
+    EXPECT_FALSE(selector.active_tool()->dragging());
+    EXPECT_EQ(sphere->transforms().count(), count + 1);
+    EXPECT_EQ(redraws.redraws, redraws_before + 3);
+    // The selection did not change through the handle press.
+    EXPECT_EQ(observer.seen, std::vector<std::string>{"Selection"});
+}
+
+TEST_F(KSceneSelectorPointerTest, SelectingSwitchesToTheRequestedTool) {
+    add<KMeshSphere>();
+    selector.set_requested_tool(kToolScale);
+    EXPECT_EQ(selector.active_tool()->kind(), kToolMove);
+    click({0, 0, 0});
+    EXPECT_EQ(selector.active_tool()->kind(), kToolScale);
+    EXPECT_TRUE(selector.active_tool()->active());
+}
+
+TEST_F(KSceneSelectorPointerTest, ApplyingTheRequestedToolPlacesItOnTheSelection) {
+    selector.set_requested_tool(kToolRotate);
+    int redraws_before = redraws.redraws;
+    selector.apply_requested_tool();
+    EXPECT_EQ(selector.active_tool()->kind(), kToolRotate);
+    EXPECT_FALSE(selector.active_tool()->active());
+    EXPECT_EQ(redraws.redraws, redraws_before);
+
+    add<KMeshSphere>({1, 0, 1});
+    click({1, 0, 1});
+    const KTool* before = selector.active_tool();
+    selector.apply_requested_tool();  // same kind: the tool stays
+    EXPECT_EQ(selector.active_tool(), before);
+    selector.set_requested_tool(kToolMove);
+    redraws_before = redraws.redraws;
+    selector.apply_requested_tool();
+    EXPECT_EQ(selector.active_tool()->kind(), kToolMove);
+    EXPECT_TRUE(selector.active_tool()->active());
+    EXPECT_TRUE(near_vector(
+        selector.active_tool()->handle_matrix(KTool::kCentre).translation_part(), {1, 0, 1}));
+    EXPECT_EQ(redraws.redraws, redraws_before + 1);
 }
 
 }  // namespace

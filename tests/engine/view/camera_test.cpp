@@ -88,3 +88,22 @@ TEST(KCamera, MovingTheCameraMovesItsViewVolume) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST(KCamera, LookingAlongTheUpVectorKeepsXToTheRight) {
+    KCamera top("Top");
+    top.look_at({0, 0, 20}, {0, 0, 0});
+    const KMatrix view = top.view_matrix();
+    EXPECT_TRUE(near_vector(transform_point(view, {1, 0, 0}), {1, 0, -20}));
+    EXPECT_TRUE(near_vector(transform_point(view, {0, 1, 0}), {0, 1, -20}));
+    KCamera along_y("side");
+    along_y.set_up({0, 1, 0});
+    along_y.look_at({0, -5, 0}, {0, 0, 0});
+    for (float element : along_y.view_matrix().m) EXPECT_TRUE(std::isfinite(element));
+    EXPECT_TRUE(near_vector(transform_point(along_y.view_matrix(), {0, 0, 0}), {0, 0, -5}));
+}
+
+}  // namespace
+}  // namespace engine

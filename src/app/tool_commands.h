@@ -1,0 +1,14 @@
+#pragma once
+// The manipulation commands "Translation" (144), "Rotation" (145) and "Scale" (146): each asks
+// the selection "SceneSel1" of the current engine for its tool kind and lets it switch, placing
+// the new tool on the selection. Their toolbar buttons show which tool is requested.
+
+namespace app {
+
+class CMainFrame;
+
+void install_tool_commands(CMainFrame& frame);
+// Checks the button of the tool kind the selection requests (move when there is none).
+void sync_tool_checks(CMainFrame& frame);
+
+}  // namespace app

@@ -1,0 +1,198 @@
+#include "engine/tools/tool.h"
+
+#include <numbers>
+
+#include "engine/meshes/primitive_meshes.h"
+#include "engine/render/render_device.h"
+#include "engine/scene/scene_selector.h"
+#include "engine/tools/tool_move.h"
+#include "engine/tools/tool_rotate.h"
+#include "engine/tools/tool_scale.h"
+#include "engine/view/camera.h"
+#include "engine/view/pick_ray.h"
+#include "engine/view/viewport.h"
+#include "framework/messages.h"
+
+namespace engine {
+
+namespace {
+
+constexpr float kHalfPi = std::numbers::pi_v<float> / 2.0f;
+
+// The world box of the unit box (±0.5) under matrix, against the ray.
+bool ray_hits_unit_box(const KRay& ray, const KMatrix& matrix) {
+    KVector lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+    for (int corner = 0; corner < 8; ++corner) {
+        const KVector p = transform_point(
+            matrix,
+            {corner & 1 ? 0.5f : -0.5f, corner & 2 ? 0.5f : -0.5f, corner & 4 ? 0.5f : -0.5f});
+        lo = component_min(lo, p);
+        hi = component_max(hi, p);
+    }
+    return ray_hits_box(ray, (lo + hi) * 0.5f, (hi - lo) * 0.5f);
+}
+
+// The orientation's image of a unit axis (direction only).
+KVector oriented_axis(const KMatrix& orientation, int axis) {
+    const int column = 4 * (axis - 1);
+    return normalise({orientation[column], orientation[column + 1], orientation[column + 2]});
+}
+
+}  // namespace
+
+KTool::KTool(KSceneSelector* selector, std::string name)
+    : handle_box_(std::make_unique<KMeshBox>(false, "Toolhandle")),
+      handle_line_(std::make_unique<KMeshLine>()),
+      selector_(selector),
+      name_(std::move(name)) {}
+
+KTool::~KTool() = default;
+
+KTool::HandleMatrices KTool::handle_matrices(const KVector& centre, const KCamera* camera) {
+    float depth_term = 1.0f;
+    if (camera != nullptr) depth_term = 0.1f * -transform_point(camera->view_matrix(), centre).z;
+    const float s = depth_term + 0.5f;
+    const KMatrix ts = KMatrix::translation(centre) * KMatrix::scale(s, s, s);
+    const KMatrix tip = KMatrix::translation(1, 0, 0) * KMatrix::scale(0.2f, 0.2f, 0.2f);
+    const KMatrix ry = KMatrix::rotation_y(kHalfPi);  // +x to +z
+    const KMatrix rz = KMatrix::rotation_z(kHalfPi);  // +x to +y
+    HandleMatrices m;
+    m[kXShaft] = ts;
+    m[kYShaft] = ts * rz;
+    m[kZShaft] = ts * ry;
+    m[kXTip] = m[kXShaft] * tip;
+    m[kYTip] = m[kYShaft] * tip;
+    m[kZTip] = m[kZShaft] * tip;
+    m[kCentre] = ts * KMatrix::scale(0.2f, 0.2f, 0.2f);
+    return m;
+}
+
+void KTool::place(const KVector& centre) {
+    active_ = 1;
+    dragging_ = 0;
+    handles_ = handle_matrices(centre, camera_);
+}
+
+bool KTool::hit_test(const KRay& ray) {
+    const Handle order[] = {kXTip, kYTip, kZTip, kCentre};
+    const int axes[] = {kAxisX, kAxisY, kAxisZ, kAxisCentre};
+    for (int i = 0; i < 4; ++i) {
+        if (ray_hits_unit_box(ray, handles_[std::size_t(order[i])])) {
+            axis_ = axes[i];
+            dragging_ = 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool KTool::ray_at(float x, float y, KRay& ray) const {
+    if (camera_ == nullptr || viewport_ == nullptr) return false;
+    ray = pick_ray(*camera_, *viewport_, x, y);
+    return true;
+}
+
+void KTool::build_rays(float x, float y) {
+    if (ray_at(x, y, press_ray_)) current_ray_ = press_ray_;
+}
+
+bool KTool::selection_centre(KVector& centre) const {
+    if (selector_ == nullptr) {
+        framework::show_message("Error m_SceneSelector is NULL");
+        return false;
+    }
+    centre = selector_->centre();
+    return true;
+}
+
+void KTool::set_up_axis_constraint(const KVector& centre) {
+    if (camera_ == nullptr || viewport_ == nullptr) {
+        framework::show_message("Camera IS NULL");
+        return;
+    }
+    if (axis_ >= kAxisX && axis_ <= kAxisZ) {
+        constraint_ = KConstraint::line(centre, oriented_axis(orientation_, axis_));
+    } else if (axis_ == kAxisCentre) {
+        constraint_ = KConstraint::plane_through(centre, normalise(camera_->direction()));
+    }
+}
+
+void KTool::base_press(float x, float y) {
+    press_x_ = x;
+    press_y_ = y;
+    press_point_ = constrain(constraint_, current_ray_);
+    current_point_ = press_point_;
+}
+
+bool KTool::base_drag(float x, float y, const KPointerEvent& event) {
+    button_held_ = event.any_button() ? 1 : 0;
+    if (!button_held_) return false;
+    ray_at(x, y, current_ray_);
+    current_point_ = constrain(constraint_, current_ray_);
+    current_x_ = x;
+    current_y_ = y;
+    return true;
+}
+
+void KTool::base_release(float x, float y) {
+    release_x_ = x;
+    release_y_ = y;
+    button_held_ = 0;
+    current_point_ = constrain(constraint_, current_ray_);
+}
+
+void KTool::push_identity_on_selection() {
+    if (selector_ == nullptr) return;
+    for (KEntity* entity : selector_->selected()) entity->transforms().push(KMatrix::identity());
+}
+
+void KTool::replace_last_on_selection(const KMatrix& matrix) {
+    if (selector_ == nullptr) return;
+    for (KEntity* entity : selector_->selected()) {
+        entity->transforms().pop();
+        entity->transforms().push(matrix);
+    }
+}
+
+void KTool::draw_shafts(KRenderDevice& device, const HandleMatrices& m) {
+    const Handle shafts[] = {kXShaft, kYShaft, kZShaft};
+    const std::uint32_t colours[] = {kHandleRed, kHandleGreen, kHandleBlue};
+    for (int i = 0; i < 3; ++i) {
+        device.push_model_view();
+        device.multiply_model_view(m[std::size_t(shafts[i])]);
+        device.draw_vertices(*handle_line_->vertex_buffer(), colours[i]);
+        device.pop_model_view();
+    }
+}
+
+void KTool::draw_handle_set(KRenderDevice& device, const HandleMatrices& m, bool centre_box) {
+    device.set_polygon_mode(kDisplayShaded);
+    draw_shafts(device, m);
+    const Handle tips[] = {kXTip, kYTip, kZTip};
+    const std::uint32_t colours[] = {kHandleRed, kHandleGreen, kHandleBlue};
+    for (int i = 0; i < 3; ++i) {
+        device.push_model_view();
+        device.multiply_model_view(m[std::size_t(tips[i])]);
+        device.draw_vertices(*handle_box_->vertex_buffer(), colours[i]);
+        device.pop_model_view();
+    }
+    if (centre_box) {
+        device.push_model_view();
+        device.multiply_model_view(m[kCentre]);
+        device.draw_vertices(*handle_box_->vertex_buffer(), kHandleCyan);
+        device.pop_model_view();
+    }
+}
+
+std::unique_ptr<KTool> make_tool(int kind, KSceneSelector* selector) {
+    switch (kind) {
+        case kToolRotate:
+            return std::make_unique<KToolRotate>(selector);
+        case kToolScale:
+            return std::make_unique<KToolScale>(selector);
+        default:
+            return std::make_unique<KToolMove>(selector);
+    }
+}
+
+}  // namespace engine
