@@ -21,7 +21,9 @@ constexpr std::uint32_t kRunLength4 = 2;
 constexpr std::uint32_t kCoreHeaderSize = 12;
 constexpr std::uint32_t kInfoHeaderSize = 40;
 
-[[noreturn]] void data_error() { fatal_error("Error reading data from BMP image."); }
+[[noreturn]] void data_error() {
+    fatal_error("Error reading data from BMP image.");
+}
 
 // The open file with a running position, so that every claim of the header can be checked
 // against the bytes that are really there. Closes the file however the reading ends.
@@ -152,10 +154,14 @@ bool layout_accepted(const BmpHeader& h) {
     if (h.planes != 1) return false;
     switch (h.bits) {
         case 1:
-        case 24: return h.compression == kUncompressed;
-        case 4: return h.compression == kUncompressed || h.compression == kRunLength4;
-        case 8: return h.compression == kUncompressed || h.compression == kRunLength8;
-        default: return false;
+        case 24:
+            return h.compression == kUncompressed;
+        case 4:
+            return h.compression == kUncompressed || h.compression == kRunLength4;
+        case 8:
+            return h.compression == kUncompressed || h.compression == kRunLength8;
+        default:
+            return false;
     }
 }
 
@@ -172,9 +178,13 @@ int palette_size(const BmpHeader& h) {
     return int(h.colours_used == 0 ? full : h.colours_used);
 }
 
+// Only asked of accepted layouts, whose depths are small.
+bool palette_fits(const BmpHeader& h) {
+    return h.bits == 24 || h.colours_used <= (1u << h.bits);
+}
+
 void validate(const BmpHeader& h) {
-    const bool palette_fits = h.bits == 24 || h.colours_used <= (1u << h.bits);
-    if (!layout_accepted(h) || !size_accepted(h) || !palette_fits)
+    if (!layout_accepted(h) || !size_accepted(h) || !palette_fits(h))
         fatal_error("Invalid BMP image (depth=%d planes=%d compression=%d).", h.bits, h.planes,
                     int(h.compression));
 }
@@ -183,8 +193,8 @@ void read_colour_map(BmpStream& in, const BmpHeader& h, Image& image) {
     const int count = palette_size(h);
     if (count == 0) return;
     if (std::int64_t(count) * h.palette_entry_size > in.remaining()) data_error();
-    image.colour_map =
-        static_cast<ImageColour*>(tracer_calloc(std::size_t(count), sizeof(ImageColour), "BMP color map"));
+    image.colour_map = static_cast<ImageColour*>(
+        tracer_calloc(std::size_t(count), sizeof(ImageColour), "BMP color map"));
     image.colour_count = count;
     for (int i = 0; i < count; ++i) {
         ImageColour& entry = image.colour_map[i];
@@ -201,7 +211,9 @@ void seek_pixel_data(BmpStream& in, const BmpHeader& h) {
     if (std::int64_t(h.data_offset) >= in.position()) in.seek(h.data_offset);
 }
 
-std::int64_t row_stride(const BmpHeader& h) { return (h.width * h.bits + 31) / 32 * 4; }
+std::int64_t row_stride(const BmpHeader& h) {
+    return (h.width * h.bits + 31) / 32 * 4;
+}
 
 // Stores one decoded palette index; pixels outside the image are dropped, and an index the
 // colour map does not hold refuses the file.
@@ -213,9 +225,12 @@ void put_index(Image& image, std::int64_t x, std::int64_t y, unsigned index) {
 
 unsigned index_in_row(const std::uint8_t* row, int bits, int x) {
     switch (bits) {
-        case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1u;
-        case 4: return (x & 1) != 0 ? row[x >> 1] & 0x0Fu : unsigned(row[x >> 1] >> 4);
-        default: return row[x];
+        case 1:
+            return (row[x >> 3] >> (7 - (x & 7))) & 1u;
+        case 4:
+            return (x & 1) != 0 ? row[x >> 1] & 0x0Fu : unsigned(row[x >> 1] >> 4);
+        default:
+            return row[x];
     }
 }
 
@@ -231,13 +246,16 @@ void read_uncompressed(BmpStream& in, const BmpHeader& h, Image& image) {
                 line.red[x] = row[3 * x + 2];
             }
         } else {
-            for (int x = 0; x < image.width; ++x) put_index(image, x, y, index_in_row(row.data(), h.bits, x));
+            for (int x = 0; x < image.width; ++x)
+                put_index(image, x, y, index_in_row(row.data(), h.bits, x));
         }
     }
 }
 
 // The k-th pixel of a 4-bit byte pair run or absolute run: high nibble first.
-unsigned nibble(std::uint8_t value, int k) { return (k & 1) != 0 ? value & 0x0Fu : unsigned(value >> 4); }
+unsigned nibble(std::uint8_t value, int k) {
+    return (k & 1) != 0 ? value & 0x0Fu : unsigned(value >> 4);
+}
 
 void read_run_length(BmpStream& in, const BmpHeader& h, Image& image) {
     const bool four_bit = h.bits == 4;
@@ -246,7 +264,8 @@ void read_run_length(BmpStream& in, const BmpHeader& h, Image& image) {
         const std::uint8_t count = in.byte();
         const std::uint8_t value = in.byte();
         if (count != 0) {
-            for (int k = 0; k < count; ++k) put_index(image, x + k, y, four_bit ? nibble(value, k) : value);
+            for (int k = 0; k < count; ++k)
+                put_index(image, x + k, y, four_bit ? nibble(value, k) : value);
             x += count;
             continue;
         }
@@ -305,10 +324,15 @@ void read_bmp(Image& image, const std::string& file_name) {
     allocate_image_rows(image, false);
 
     switch (h.compression) {
-        case kUncompressed: read_uncompressed(in, h, image); break;
+        case kUncompressed:
+            read_uncompressed(in, h, image);
+            break;
         case kRunLength8:
-        case kRunLength4: read_run_length(in, h, image); break;
-        default: fatal_error("Unknown compression scheme in BMP image.");
+        case kRunLength4:
+            read_run_length(in, h, image);
+            break;
+        default:
+            fatal_error("Unknown compression scheme in BMP image.");
     }
     guard.keep();
 }

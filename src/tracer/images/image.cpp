@@ -34,7 +34,8 @@ template <class Sample>
 void allocate_single_rows(Sample**& rows, int width, int height) {
     rows = static_cast<Sample**>(tracer_calloc(std::size_t(height), sizeof(Sample*), "BMP image"));
     for (int y = 0; y < height; ++y)
-        rows[y] = static_cast<Sample*>(tracer_calloc(std::size_t(width), sizeof(Sample), kRowDescription));
+        rows[y] = static_cast<Sample*>(
+            tracer_calloc(std::size_t(width), sizeof(Sample), kRowDescription));
 }
 
 // Row arrays are zeroed when allocated and filled in order, so the first null entry ends
@@ -68,17 +69,27 @@ bool any_alpha(const Line* lines, int width, int height) {
 void free_rows(Image& image) {
     if (image.rows.indices == nullptr) return;
     switch (image_kind(image)) {
-        case ImageKind::Palette: free_single_rows(image.rows.indices, image.height); break;
-        case ImageKind::Colour8: free_colour_lines(image.rows.lines, image.height); break;
-        case ImageKind::Colour16: free_colour_lines(image.rows.lines16, image.height); break;
-        case ImageKind::Grey16: free_single_rows(image.rows.grey16, image.height); break;
+        case ImageKind::Palette:
+            free_single_rows(image.rows.indices, image.height);
+            break;
+        case ImageKind::Colour8:
+            free_colour_lines(image.rows.lines, image.height);
+            break;
+        case ImageKind::Colour16:
+            free_colour_lines(image.rows.lines16, image.height);
+            break;
+        case ImageKind::Grey16:
+            free_single_rows(image.rows.grey16, image.height);
+            break;
     }
     image.rows.indices = nullptr;
 }
 
 }  // namespace
 
-Image* create_image() { return tracer_new<Image>("image file"); }
+Image* create_image() {
+    return tracer_new<Image>("image file");
+}
 
 Image* copy_image(Image* image) {
     if (image != nullptr) ++image->references;
@@ -104,14 +115,18 @@ void allocate_image_rows(Image& image, bool with_alpha) {
     const int w = image.width, h = image.height;
     if (w <= 0 || h <= 0) return;
     switch (image_kind(image)) {
-        case ImageKind::Palette: allocate_single_rows(image.rows.indices, w, h); break;
+        case ImageKind::Palette:
+            allocate_single_rows(image.rows.indices, w, h);
+            break;
         case ImageKind::Colour8:
             allocate_colour_lines<ImageLine, std::uint8_t>(image.rows.lines, w, h, with_alpha);
             break;
         case ImageKind::Colour16:
             allocate_colour_lines<ImageLine16, std::uint16_t>(image.rows.lines16, w, h, with_alpha);
             break;
-        case ImageKind::Grey16: allocate_single_rows(image.rows.grey16, w, h); break;
+        case ImageKind::Grey16:
+            allocate_single_rows(image.rows.grey16, w, h);
+            break;
     }
 }
 
@@ -127,7 +142,8 @@ bool image_is_opaque(const Image& image) {
     switch (image_kind(image)) {
         case ImageKind::Palette:
             for (int i = 0; i < image.colour_count; ++i)
-                if (image.colour_map[i].filter != 0 || image.colour_map[i].transmit != 0) return false;
+                if (image.colour_map[i].filter != 0 || image.colour_map[i].transmit != 0)
+                    return false;
             return true;
         case ImageKind::Colour8:
         case ImageKind::Colour16:
@@ -137,9 +153,12 @@ bool image_is_opaque(const Image& image) {
     if (image.filter_all != 0.0 || image.transmit_all != 0.0) return false;
     if (image.rows.indices == nullptr) return true;
     switch (image_kind(image)) {
-        case ImageKind::Colour8: return !any_alpha(image.rows.lines, image.width, image.height);
-        case ImageKind::Colour16: return !any_alpha(image.rows.lines16, image.width, image.height);
-        default: return true;
+        case ImageKind::Colour8:
+            return !any_alpha(image.rows.lines, image.width, image.height);
+        case ImageKind::Colour16:
+            return !any_alpha(image.rows.lines16, image.width, image.height);
+        default:
+            return true;
     }
 }
 

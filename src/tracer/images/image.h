@@ -20,8 +20,8 @@ inline constexpr int kBilinearInterpolation = 2;
 inline constexpr int kNormalizedDistanceInterpolation = 4;
 
 // format_flags bits.
-inline constexpr std::uint32_t kImage16BitFlag = 0x20000;    // channels are 16-bit
-inline constexpr std::uint32_t kImageGreyFlag = 0x40000;     // with the 16-bit flag: one grey plane
+inline constexpr std::uint32_t kImage16BitFlag = 0x20000;  // channels are 16-bit
+inline constexpr std::uint32_t kImageGreyFlag = 0x40000;   // with the 16-bit flag: one grey plane
 
 // A palette entry: red, green, blue, filter and transmit, each 0 to 255.
 struct ImageColour {
@@ -47,10 +47,10 @@ struct ImageLine16 {
 
 // The pixel rows; which member holds them follows from the image's kind (image_kind).
 union ImageRows {
-    std::uint8_t** indices;   // palette image: one palette index per pixel
-    ImageLine* lines;         // 8-bit colour planes
-    ImageLine16* lines16;     // 16-bit colour planes
-    std::uint16_t** grey16;   // 16-bit grey
+    std::uint8_t** indices;  // palette image: one palette index per pixel
+    ImageLine* lines;        // 8-bit colour planes
+    ImageLine16* lines16;    // 16-bit colour planes
+    std::uint16_t** grey16;  // 16-bit grey
 };
 
 struct Image {
@@ -62,14 +62,14 @@ struct Image {
     double real_width = 0.0;  // width and height again, for the projection arithmetic
     double real_height = 0.0;
     std::int32_t colour_count = 0;
-    std::uint8_t once = 0;       // not repeated: points mapping outside [0, 1] get no colour
-    std::uint8_t use_index = 0;  // 1: palette images give grey values, not indices
+    std::uint8_t once = 0;             // not repeated: points mapping outside [0, 1] get no colour
+    std::uint8_t use_index = 0;        // 1: palette images give grey values, not indices
     Vector3 gradient{1.0, -1.0, 0.0};  // planar axes: positive feeds u, negative v
     double major_radius = 0.0;         // toroidal projection
     double offset_u = 0.0;
     double offset_v = 0.0;
-    double filter_all = 0.0;    // added to filter of every non-palette pixel
-    double transmit_all = 0.0;  // added to transmit of every non-palette pixel
+    double filter_all = 0.0;            // added to filter of every non-palette pixel
+    double transmit_all = 0.0;          // added to transmit of every non-palette pixel
     ImageColour* colour_map = nullptr;  // colour_count entries; null for colour images
     std::uint32_t format_flags = 0;
     ImageRows rows{nullptr};
@@ -84,9 +84,9 @@ inline ImageKind image_kind(const Image& image) {
     return (image.format_flags & kImageGreyFlag) != 0 ? ImageKind::Grey16 : ImageKind::Colour16;
 }
 
-Image* create_image();                 // one reference, the defaults above, no pixels
-Image* copy_image(Image* image);       // one more reference to the same image; accepts null
-void destroy_image(Image* image);      // drops a reference, frees at the last; accepts null
+Image* create_image();             // one reference, the defaults above, no pixels
+Image* copy_image(Image* image);   // one more reference to the same image; accepts null
+void destroy_image(Image* image);  // drops a reference, frees at the last; accepts null
 
 // Sets width and height with their real counterparts.
 void set_image_size(Image& image, int width, int height);

@@ -14,7 +14,9 @@ constexpr double kPi = std::numbers::pi;
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 // Grey weights of image patterns and bump maps (not the tracer's colour intensity weights).
-double image_grey(const Colour& c) { return 0.229 * c.red + 0.587 * c.green + 0.114 * c.blue; }
+double image_grey(const Colour& c) {
+    return 0.229 * c.red + 0.587 * c.green + 0.114 * c.blue;
+}
 
 // Angle of (x, z) around the y axis, 0 on +x, growing towards +z.
 double longitude(double x, double z) {
@@ -37,7 +39,9 @@ double wrap_once(double c, double size) {
     return c;
 }
 
-bool outside_unit(double t) { return t < 0.0 || t > 1.0; }
+bool outside_unit(double t) {
+    return t < 0.0 || t > 1.0;
+}
 
 bool map_planar(const Vector3& p, const Image& image, double& u, double& v) {
     for (int axis = 0; axis < 3; ++axis) {
@@ -131,8 +135,8 @@ int pixel_colour(const Image& image, int i, int j, Colour& c) {
 }
 
 int lookup_pixel(const Image& image, int i, int j, Colour& c) {
-    return pixel_colour(image, wrap_pixel(i, image.width, image.once), wrap_pixel(j, image.height, image.once),
-                        c);
+    return pixel_colour(image, wrap_pixel(i, image.width, image.once),
+                        wrap_pixel(j, image.height, image.once), c);
 }
 
 // The four pixels blended for a position: (i, j - 1) is the reference corner.
@@ -164,7 +168,8 @@ int lookup_bilinear(const Image& image, double x, double y, Colour& colour) {
     const double weight[4] = {(1.0 - fx) * (1.0 - fy), fx * (1.0 - fy), (1.0 - fx) * fy, fx * fy};
     for (int channel = 0; channel < 5; ++channel) {
         double sum = 0.0;
-        for (int corner = 0; corner < 4; ++corner) sum += weight[corner] * k.colour[corner][channel];
+        for (int corner = 0; corner < 4; ++corner)
+            sum += weight[corner] * k.colour[corner][channel];
         colour[channel] += sum;
     }
     return k.index[dominant(weight)];
@@ -183,7 +188,8 @@ int lookup_normalized_distance(const Image& image, double x, double y, Colour& c
                                 (1.0 - fx) * (1.0 - fx) + (1.0 - fy) * (1.0 - fy)};
     for (int corner = 0; corner < 4; ++corner) {
         if (distance[corner] < kOnPixel) {
-            for (int channel = 0; channel < 5; ++channel) colour[channel] += k.colour[corner][channel];
+            for (int channel = 0; channel < 5; ++channel)
+                colour[channel] += k.colour[corner][channel];
             return k.index[corner];
         }
     }
@@ -195,7 +201,8 @@ int lookup_normalized_distance(const Image& image, double x, double y, Colour& c
     }
     for (int channel = 0; channel < 5; ++channel) {
         double sum = 0.0;
-        for (int corner = 0; corner < 4; ++corner) sum += k.colour[corner][channel] / distance[corner];
+        for (int corner = 0; corner < 4; ++corner)
+            sum += k.colour[corner][channel] / distance[corner];
         colour[channel] += sum / total;
     }
     return k.index[dominant(weight)];
@@ -219,7 +226,9 @@ bool map_image(const Vector3& point, const Image& image, ImagePosition& position
         case kCylindricalMap:
             if (!map_cylindrical(point, image, u, v)) return false;
             break;
-        case kToroidalMap: map_toroidal(point, image, u, v); break;
+        case kToroidalMap:
+            map_toroidal(point, image, u, v);
+            break;
         default:
             if (!map_planar(point, image, u, v)) return false;
             break;
@@ -235,7 +244,8 @@ bool map_image(const Vector3& point, const Image& image, ImagePosition& position
     u = wrap_once(u, width);
     v = wrap_once(v, height);
     // Written so that NaN (a non-finite point, or an image without pixels) fails as well.
-    if (!(u >= 0.0 && u < width && v >= 0.0 && v < height)) fatal_error("Picture index out of range.");
+    if (!(u >= 0.0 && u < width && v >= 0.0 && v < height))
+        fatal_error("Picture index out of range.");
     position = {u, v};
     return true;
 }
@@ -243,9 +253,12 @@ bool map_image(const Vector3& point, const Image& image, ImagePosition& position
 int image_lookup(const Image& image, double x, double y, Colour& colour) {
     if (image.rows.indices == nullptr) return -1;
     switch (image.interpolation) {
-        case kBilinearInterpolation: return lookup_bilinear(image, x, y, colour);
-        case kNormalizedDistanceInterpolation: return lookup_normalized_distance(image, x, y, colour);
-        default: return lookup_pixel(image, int(x), int(y), colour);
+        case kBilinearInterpolation:
+            return lookup_bilinear(image, x, y, colour);
+        case kNormalizedDistanceInterpolation:
+            return lookup_normalized_distance(image, x, y, colour);
+        default:
+            return lookup_pixel(image, int(x), int(y), colour);
     }
 }
 
@@ -279,8 +292,9 @@ double image_pattern_value(const Image& image, const Vector3& point) {
     if (!map_image(point, image, position)) return 0.0;
     Colour colour;
     const int index = image_lookup(image, position.x, position.y, colour);
-    const double value = image_kind(image) == ImageKind::Palette && !image.use_index ? index / 255.0
-                                                                                      : image_grey(colour);
+    const double value = image_kind(image) == ImageKind::Palette && !image.use_index
+                             ? index / 255.0
+                             : image_grey(colour);
     return std::clamp(value, 0.0, 1.0);
 }
 

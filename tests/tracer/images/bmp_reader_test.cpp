@@ -39,8 +39,8 @@ struct InfoBmp {
     std::uint32_t header_size = 40;
     std::vector<Rgb> palette;  // red, green, blue
     Bytes pixels;
-    int gap = 0;                        // bytes between palette and pixels
-    std::int64_t offset_override = -1;  // pixel-data offset written instead of the real one
+    int gap = 0;                             // bytes between palette and pixels
+    std::int64_t offset_override = -1;       // pixel-data offset written instead of the real one
     std::int64_t header_size_override = -1;  // header size written instead of the real one
 
     Bytes bytes() const {
@@ -69,7 +69,8 @@ struct InfoBmp {
 };
 
 // A BMP file with the 12-byte core header and 3-byte palette entries.
-Bytes core_bmp(int width, int height, int bits, const std::vector<Rgb>& palette, const Bytes& pixels) {
+Bytes core_bmp(int width, int height, int bits, const std::vector<Rgb>& palette,
+               const Bytes& pixels) {
     Bytes d{'B', 'M'};
     const std::uint32_t offset = 14 + 12 + 3 * std::uint32_t(palette.size());
     put32(d, offset + std::uint32_t(pixels.size()));
@@ -86,12 +87,14 @@ Bytes core_bmp(int width, int height, int bits, const std::vector<Rgb>& palette,
 }
 
 void write_file(const std::string& name, const Bytes& bytes) {
-    std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::ofstream(name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
 std::vector<Rgb> grey_palette(int count) {
     std::vector<Rgb> p;
-    for (int i = 0; i < count; ++i) p.push_back({std::uint8_t(i * 10), std::uint8_t(i * 10 + 1), std::uint8_t(i * 10 + 2)});
+    for (int i = 0; i < count; ++i)
+        p.push_back({std::uint8_t(i * 10), std::uint8_t(i * 10 + 1), std::uint8_t(i * 10 + 2)});
     return p;
 }
 
@@ -160,7 +163,8 @@ TEST_F(BmpRead, FourAndEightBitRowsAreReadBottomUp) {
     eight.palette = grey_palette(256);
     eight.pixels = {1, 2, 3, 4, 5, 0, 0, 0, 200, 201, 202, 203, 255, 0, 0, 0};
     load(eight.bytes());
-    EXPECT_EQ(indices(), (std::vector<std::vector<int>>{{200, 201, 202, 203, 255}, {1, 2, 3, 4, 5}}));
+    EXPECT_EQ(indices(),
+              (std::vector<std::vector<int>>{{200, 201, 202, 203, 255}, {1, 2, 3, 4, 5}}));
     EXPECT_EQ(image_->colour_count, 256);
     EXPECT_EQ(image_->colour_map[20].red, 200);
     EXPECT_EQ(image_->colour_map[20].blue, 202);
@@ -191,10 +195,14 @@ TEST_F(BmpRead, TwentyFourBitPixelsFillColourPlanesWithoutAlpha) {
     const ImageLine& top = image.rows.lines[0];
     const ImageLine& bottom = image.rows.lines[1];
     EXPECT_EQ(top.alpha, nullptr);
-    EXPECT_EQ((std::array<int, 3>{top.red[0], top.green[0], top.blue[0]}), (std::array<int, 3>{9, 8, 7}));
-    EXPECT_EQ((std::array<int, 3>{top.red[1], top.green[1], top.blue[1]}), (std::array<int, 3>{12, 11, 10}));
-    EXPECT_EQ((std::array<int, 3>{bottom.red[0], bottom.green[0], bottom.blue[0]}), (std::array<int, 3>{3, 2, 1}));
-    EXPECT_EQ((std::array<int, 3>{bottom.red[1], bottom.green[1], bottom.blue[1]}), (std::array<int, 3>{6, 5, 4}));
+    EXPECT_EQ((std::array<int, 3>{top.red[0], top.green[0], top.blue[0]}),
+              (std::array<int, 3>{9, 8, 7}));
+    EXPECT_EQ((std::array<int, 3>{top.red[1], top.green[1], top.blue[1]}),
+              (std::array<int, 3>{12, 11, 10}));
+    EXPECT_EQ((std::array<int, 3>{bottom.red[0], bottom.green[0], bottom.blue[0]}),
+              (std::array<int, 3>{3, 2, 1}));
+    EXPECT_EQ((std::array<int, 3>{bottom.red[1], bottom.green[1], bottom.blue[1]}),
+              (std::array<int, 3>{6, 5, 4}));
 }
 
 TEST_F(BmpRead, CoreHeaderFilesUseThreeBytePaletteEntries) {
@@ -253,11 +261,11 @@ TEST_F(BmpRead, EightBitRunLengthWithDeltaAndAbsoluteRuns) {
         0, 2, 2, 1,        // delta: 2 right, 1 up (to the top row, x 2)
         9, 5,              // run past the right edge: the rest is dropped
         0, 0,              // end of line (above the image: nothing more is stored)
-        4, 9,
-        0, 1,              // end of bitmap
+        4, 9, 0, 1,        // end of bitmap
     };
     load(bmp.bytes());
-    EXPECT_EQ(indices(), (std::vector<std::vector<int>>{{0, 0, 5, 5, 5, 5}, {0, 0, 0, 0, 0, 0}, {7, 7, 7, 1, 2, 3}}));
+    EXPECT_EQ(indices(), (std::vector<std::vector<int>>{
+                             {0, 0, 5, 5, 5, 5}, {0, 0, 0, 0, 0, 0}, {7, 7, 7, 1, 2, 3}}));
 }
 
 TEST_F(BmpRead, FourBitRunLengthAlternatesNibbles) {
@@ -268,15 +276,16 @@ TEST_F(BmpRead, FourBitRunLengthAlternatesNibbles) {
     bmp.compression = 2;
     bmp.palette = grey_palette(16);
     bmp.pixels = {
-        5, 0x12,                 // 1 2 1 2 1
-        0, 2, 1, 0,              // delta 1 right
-        0, 0,                    // end of line
-        0, 5, 0x34, 0x56, 0x70, 0,  // absolute run of 5 nibbles in 3 bytes, padded to 4
-        2, 0xEF,                 // E F
+        5, 0x12,                       // 1 2 1 2 1
+        0, 2,    1,    0,              // delta 1 right
+        0, 0,                          // end of line
+        0, 5,    0x34, 0x56, 0x70, 0,  // absolute run of 5 nibbles in 3 bytes, padded to 4
+        2, 0xEF,                       // E F
         0, 1,
     };
     load(bmp.bytes());
-    EXPECT_EQ(indices(), (std::vector<std::vector<int>>{{3, 4, 5, 6, 7, 14, 15}, {1, 2, 1, 2, 1, 0, 0}}));
+    EXPECT_EQ(indices(),
+              (std::vector<std::vector<int>>{{3, 4, 5, 6, 7, 14, 15}, {1, 2, 1, 2, 1, 0, 0}}));
 }
 
 TEST_F(BmpRead, AFileReadAgainReplacesThePixels) {
@@ -310,8 +319,9 @@ TEST(BmpReadRefusal, BadFilesAreRefusedWithTheirMessage) {
     const std::string kMagic = "Error reading magic number of BMP image.";
     const std::string kData = "Error reading data from BMP image.";
     auto invalid = [](int depth, int planes, int compression) {
-        return "Invalid BMP image (depth=" + std::to_string(depth) + " planes=" + std::to_string(planes) +
-               " compression=" + std::to_string(compression) + ").";
+        return "Invalid BMP image (depth=" + std::to_string(depth) +
+               " planes=" + std::to_string(planes) + " compression=" + std::to_string(compression) +
+               ").";
     };
     auto eight_bit = [](auto change) {
         InfoBmp bmp;
@@ -349,28 +359,58 @@ TEST(BmpReadRefusal, BadFilesAreRefusedWithTheirMessage) {
         {"cut in the palette", Bytes(good.begin(), good.begin() + 300), kData},
         {"cut in the pixels", Bytes(good.begin(), good.end() - 1), kData},
         {"header size below 40", eight_bit([](InfoBmp& b) { b.header_size_override = 20; }), kData},
-        {"header size beyond the file", eight_bit([](InfoBmp& b) { b.header_size_override = 0x7FFFFFF0; }), kData},
-        {"pixel offset beyond the file", eight_bit([](InfoBmp& b) { b.offset_override = 0x7FFFFFF0; }), kData},
+        {"header size beyond the file",
+         eight_bit([](InfoBmp& b) { b.header_size_override = 0x7FFFFFF0; }), kData},
+        {"pixel offset beyond the file",
+         eight_bit([](InfoBmp& b) { b.offset_override = 0x7FFFFFF0; }), kData},
         {"two planes", eight_bit([](InfoBmp& b) { b.planes = 2; }), invalid(8, 2, 0)},
         {"16-bit depth", eight_bit([](InfoBmp& b) { b.bits = 16; }), invalid(16, 1, 0)},
         {"32-bit depth", eight_bit([](InfoBmp& b) { b.bits = 32; }), invalid(32, 1, 0)},
-        {"8-bit with 4-bit run length", eight_bit([](InfoBmp& b) { b.compression = 2; }), invalid(8, 1, 2)},
-        {"4-bit with 8-bit run length", eight_bit([](InfoBmp& b) { b.bits = 4; b.compression = 1; }), invalid(4, 1, 1)},
-        {"compressed 24-bit", eight_bit([](InfoBmp& b) { b.bits = 24; b.compression = 1; }), invalid(24, 1, 1)},
+        {"8-bit with 4-bit run length", eight_bit([](InfoBmp& b) { b.compression = 2; }),
+         invalid(8, 1, 2)},
+        {"4-bit with 8-bit run length", eight_bit([](InfoBmp& b) {
+             b.bits = 4;
+             b.compression = 1;
+         }),
+         invalid(4, 1, 1)},
+        {"compressed 24-bit", eight_bit([](InfoBmp& b) {
+             b.bits = 24;
+             b.compression = 1;
+         }),
+         invalid(24, 1, 1)},
         {"bit fields", eight_bit([](InfoBmp& b) { b.compression = 3; }), invalid(8, 1, 3)},
         {"zero width", eight_bit([](InfoBmp& b) { b.width = 0; }), invalid(8, 1, 0)},
         {"zero height", eight_bit([](InfoBmp& b) { b.height = 0; }), invalid(8, 1, 0)},
         {"negative width", eight_bit([](InfoBmp& b) { b.width = -2; }), invalid(8, 1, 0)},
         {"negative height", eight_bit([](InfoBmp& b) { b.height = -2; }), invalid(8, 1, 0)},
-        {"side beyond the maximum", eight_bit([](InfoBmp& b) { b.width = 100000; b.height = 1; }), invalid(8, 1, 0)},
-        {"pixel count beyond the maximum", eight_bit([](InfoBmp& b) { b.width = 65535; b.height = 65535; }),
+        {"side beyond the maximum", eight_bit([](InfoBmp& b) {
+             b.width = 100000;
+             b.height = 1;
+         }),
          invalid(8, 1, 0)},
-        {"size larger than the data", eight_bit([](InfoBmp& b) { b.width = 4000; b.height = 4000; }), kData},
-        {"more colours than the depth holds", eight_bit([](InfoBmp& b) { b.colours_used = 257; }), invalid(8, 1, 0)},
-        {"palette index beyond the colour count",
-         eight_bit([](InfoBmp& b) { b.colours_used = 2; b.palette.resize(2); }), kData},
-        {"1-bit index beyond a one-colour palette",
-         eight_bit([](InfoBmp& b) { b.bits = 1; b.colours_used = 1; b.palette.resize(1); b.pixels = {0x40, 0, 0, 0, 0, 0, 0, 0}; }),
+        {"pixel count beyond the maximum", eight_bit([](InfoBmp& b) {
+             b.width = 65535;
+             b.height = 65535;
+         }),
+         invalid(8, 1, 0)},
+        {"size larger than the data", eight_bit([](InfoBmp& b) {
+             b.width = 4000;
+             b.height = 4000;
+         }),
+         kData},
+        {"more colours than the depth holds", eight_bit([](InfoBmp& b) { b.colours_used = 257; }),
+         invalid(8, 1, 0)},
+        {"palette index beyond the colour count", eight_bit([](InfoBmp& b) {
+             b.colours_used = 2;
+             b.palette.resize(2);
+         }),
+         kData},
+        {"1-bit index beyond a one-colour palette", eight_bit([](InfoBmp& b) {
+             b.bits = 1;
+             b.colours_used = 1;
+             b.palette.resize(1);
+             b.pixels = {0x40, 0, 0, 0, 0, 0, 0, 0};
+         }),
          kData},
         {"run-length index beyond the colour count", rle(8, {2, 9, 0, 1}), kData},
         {"absolute run index beyond the colour count", rle(4, {0, 3, 0x0F, 0, 0, 1}), kData},

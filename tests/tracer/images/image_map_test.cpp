@@ -27,8 +27,8 @@ using ImagePtr = std::unique_ptr<Image, ImageDeleter>;
 ImagePtr palette_image(const std::vector<std::vector<int>>& rows, int colour_count) {
     ImagePtr image(create_image());
     set_image_size(*image, int(rows[0].size()), int(rows.size()));
-    image->colour_map =
-        static_cast<ImageColour*>(tracer_calloc(std::size_t(colour_count), sizeof(ImageColour), "BMP color map"));
+    image->colour_map = static_cast<ImageColour*>(
+        tracer_calloc(std::size_t(colour_count), sizeof(ImageColour), "BMP color map"));
     image->colour_count = colour_count;
     for (int i = 0; i < colour_count; ++i)
         image->colour_map[i] = {std::uint16_t(i), std::uint16_t(2 * i), std::uint16_t(3 * i), 0, 0};
@@ -44,7 +44,8 @@ ImagePtr red_image(const std::vector<std::vector<int>>& rows, bool alpha = false
     set_image_size(*image, int(rows[0].size()), int(rows.size()));
     allocate_image_rows(*image, alpha);
     for (int y = 0; y < image->height; ++y)
-        for (int x = 0; x < image->width; ++x) image->rows.lines[y].red[x] = std::uint8_t(rows[y][x]);
+        for (int x = 0; x < image->width; ++x)
+            image->rows.lines[y].red[x] = std::uint8_t(rows[y][x]);
     return image;
 }
 
@@ -75,11 +76,33 @@ TEST(MapImage, ProjectionsPlaceThePointWhereExpected) {
         {"planar: higher y is nearer the top row", planar, {0.3, 0.9, 5.0}, 1.201, 0.199},
         {"planar: repeats to the left", planar, {-0.1, 0.2, 0.0}, 3.601, 1.599},
         {"planar: repeats to the right", planar, {1.3, 0.2, 0.0}, 1.201, 1.599},
-        {"planar: z axis feeding u", [](Image& i) { i.gradient = {0.0, 0.0, 1.0}; }, {0.7, 0.7, 0.5}, 2.001, 1.999},
-        {"planar: y feeding u and z feeding v", [](Image& i) { i.gradient = {0.0, 2.0, -1.0}; },
-         {0.7, 0.5, 0.25}, 2.001, 1.499},
-        {"planar: offsets", [](Image& i) { i.offset_u = 1.0; i.offset_v = 0.5; }, {0.3, 0.2, 0.0}, 2.201, 1.099},
-        {"unknown map type projects as planar", [](Image& i) { i.map_type = 7; }, {0.3, 0.2, 0.0}, 1.201, 1.599},
+        {"planar: z axis feeding u",
+         [](Image& i) {
+             i.gradient = {0.0, 0.0, 1.0};
+         },
+         {0.7, 0.7, 0.5},
+         2.001,
+         1.999},
+        {"planar: y feeding u and z feeding v",
+         [](Image& i) {
+             i.gradient = {0.0, 2.0, -1.0};
+         },
+         {0.7, 0.5, 0.25},
+         2.001,
+         1.499},
+        {"planar: offsets",
+         [](Image& i) {
+             i.offset_u = 1.0;
+             i.offset_v = 0.5;
+         },
+         {0.3, 0.2, 0.0},
+         2.201,
+         1.099},
+        {"unknown map type projects as planar",
+         [](Image& i) { i.map_type = 7; },
+         {0.3, 0.2, 0.0},
+         1.201,
+         1.599},
         {"spherical: +x", spherical, {1.0, 0.0, 0.0}, 0.001, 0.999},
         {"spherical: +z is a quarter turn", spherical, {0.0, 0.0, 1.0}, 1.001, 0.999},
         {"spherical: -x is half a turn", spherical, {-2.0, 0.0, 0.0}, 2.001, 0.999},
@@ -94,7 +117,10 @@ TEST(MapImage, ProjectionsPlaceThePointWhereExpected) {
         {"toroidal: around the ring", toroidal, {0.0, 0.0, 3.0}, 1.001, 0.999},
         {"toroidal: on the core circle", toroidal, {2.0, 0.0, 0.0}, 0.001, 1.999},
         {"a coordinate a rounding error below 0 is on the seam",
-         [](Image& i) { i.offset_u = -0.001; }, {-1e-17, 0.2, 0.0}, 0.0, 1.599},
+         [](Image& i) { i.offset_u = -0.001; },
+         {-1e-17, 0.2, 0.0},
+         0.0,
+         1.599},
     };
     for (const Case& c : cases) {
         ImagePtr image = sized_image(4, 2);
@@ -119,10 +145,31 @@ TEST(MapImage, OnceOnlyImagesHaveAnOutside) {
         {"left of the image", once, {-0.1, 0.2, 0.0}, false},
         {"right of the image", once, {1.5, 0.2, 0.0}, false},
         {"above the image", once, {0.3, 1.2, 0.0}, false},
-        {"pushed out by the offset", [](Image& i) { i.once = 1; i.offset_u = 4.0; }, {0.3, 0.2, 0.0}, false},
-        {"cylinder above", [](Image& i) { i.once = 1; i.map_type = kCylindricalMap; }, {1.0, 1.5, 0.0}, false},
-        {"cylinder inside", [](Image& i) { i.once = 1; i.map_type = kCylindricalMap; }, {1.0, 0.5, 0.0}, true},
-        {"centre of a sphere", [](Image& i) { i.map_type = kSphericalMap; }, {0.0, 0.0, 0.0}, false},
+        {"pushed out by the offset",
+         [](Image& i) {
+             i.once = 1;
+             i.offset_u = 4.0;
+         },
+         {0.3, 0.2, 0.0},
+         false},
+        {"cylinder above",
+         [](Image& i) {
+             i.once = 1;
+             i.map_type = kCylindricalMap;
+         },
+         {1.0, 1.5, 0.0},
+         false},
+        {"cylinder inside",
+         [](Image& i) {
+             i.once = 1;
+             i.map_type = kCylindricalMap;
+         },
+         {1.0, 0.5, 0.0},
+         true},
+        {"centre of a sphere",
+         [](Image& i) { i.map_type = kSphericalMap; },
+         {0.0, 0.0, 0.0},
+         false},
     };
     for (const Case& c : cases) {
         ImagePtr image = sized_image(4, 2);
@@ -154,14 +201,14 @@ TEST(ImageLookup, InterpolationModes) {
         {"none: the pixel under the point", kNoInterpolation, false, 0.5, 0.5, 10},
         {"none: truncates", kNoInterpolation, false, 1.9, 1.2, 40},
         {"unknown mode looks up without interpolation", 3, false, 1.9, 1.2, 40},
-        {"bilinear: the reference corner is the pixel above", kBilinearInterpolation, false, 0.25, 1.5,
-         0.375 * 10 + 0.125 * 20 + 0.375 * 30 + 0.125 * 40},
+        {"bilinear: the reference corner is the pixel above", kBilinearInterpolation, false, 0.25,
+         1.5, 0.375 * 10 + 0.125 * 20 + 0.375 * 30 + 0.125 * 40},
         {"bilinear: corners wrap around", kBilinearInterpolation, false, 1.5, 0.5, 25},
         {"bilinear: corners clamp when once", kBilinearInterpolation, true, 1.5, 0.5, 20},
         {"normalized distance", kNormalizedDistanceInterpolation, false, 0.25, 1.5,
          (10 * a + 20 * b + 30 * a + 40 * b) / (2 * a + 2 * b)},
-        {"normalized distance on a pixel takes that pixel", kNormalizedDistanceInterpolation, false, 1.0, 1.0,
-         20},
+        {"normalized distance on a pixel takes that pixel", kNormalizedDistanceInterpolation, false,
+         1.0, 1.0, 20},
     };
     for (const Case& c : cases) {
         ImagePtr image = red_image({{10, 20}, {30, 40}});
@@ -258,7 +305,8 @@ TEST(MaterialMap, IndexWrapsModuloTheCountAndTheCountItselfPicksTheLast) {
     };
     for (const Case& c : cases) {
         ImagePtr image = palette_image({{0, 0, 0, 0}, {0, c.index, 0, 0}}, 256);
-        EXPECT_EQ(material_map_index(*image, kOnPixel11, c.count), c.chosen) << c.index << " of " << c.count;
+        EXPECT_EQ(material_map_index(*image, kOnPixel11, c.count), c.chosen)
+            << c.index << " of " << c.count;
     }
 }
 
@@ -274,7 +322,8 @@ TEST(ImagePattern, IndexOrGreyValue) {
     EXPECT_DOUBLE_EQ(image_pattern_value(*palette, kOnPixel11), 0.2);
     palette->use_index = 1;
     // Entry 51 is (51, 102, 153) / 255.
-    EXPECT_NEAR(image_pattern_value(*palette, kOnPixel11), 0.229 * 0.2 + 0.587 * 0.4 + 0.114 * 0.6, 1e-7);
+    EXPECT_NEAR(image_pattern_value(*palette, kOnPixel11), 0.229 * 0.2 + 0.587 * 0.4 + 0.114 * 0.6,
+                1e-7);
 
     ImagePtr colour = red_image({{0, 0, 0, 0}, {0, 255, 0, 0}});
     colour->rows.lines[1].green[1] = 255;

@@ -28,7 +28,8 @@ TEST(Image, LastReferenceFreesRowsAndColourMap) {
     const long blocks = allocation_stats().blocks;
     Image* image = create_image();
     set_image_size(*image, 3, 2);
-    image->colour_map = static_cast<ImageColour*>(tracer_calloc(2, sizeof(ImageColour), "BMP color map"));
+    image->colour_map =
+        static_cast<ImageColour*>(tracer_calloc(2, sizeof(ImageColour), "BMP color map"));
     image->colour_count = 2;
     allocate_image_rows(*image, false);
     EXPECT_EQ(copy_image(image), image);
@@ -87,7 +88,8 @@ TEST(Image, OpacityRules) {
         bool opaque;
     };
     auto palette = [](Image& image, int filter, int transmit) {
-        image.colour_map = static_cast<ImageColour*>(tracer_calloc(3, sizeof(ImageColour), "BMP color map"));
+        image.colour_map =
+            static_cast<ImageColour*>(tracer_calloc(3, sizeof(ImageColour), "BMP color map"));
         image.colour_count = 3;
         image.colour_map[2].filter = std::uint16_t(filter);
         image.colour_map[2].transmit = std::uint16_t(transmit);
@@ -101,18 +103,46 @@ TEST(Image, OpacityRules) {
         {"palette without filter or transmit", [&](Image& i) { palette(i, 0, 0); }, true},
         {"palette entry with filter", [&](Image& i) { palette(i, 1, 0); }, false},
         {"palette entry with transmit", [&](Image& i) { palette(i, 0, 255); }, false},
-        {"palette ignores filter_all", [&](Image& i) { palette(i, 0, 0); i.filter_all = 0.5; }, true},
+        {"palette ignores filter_all",
+         [&](Image& i) {
+             palette(i, 0, 0);
+             i.filter_all = 0.5;
+         },
+         true},
         {"colour without alpha", [&](Image& i) { colour(i, 0, false); }, true},
         {"colour with zero alpha", [&](Image& i) { colour(i, 0, true); }, true},
         {"colour with some alpha",
-         [&](Image& i) { colour(i, 0, true); i.rows.lines[1].alpha[2] = 1; }, false},
+         [&](Image& i) {
+             colour(i, 0, true);
+             i.rows.lines[1].alpha[2] = 1;
+         },
+         false},
         {"16-bit colour with some alpha",
-         [&](Image& i) { colour(i, kImage16BitFlag, true); i.rows.lines16[0].alpha[0] = 9; }, false},
-        {"colour with filter_all", [&](Image& i) { colour(i, 0, false); i.filter_all = 0.1; }, false},
-        {"colour with transmit_all", [&](Image& i) { colour(i, 0, false); i.transmit_all = 0.1; }, false},
-        {"16-bit grey", [&](Image& i) { colour(i, kImage16BitFlag | kImageGreyFlag, false); }, true},
+         [&](Image& i) {
+             colour(i, kImage16BitFlag, true);
+             i.rows.lines16[0].alpha[0] = 9;
+         },
+         false},
+        {"colour with filter_all",
+         [&](Image& i) {
+             colour(i, 0, false);
+             i.filter_all = 0.1;
+         },
+         false},
+        {"colour with transmit_all",
+         [&](Image& i) {
+             colour(i, 0, false);
+             i.transmit_all = 0.1;
+         },
+         false},
+        {"16-bit grey", [&](Image& i) { colour(i, kImage16BitFlag | kImageGreyFlag, false); },
+         true},
         {"16-bit grey with transmit_all",
-         [&](Image& i) { colour(i, kImage16BitFlag | kImageGreyFlag, false); i.transmit_all = 1; }, false},
+         [&](Image& i) {
+             colour(i, kImage16BitFlag | kImageGreyFlag, false);
+             i.transmit_all = 1;
+         },
+         false},
     };
     for (const Case& c : cases) {
         Image* image = create_image();
