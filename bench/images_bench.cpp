@@ -66,7 +66,7 @@ void BM_ImageLookup(benchmark::State& state) {
     }
     state.SetLabel(std::string(state.range(1) != 0 ? "palette" : "colour") + " interpolation " +
                    std::to_string(state.range(0)));
-    tracer::destroy_image(image);
+    tracer::release_image(image);
 }
 BENCHMARK(BM_ImageLookup)->ArgsProduct({{0, 2, 4}, {0, 1}})->ArgNames({"interpolation", "palette"});
 

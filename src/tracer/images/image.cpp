@@ -91,12 +91,12 @@ Image* create_image() {
     return tracer_new<Image>("image file");
 }
 
-Image* copy_image(Image* image) {
+Image* share_image(Image* image) {
     if (image != nullptr) ++image->references;
     return image;
 }
 
-void destroy_image(Image* image) {
+void release_image(Image* image) {
     if (image == nullptr || --image->references > 0) return;
     free_image_pixels(*image);
     image->~Image();

@@ -85,8 +85,8 @@ inline ImageKind image_kind(const Image& image) {
 }
 
 Image* create_image();             // one reference, the defaults above, no pixels
-Image* copy_image(Image* image);   // one more reference to the same image; accepts null
-void destroy_image(Image* image);  // drops a reference, frees at the last; accepts null
+Image* share_image(Image* image);  // one more reference to the same image; accepts null
+void release_image(Image* image);  // drops a reference, frees at the last; accepts null
 
 // Sets width and height with their real counterparts.
 void set_image_size(Image& image, int width, int height);

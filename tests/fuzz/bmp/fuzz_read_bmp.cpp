@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // A refused file leaves no pixels behind in the image.
         if (image->rows.indices != nullptr || image->colour_map != nullptr) std::abort();
     }
-    tracer::destroy_image(image);
+    tracer::release_image(image);
     if (tracer::allocation_stats().blocks != blocks) std::abort();
     return 0;
 }

@@ -101,7 +101,7 @@ std::vector<Rgb> grey_palette(int count) {
 // Loads the bytes as "test.bmp"; the image is owned by the fixture.
 class BmpRead : public ::testing::Test {
 protected:
-    void TearDown() override { destroy_image(image_); }
+    void TearDown() override { release_image(image_); }
 
     Image& load(const Bytes& bytes) {
         write_file("test.bmp", bytes);
@@ -432,7 +432,7 @@ TEST(BmpReadRefusal, BadFilesAreRefusedWithTheirMessage) {
         EXPECT_EQ(image->rows.indices, nullptr) << c.what;
         EXPECT_EQ(image->colour_map, nullptr) << c.what;
         EXPECT_EQ(image->colour_count, 0) << c.what;
-        destroy_image(image);
+        release_image(image);
         EXPECT_EQ(allocation_stats().blocks, blocks_before) << c.what;
     }
 }
@@ -444,7 +444,7 @@ TEST(BmpReadRefusal, MissingFileCannotBeOpened) {
     EXPECT_THROW(read_bmp(*image, "absent"), RenderAbort);
     EXPECT_TRUE(recorder.contains("Could not find file 'absent.bmp'")) << recorder.all();
     EXPECT_TRUE(recorder.contains("Error opening BMP image.\n")) << recorder.all();
-    destroy_image(image);
+    release_image(image);
 }
 
 }  // namespace

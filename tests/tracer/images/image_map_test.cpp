@@ -19,7 +19,7 @@ namespace {
 using tracer_test::MessageRecorder;
 
 struct ImageDeleter {
-    void operator()(Image* image) const { destroy_image(image); }
+    void operator()(Image* image) const { release_image(image); }
 };
 using ImagePtr = std::unique_ptr<Image, ImageDeleter>;
 

@@ -21,7 +21,7 @@ TEST(Image, DefaultsOfANewRecord) {
     EXPECT_EQ(image->use_index, 0);
     EXPECT_EQ(image->colour_map, nullptr);
     EXPECT_EQ(image->rows.indices, nullptr);
-    destroy_image(image);
+    release_image(image);
 }
 
 TEST(Image, LastReferenceFreesRowsAndColourMap) {
@@ -32,15 +32,15 @@ TEST(Image, LastReferenceFreesRowsAndColourMap) {
         static_cast<ImageColour*>(tracer_calloc(2, sizeof(ImageColour), "BMP color map"));
     image->colour_count = 2;
     allocate_image_rows(*image, false);
-    EXPECT_EQ(copy_image(image), image);
+    EXPECT_EQ(share_image(image), image);
     EXPECT_EQ(image->references, 2);
-    destroy_image(image);
+    release_image(image);
     EXPECT_EQ(image->references, 1);
     EXPECT_NE(image->rows.indices, nullptr);
-    destroy_image(image);
+    release_image(image);
     EXPECT_EQ(allocation_stats().blocks, blocks);
-    EXPECT_EQ(copy_image(nullptr), nullptr);
-    destroy_image(nullptr);
+    EXPECT_EQ(share_image(nullptr), nullptr);
+    release_image(nullptr);
 }
 
 TEST(Image, RowsFollowTheKindAndAreZeroed) {
@@ -76,7 +76,7 @@ TEST(Image, RowsFollowTheKindAndAreZeroed) {
         if (c.kind == ImageKind::Grey16) {
             EXPECT_EQ(image->rows.grey16[2][3], 0);
         }
-        destroy_image(image);
+        release_image(image);
         EXPECT_EQ(allocation_stats().blocks, blocks);
     }
 }
@@ -149,7 +149,7 @@ TEST(Image, OpacityRules) {
         set_image_size(*image, 3, 2);
         c.make(*image);
         EXPECT_EQ(image_is_opaque(*image), c.opaque) << c.what;
-        destroy_image(image);
+        release_image(image);
     }
 }
 
