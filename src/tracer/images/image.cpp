@@ -17,38 +17,37 @@ void lay_out_planes(Line& line, Sample* block, int width, bool with_alpha) {
     line.alpha = with_alpha ? block + 3 * width : nullptr;
 }
 
-// The row array is published before the rows are filled, so that an allocation failure part
-// way leaves a record that free_image_pixels can still take apart.
+// All rows share one pixel block that starts at the first row: two allocations per image
+// however tall it is. The row array is published before the block is taken, so that an
+// allocation failure leaves a record that free_image_pixels can still take apart.
 template <class Line, class Sample>
 void allocate_colour_lines(Line*& lines, int width, int height, bool with_alpha) {
     lines = static_cast<Line*>(tracer_calloc(std::size_t(height), sizeof(Line), "BMP image"));
-    const std::size_t planes = with_alpha ? 4 : 3;
-    for (int y = 0; y < height; ++y) {
-        auto* block = static_cast<Sample*>(
-            tracer_calloc(planes * std::size_t(width), sizeof(Sample), kRowDescription));
-        lay_out_planes(lines[y], block, width, with_alpha);
-    }
+    const std::size_t row_size = (with_alpha ? 4 : 3) * std::size_t(width);
+    auto* block = static_cast<Sample*>(
+        tracer_calloc(row_size * std::size_t(height), sizeof(Sample), kRowDescription));
+    for (int y = 0; y < height; ++y)
+        lay_out_planes(lines[y], block + row_size * std::size_t(y), width, with_alpha);
 }
 
 template <class Sample>
 void allocate_single_rows(Sample**& rows, int width, int height) {
     rows = static_cast<Sample**>(tracer_calloc(std::size_t(height), sizeof(Sample*), "BMP image"));
-    for (int y = 0; y < height; ++y)
-        rows[y] = static_cast<Sample*>(
-            tracer_calloc(std::size_t(width), sizeof(Sample), kRowDescription));
+    auto* block = static_cast<Sample*>(
+        tracer_calloc(std::size_t(width) * std::size_t(height), sizeof(Sample), kRowDescription));
+    for (int y = 0; y < height; ++y) rows[y] = block + std::size_t(width) * std::size_t(y);
 }
 
-// Row arrays are zeroed when allocated and filled in order, so the first null entry ends
-// them; that lets a half-built image (an allocation failed part way) be freed as well.
+// The first row holds the pixel block; it is null when the block was never taken.
 template <class Sample>
-void free_single_rows(Sample** rows, int height) {
-    for (int y = 0; y < height && rows[y] != nullptr; ++y) tracer_free(rows[y]);
+void free_single_rows(Sample** rows) {
+    if (rows[0] != nullptr) tracer_free(rows[0]);
     tracer_free(rows);
 }
 
 template <class Line>
-void free_colour_lines(Line* lines, int height) {
-    for (int y = 0; y < height && lines[y].red != nullptr; ++y) tracer_free(lines[y].red);
+void free_colour_lines(Line* lines) {
+    if (lines[0].red != nullptr) tracer_free(lines[0].red);
     tracer_free(lines);
 }
 
@@ -70,16 +69,16 @@ void free_rows(Image& image) {
     if (image.rows.indices == nullptr) return;
     switch (image_kind(image)) {
         case ImageKind::Palette:
-            free_single_rows(image.rows.indices, image.height);
+            free_single_rows(image.rows.indices);
             break;
         case ImageKind::Colour8:
-            free_colour_lines(image.rows.lines, image.height);
+            free_colour_lines(image.rows.lines);
             break;
         case ImageKind::Colour16:
-            free_colour_lines(image.rows.lines16, image.height);
+            free_colour_lines(image.rows.lines16);
             break;
         case ImageKind::Grey16:
-            free_single_rows(image.rows.grey16, image.height);
+            free_single_rows(image.rows.grey16);
             break;
     }
     image.rows.indices = nullptr;

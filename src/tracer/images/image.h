@@ -29,7 +29,7 @@ struct ImageColour {
 };
 
 // One row of an 8-bit colour image: a plane per channel; alpha is null when the image has
-// none. The planes share one block that starts at red.
+// none. The pixels of every row share one block that starts at the first row's red plane.
 struct ImageLine {
     std::uint8_t* red = nullptr;
     std::uint8_t* green = nullptr;
@@ -45,7 +45,8 @@ struct ImageLine16 {
     std::uint16_t* alpha = nullptr;
 };
 
-// The pixel rows; which member holds them follows from the image's kind (image_kind).
+// The pixel rows; which member holds them follows from the image's kind (image_kind). The
+// rows point into one pixel block that starts at the first row.
 union ImageRows {
     std::uint8_t** indices;  // palette image: one palette index per pixel
     ImageLine* lines;        // 8-bit colour planes
