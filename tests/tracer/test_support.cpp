@@ -39,6 +39,39 @@ TestHost::TestHost() {
     on_display_close = [](tracer::RenderHost* host) { ++as_test_host(host)->display_closes; };
 }
 
+namespace {
+
+bool probe_all(tracer::SceneObject* o, tracer::Ray* ray, tracer::IntersectionStack*) {
+    auto* probe = static_cast<RayProbe*>(o);
+    probe->last_direction = ray->direction;
+    ++probe->rays;
+    return false;
+}
+bool probe_inside(tracer::SceneObject*, const tracer::Vector3&) { return false; }
+void probe_normal(tracer::Vector3& n, tracer::SceneObject*, tracer::Intersection*) { n = {0, 0, 1}; }
+void probe_destroy(tracer::SceneObject*) {}
+tracer::SceneObject* probe_copy(const tracer::SceneObject* o) {
+    auto* p = tracer::tracer_new<RayProbe>("probe");
+    *p = *static_cast<const RayProbe*>(o);
+    return p;
+}
+void probe_move(tracer::SceneObject*, const tracer::Vector3&, tracer::Transform*) {}
+void probe_transform(tracer::SceneObject*, tracer::Transform*) {}
+void probe_invert(tracer::SceneObject*) {}
+const tracer::ObjectMethods kProbeMethods = {probe_destroy, probe_copy,  probe_all,  probe_inside,
+                                             probe_normal,  tracer::uv_from_intersection, probe_move, probe_move,
+                                             probe_move,    probe_transform, probe_invert};
+
+}  // namespace
+
+RayProbe* add_ray_probe() {
+    RayProbe* probe = tracer::allocate_object<RayProbe>(&kProbeMethods, "probe");
+    probe->flags |= tracer::kNoShadowFlag;
+    tracer::post_process_object(probe);
+    tracer::link_object_to_scene(probe);
+    return probe;
+}
+
 tracer::Texture* plain_texture(const tracer::Colour& colour) {
     tracer::Texture* texture = tracer::create_texture();
     texture->pigment = tracer::create_pigment();

@@ -93,6 +93,14 @@ struct TestHost : tracer::RenderHost {
     TestHost();
 };
 
+// A scene object that no ray ever hits but that records every ray asked to meet it; casts no
+// shadow. add_ray_probe links one into the scene.
+struct RayProbe : tracer::SceneObject {
+    tracer::Vector3 last_direction;
+    long rays = 0;
+};
+RayProbe* add_ray_probe();
+
 // A plain texture with a solid pigment colour and the default finish.
 tracer::Texture* plain_texture(const tracer::Colour& colour);
 

@@ -20,36 +20,8 @@ using tracer_test::PlottedPixel;
 using tracer_test::TestHost;
 using tracer_test::within_render;
 
-// Counts the rays the render asks it about; never hit.
-struct RayCounter : SceneObject {
-    long rays = 0;
-};
-bool counter_all(SceneObject* o, Ray*, IntersectionStack*) {
-    ++static_cast<RayCounter*>(o)->rays;
-    return false;
-}
-bool counter_inside(SceneObject*, const Vector3&) { return false; }
-void counter_normal(Vector3& n, SceneObject*, Intersection*) { n = {0, 0, 1}; }
-void counter_destroy(SceneObject*) {}
-SceneObject* counter_copy(const SceneObject* o) {
-    auto* c = tracer_new<RayCounter>("counter");
-    *c = *static_cast<const RayCounter*>(o);
-    return c;
-}
-void counter_move(SceneObject*, const Vector3&, Transform*) {}
-void counter_transform(SceneObject*, Transform*) {}
-void counter_invert(SceneObject*) {}
-const ObjectMethods kCounterMethods = {counter_destroy, counter_copy,     counter_all,  counter_inside,
-                                       counter_normal,  uv_from_intersection, counter_move, counter_move,
-                                       counter_move,    counter_transform, counter_invert};
-
-RayCounter* add_counter() {
-    RayCounter* counter = allocate_object<RayCounter>(&kCounterMethods, "counter");
-    counter->flags |= kNoShadowFlag;
-    post_process_object(counter);
-    link_object_to_scene(counter);
-    return counter;
-}
+using RayCounter = tracer_test::RayProbe;
+RayCounter* add_counter() { return tracer_test::add_ray_probe(); }
 
 TEST(Supersampling, DepthSetsTheNumberOfExtraSamples) {
     struct Case {

@@ -194,38 +194,8 @@ TEST(Shading, FresnelUsesTheInteriorAndNeedsOne) {
     EXPECT_TRUE(recorder.contains("Reflection_Type 1 used with no interior.")) << recorder.all();
 }
 
-// Records the direction of every ray asked to meet it, and is never hit.
-struct Probe : SceneObject {
-    Vector3 last_direction;
-    int rays = 0;
-};
-bool probe_all(SceneObject* o, Ray* ray, IntersectionStack*) {
-    auto* probe = static_cast<Probe*>(o);
-    probe->last_direction = ray->direction;
-    ++probe->rays;
-    return false;
-}
-bool probe_inside(SceneObject*, const Vector3&) { return false; }
-void probe_normal(Vector3& n, SceneObject*, Intersection*) { n = {0, 0, 1}; }
-void probe_destroy(SceneObject*) {}
-SceneObject* probe_copy(const SceneObject* o) {
-    Probe* p = tracer_new<Probe>("probe");
-    *p = *static_cast<const Probe*>(o);
-    return p;
-}
-void probe_move(SceneObject*, const Vector3&, Transform*) {}
-void probe_transform(SceneObject*, Transform*) {}
-void probe_invert(SceneObject*) {}
-const ObjectMethods kProbeMethods = {probe_destroy, probe_copy, probe_all,    probe_inside,
-                                     probe_normal,  uv_from_intersection, probe_move, probe_move,
-                                     probe_move,    probe_transform, probe_invert};
-
-Probe* add_probe() {
-    Probe* probe = allocate_object<Probe>(&kProbeMethods, "probe");
-    probe->flags |= kNoShadowFlag;
-    finish_object(probe);
-    return probe;
-}
+using tracer_test::add_ray_probe;
+using Probe = tracer_test::RayProbe;
 
 TEST(Refraction, BendsAsSnellSaysAndReflectsTotallyBeyondTheCriticalAngle) {
     struct Case {
@@ -241,7 +211,7 @@ TEST(Refraction, BendsAsSnellSaysAndReflectsTotallyBeyondTheCriticalAngle) {
         Vector3 traced;
         within_render(
             [&] {
-                probe = add_probe();
+                probe = add_ray_probe();
                 glass = create_interior();
                 glass->ior = 1.5f;
             },
@@ -278,7 +248,7 @@ TEST(Refraction, DispersionFanTracesOneRayPerSample) {
         Colour colour;
         within_render(
             [&] {
-                probe = add_probe();
+                probe = add_ray_probe();
                 prism = create_interior();
                 prism->ior = 1.5f;
                 prism->dispersion = 1.1f;
