@@ -4,6 +4,7 @@
 #include <QSurfaceFormat>
 #include <QTimer>
 
+#include "app/gl_driver.h"
 #include "app/main_frame.h"
 #include "app/material_picker_dialog.h"
 #include "app/message_box.h"
@@ -31,5 +32,7 @@ int main(int argc, char** argv) {
             application.quit();
         });
     }
-    return application.exec();
+    const int result = application.exec();
+    app::keep_gl_driver_loaded();
+    return result;
 }

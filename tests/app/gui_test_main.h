@@ -3,11 +3,11 @@
 // the software GL driver pinned in memory at exit, so that the sanitizer build can attribute
 // (and the suppression list can name) what the driver itself never frees.
 
-#include <dlfcn.h>
-
 #include <QApplication>
 #include <QSurfaceFormat>
 #include <QTest>
+
+#include "app/gl_driver.h"
 
 #define QUORVANE_GUI_TEST_MAIN(TestClass)                                                      \
     int main(int argc, char** argv) {                                                          \
@@ -18,7 +18,6 @@
         QApplication application(argc, argv);                                                  \
         TestClass test;                                                                        \
         const int result = QTest::qExec(&test, argc, argv);                                    \
-        for (const char* driver : {"swrast_dri.so", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) \
-            dlopen(driver, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);                            \
+        app::keep_gl_driver_loaded();                                                          \
         return result;                                                                         \
     }
