@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "tracer/render/camera.h"
+#include "tracer/shapes/sphere.h"
 #include "tracer/render/options.h"
 #include "tracer/render/render.h"
 #include "tracer/render/render_state.h"
@@ -79,6 +80,21 @@ tracer::Texture* plain_texture(const tracer::Colour& colour) {
     texture->pigment->colour = colour;
     texture->finish = tracer::create_finish();
     return texture;
+}
+
+tracer::SceneObject* add_glowing_sphere(const tracer::Vector3& centre, double radius, const tracer::Colour& colour) {
+    tracer::Sphere* sphere = tracer::create_sphere();
+    sphere->centre = centre;
+    sphere->radius = radius;
+    tracer::compute_sphere_bbox(sphere);
+    sphere->type |= tracer::kTypeHasMaterial;
+    tracer::Texture* texture = plain_texture(colour);
+    texture->finish->diffuse = 0.0f;
+    texture->finish->ambient[0] = texture->finish->ambient[1] = texture->finish->ambient[2] = 1.0f;
+    tracer::add_texture_layer(sphere->texture, texture);
+    tracer::post_process_object(sphere);
+    tracer::link_object_to_scene(sphere);
+    return sphere;
 }
 
 void make_default_camera() {

@@ -104,6 +104,10 @@ RayProbe* add_ray_probe();
 // A plain texture with a solid pigment colour and the default finish.
 tracer::Texture* plain_texture(const tracer::Colour& colour);
 
+// A sphere whose texture shows its pigment colour exactly under the scene's default white
+// ambient light (ambient 1, no diffuse), post-processed and linked into the scene.
+tracer::SceneObject* add_glowing_sphere(const tracer::Vector3& centre, double radius, const tracer::Colour& colour);
+
 // Camera at the origin looking down +z with the default image plane.
 void make_default_camera();
 

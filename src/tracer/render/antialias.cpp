@@ -186,6 +186,8 @@ void render_pretrace(int start_size, int end_size) {
         start_size = int(side * o.radiosity_pretrace_start);
         end_size = int(side * o.radiosity_pretrace_end);
     }
+    // Dispersion fans would multiply the pretrace's rays for nothing; refraction checks this.
+    state.shading.pretrace_running = true;
     start_size = std::max(start_size, 2);
     end_size = std::max(end_size, 2);
     if (end_size > start_size) end_size = start_size;
@@ -201,6 +203,7 @@ void render_pretrace(int start_size, int end_size) {
             if (o.verbose) status_message("  %ld radiosity samples.    \r", 0L);
         }
     }
+    state.shading.pretrace_running = false;
     state.pretrace_done = true;
 }
 

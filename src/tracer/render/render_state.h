@@ -69,7 +69,6 @@ struct RenderThreadState {
     TextDisplay text_display;
     bool pretrace_done = false;
     bool terminated = true;
-    bool rows_rendered = false;
     unsigned experimental_features = 0;
     std::chrono::steady_clock::time_point phase_start{};
 

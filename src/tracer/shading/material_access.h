@@ -1,6 +1,6 @@
 #pragma once
-// The shading's view of the material records: pigment colours, layer normals, warps of nested
-// textures, combined textures and media. Kept in one place so the shading code reads as the
+// The shading's view of the material records: layer normals, warps of nested textures,
+// combined textures and media (pigment colours come from compute_pigment itself). Kept in one place so the shading code reads as the
 // lighting model and nothing else.
 
 #include "tracer/math/colour.h"
@@ -11,8 +11,6 @@ namespace tracer {
 struct Pigment;
 struct Texture;
 
-// Colour of a pigment at a point; false when the pigment gives no colour there.
-bool compute_pigment(Colour& out, const Pigment* pigment, const Vector3& point, const Intersection* hit);
 // The layer's normal perturbation applied to a normal.
 Vector3 perturb_layer_normal(const Texture* layer, const Vector3& normal, const Vector3& point, Intersection* hit);
 // A normal carried forwards / backwards through a texture's warps.

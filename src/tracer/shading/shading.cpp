@@ -9,6 +9,7 @@
 #include "tracer/interior/interior.h"
 #include "tracer/lights/light_source.h"
 #include "tracer/lights/lighting.h"
+#include "tracer/materials/pigment.h"
 #include "tracer/materials/texture.h"
 #include "tracer/render/options.h"
 #include "tracer/render/render.h"
@@ -316,7 +317,8 @@ void shade_hit(Intersection* hit, Colour& colour, Ray* ray, double weight) {
         const double w = level.weights[std::size_t(i)];
         if (w < g_options.adc_bailout) continue;
         Colour layer;
-        do_texture_map(layer, level.textures[std::size_t(i)], point, raw, ray, w, hit, false);
+        // The ray's weight goes on, so secondary rays fade below the bailout as they should.
+        do_texture_map(layer, level.textures[std::size_t(i)], point, raw, ray, weight, hit, false);
         colour.red += float(w * layer.red);
         colour.green += float(w * layer.green);
         colour.blue += float(w * layer.blue);

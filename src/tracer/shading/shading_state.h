@@ -45,8 +45,7 @@ struct ShadingState {
     int dispersion_index = 0;    // sample of the running fan; 0 = no fan
     long reflected_rays = 0;
     long refracted_rays = 0;
-    bool photon_shooting = false;
-    bool pretrace_running = false;
+    bool pretrace_running = false;  // dispersion fans are not traced during the pretrace
     int radiosity_depth = 0;
 };
 

@@ -33,6 +33,16 @@ LightSource* add_light(const Vector3& centre) {
     return light;
 }
 
+// White light from the light to the point after the shadow test.
+Colour light_reaching(LightSource* light, const Vector3& point) {
+    Ray shading_ray, light_ray;
+    double distance;
+    setup_light_ray(light, distance, light_ray, shading_ray, point);
+    Colour colour{1, 1, 1, 0, 0};
+    test_light_shadow(light, distance, light_ray, shading_ray, point, colour);
+    return colour;
+}
+
 TEST(SpotLight, HotSpotThenSmoothRampThenNothing) {
     LightSource* light = create_light_source();
     light->light_type = kSpotLight;
@@ -76,22 +86,12 @@ TEST(ShadowTest, OpaqueBlockerIsCachedAndBlocksTheNextPointWithoutASearch) {
         },
         [&] {
             for (double x : {0.0, 0.1}) {
-                const Vector3 point{x, 0, 0};
-                Ray shading_ray, light_ray;
-                double distance;
-                setup_light_ray(light, distance, light_ray, shading_ray, point);
-                Colour colour{1, 1, 1, 0, 0};
-                test_light_shadow(light, distance, light_ray, shading_ray, point, colour);
+                const Colour colour = light_reaching(light, {x, 0, 0});
                 EXPECT_EQ(colour.red, 0.0f);
                 EXPECT_EQ(light->shadow_cached_object, blocker);
             }
             // A point the blocker does not hide gets the light, and the cache stays.
-            const Vector3 point{5, 0, 0};
-            Ray shading_ray, light_ray;
-            double distance;
-            setup_light_ray(light, distance, light_ray, shading_ray, point);
-            Colour colour{1, 1, 1, 0, 0};
-            test_light_shadow(light, distance, light_ray, shading_ray, point, colour);
+            const Colour colour = light_reaching(light, {5, 0, 0});
             EXPECT_EQ(colour, (Colour{1, 1, 1, 0, 0}));
         });
 }
@@ -104,12 +104,7 @@ TEST(ShadowTest, TransparentBlockerTintsAndIsNeverCached) {
             add_sphere({0, 5, 0}, 1.0, {1, 0.5, 0.25, 0.5, 0.25});  // filter 0.5, transmit 0.25
         },
         [&] {
-            const Vector3 point{0, 0, 0};
-            Ray shading_ray, light_ray;
-            double distance;
-            setup_light_ray(light, distance, light_ray, shading_ray, point);
-            Colour colour{1, 1, 1, 0, 0};
-            test_light_shadow(light, distance, light_ray, shading_ray, point, colour);
+            const Colour colour = light_reaching(light, {0, 0, 0});
             // Two surfaces, each multiplying by filter × colour + transmit.
             const double per_surface[3] = {0.5 * 1 + 0.25, 0.5 * 0.5 + 0.25, 0.5 * 0.25 + 0.25};
             for (int k = 0; k < 3; ++k) EXPECT_NEAR(colour[k], per_surface[k] * per_surface[k], 1e-6) << k;
@@ -136,13 +131,8 @@ TEST(AreaLight, SamplesEachGridCellOnce) {
                 light->light_grid = create_light_grid(c.size1, c.size2);
             },
             [&] {
-                const Vector3 point{0, 0, 0};
-                Ray shading_ray, light_ray;
-                double distance;
-                setup_light_ray(light, distance, light_ray, shading_ray, point);
-                Colour colour{1, 1, 1, 0, 0};
                 const long before = shadow_tests_run();
-                test_light_shadow(light, distance, light_ray, shading_ray, point, colour);
+                const Colour colour = light_reaching(light, {0, 0, 0});
                 EXPECT_EQ(shadow_tests_run() - before, c.tests) << c.size1 << "x" << c.size2;
                 EXPECT_NEAR(colour.red, 1.0, 1e-6);
             });
@@ -164,12 +154,7 @@ TEST(AreaLight, HalfCoveredLightIsHalfBright) {
             add_sphere({-2, 10, 0}, 0.5, {1, 1, 1, 0, 0});
         },
         [&] {
-            const Vector3 point{0, 0, 0};
-            Ray shading_ray, light_ray;
-            double distance;
-            setup_light_ray(light, distance, light_ray, shading_ray, point);
-            Colour colour{1, 1, 1, 0, 0};
-            test_light_shadow(light, distance, light_ray, shading_ray, point, colour);
+            const Colour colour = light_reaching(light, {0, 0, 0});
             EXPECT_NEAR(colour.red, 0.5, 1e-6);
         });
 }

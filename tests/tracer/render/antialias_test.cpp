@@ -50,15 +50,7 @@ TEST(Supersampling, DepthSetsTheNumberOfExtraSamples) {
 
 // A red sphere on a blue background, lit by ambient light alone, so its edge differs sharply.
 void edge_scene() {
-    Sphere* sphere = create_sphere();
-    sphere->centre = {0, 0, 3};
-    compute_sphere_bbox(sphere);
-    sphere->type |= kTypeHasMaterial;
-    Texture* texture = tracer_test::plain_texture({1, 0, 0, 0, 0});
-    texture->finish->ambient[0] = texture->finish->ambient[1] = texture->finish->ambient[2] = 1.0f;
-    add_texture_layer(sphere->texture, texture);
-    post_process_object(sphere);
-    link_object_to_scene(sphere);
+    tracer_test::add_glowing_sphere({0, 0, 3}, 1.0, {1, 0, 0, 0, 0});
     g_scene.background = {0, 0, 1, 0, 0};
 }
 

@@ -24,16 +24,7 @@ using tracer_test::TestHost;
 
 // An evenly red sphere of radius 1 straight ahead at distance 4, filling the middle of the picture.
 void red_sphere_scene() {
-    Sphere* sphere = create_sphere();
-    sphere->centre = {0, 0, 4};
-    compute_sphere_bbox(sphere);
-    sphere->type |= kTypeHasMaterial;
-    Texture* texture = tracer_test::plain_texture({1, 0, 0, 0, 0});
-    // Full ambient and no lights: the sphere shows its pigment colour exactly.
-    texture->finish->ambient[0] = texture->finish->ambient[1] = texture->finish->ambient[2] = 1.0f;
-    add_texture_layer(sphere->texture, texture);
-    post_process_object(sphere);
-    link_object_to_scene(sphere);
+    tracer_test::add_glowing_sphere({0, 0, 4}, 1.0, {1, 0, 0, 0, 0});
     g_scene.background = {0, 0, 1, 0, 0};
 }
 

@@ -372,6 +372,27 @@ TEST(TraceLevel, FacingMirrorsStopAtTheMaximumLevel) {
     EXPECT_TRUE(recorder.contains("Maximum trace level reached!")) << recorder.all();
 }
 
+TEST(TraceLevel, WeakReflectionsFadeBelowTheBailout) {
+    // Each bounce keeps a tenth of the weight: levels 2 (0.1) and 3 (0.01) are traced, level 4
+    // (0.001) falls below 1/255 long before the trace level limit.
+    int highest = 0;
+    within_render(
+        [&] {
+            for (double z : {4.0, -4.0}) {
+                Sphere* sphere;
+                Texture* t = add_target({0, 0, 0, 0, 0}, &sphere, {0, 0, z});
+                for (int k = 0; k < 3; ++k) t->finish->reflection_min[k] = t->finish->reflection_max[k] = 0.1f;
+                finish_object(sphere);
+            }
+            g_options.max_trace_level = 10;
+        },
+        [&] {
+            trace_from_origin({0, 0, 1});
+            highest = g_state.highest_trace_level;
+        });
+    EXPECT_EQ(highest, 3);
+}
+
 TEST(ContainingList, PushFindRemoveAndLimits) {
     Ray ray;
     Interior a, b;
