@@ -1,6 +1,7 @@
 #include "engine/meshes/tessellation.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <numbers>
 
@@ -26,8 +27,17 @@ void put_uv(std::vector<float>* array, float u, float v) {
     array->push_back(v);
 }
 
+// A count's size, in 64 bits: the absolute value of the most negative int fits there.
+std::int64_t magnitude(int count) {
+    return std::llabs(static_cast<long long>(count));
+}
+
+bool fits_a_buffer(std::int64_t vertices) {
+    return vertices <= kMaxTessellatedVertices;
+}
+
 void start(std::vector<float>& positions, std::vector<float>* texture_coordinates,
-           std::vector<float>* normals, int vertices) {
+           std::vector<float>* normals, std::size_t vertices) {
     positions.clear();
     positions.reserve(3 * vertices);
     if (texture_coordinates) {
@@ -46,10 +56,13 @@ int tessellate_sphere(const KVector& c, float radius, int segments, float theta0
                       float phi0, float phi1, std::vector<float>& positions,
                       std::vector<float>* texture_coordinates, std::vector<float>* normals) {
     const float r = std::fabs(radius);
-    const int n = std::abs(segments);
+    const std::int64_t segment_count = magnitude(segments);
     start(positions, texture_coordinates, normals, 0);
-    if (n <= 3 || r == 0.0f) return 0;
-    start(positions, texture_coordinates, normals, n * (n + 1));
+    if (segment_count <= 3 || r == 0.0f) return 0;
+    // The arrays are sized for n (n + 1) vertices although 2 (n / 2) (n + 1) are written.
+    if (!fits_a_buffer(segment_count * (segment_count + 1))) return 0;
+    const int n = static_cast<int>(segment_count);
+    start(positions, texture_coordinates, normals, std::size_t(n) * std::size_t(n + 1));
     const int bands = n / 2;
     for (int e = 0; e < bands; ++e) {
         const float phi_a =
@@ -76,11 +89,11 @@ int tessellate_sphere(const KVector& c, float radius, int segments, float theta0
 
 int tessellate_torus(float a, float b, int m, int n, std::vector<float>& positions,
                      std::vector<float>* normals) {
-    if (m <= 0 || n <= 0) {
+    if (m <= 0 || n <= 0 || !fits_a_buffer(std::int64_t(m) * n * 6)) {
         start(positions, nullptr, normals, 0);
         return 0;
     }
-    start(positions, nullptr, normals, m * n * 6);
+    start(positions, nullptr, normals, std::size_t(m) * std::size_t(n) * 6);
     auto point = [&](float phi, float theta) {
         const float ring = b + a * std::cos(theta);
         return KVector{ring * std::cos(phi), -ring * std::sin(phi), a * std::sin(theta)};
@@ -163,12 +176,13 @@ int tessellate_cone(const KVector& base, const KVector& top, float base_radius, 
                     std::vector<float>* texture_coordinates, std::vector<float>* normals) {
     const float r0 = std::fabs(base_radius);
     const float r1 = std::fabs(top_radius);
-    const int n = std::abs(segments);
-    if (n == 0) {
+    const std::int64_t segment_count = magnitude(segments);
+    if (segment_count == 0 || !fits_a_buffer(2 * (segment_count + 1))) {
         start(positions, texture_coordinates, normals, 0);
         return 0;
     }
-    start(positions, texture_coordinates, normals, 2 * (n + 1));
+    const int n = static_cast<int>(segment_count);
+    start(positions, texture_coordinates, normals, 2 * (std::size_t(n) + 1));
     const KVector axis = base - top;
     KVector helper = axis;
     if (axis.x != 0.0f || axis.z != 0.0f) {

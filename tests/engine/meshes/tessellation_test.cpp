@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <functional>
 #include <numbers>
 
 #include "engine_fixture.h"
@@ -49,6 +51,63 @@ TEST(TessellateSphere, NegativeInputsCountByTheirSizeAndOddCountsDropAHalfBand) 
     EXPECT_EQ(tessellate_sphere({0, 0, 0}, 1, 21, 0, 2 * kPi, -kPi / 2, kPi / 2, positions, nullptr,
                                 nullptr),
               2 * 10 * 22);
+}
+
+// Counts whose vertices no buffer can hold (or whose products pass an int) are refused:
+// nothing written, 0 answered, never a wrapped size. The sphere's arrays take n (n + 1)
+// vertices; a buffer takes at most INT_MAX / 3 = 715,827,882, so 26,754 segments still fit
+// (715,803,270) and 26,755 do not (715,856,780).
+TEST(TessellateCounts, CountsPastTheBuffersLimitWriteNothing) {
+    const struct {
+        const char* what;
+        std::function<int(std::vector<float>&)> call;
+    } cases[] = {
+        {"sphere just past the limit",
+         [](std::vector<float>& p) {
+             return tessellate_sphere({0, 0, 0}, 1, 26755, 0, 1, 0, 1, p, nullptr, nullptr);
+         }},
+        {"sphere whose n (n + 1) passes an int",
+         [](std::vector<float>& p) {
+             return tessellate_sphere({0, 0, 0}, 1, 46341, 0, 1, 0, 1, p, nullptr, nullptr);
+         }},
+        {"sphere of the largest int",
+         [](std::vector<float>& p) {
+             return tessellate_sphere({0, 0, 0}, 1, INT_MAX, 0, 1, 0, 1, p, nullptr, nullptr);
+         }},
+        {"sphere of the most negative int",
+         [](std::vector<float>& p) {
+             return tessellate_sphere({0, 0, 0}, 1, INT_MIN, 0, 1, 0, 1, p, nullptr, nullptr);
+         }},
+        {"torus of 6 × 2^30 vertices",
+         [](std::vector<float>& p) {
+             return tessellate_torus(0.3f, 0.5f, 1 << 15, 1 << 15, p, nullptr);
+         }},
+        {"cone of the largest int",
+         [](std::vector<float>& p) {
+             return tessellate_cone({0, 0, 0}, {0, 1, 0}, 1, 0, INT_MAX, p, nullptr, nullptr);
+         }},
+        {"cone of the most negative int",
+         [](std::vector<float>& p) {
+             return tessellate_cone({0, 0, 0}, {0, 1, 0}, 1, 0, INT_MIN, p, nullptr, nullptr);
+         }},
+    };
+    for (const auto& c : cases) {
+        std::vector<float> positions{1, 2, 3};
+        EXPECT_EQ(c.call(positions), 0) << c.what;
+        EXPECT_TRUE(positions.empty()) << c.what;
+    }
+}
+
+TEST(TessellateCounts, LargeCountsWithinTheLimitAreWrittenInFull) {
+    // 1000 segments: 500 bands of 1001 pairs.
+    std::vector<float> positions;
+    EXPECT_EQ(tessellate_sphere({0, 0, 0}, 1, 1000, 0, 2 * kPi, -kPi / 2, kPi / 2, positions,
+                                nullptr, nullptr),
+              1001000);
+    EXPECT_EQ(positions.size(), 3u * 1001000);
+    EXPECT_TRUE(near_vector(vertex_at(positions, 1000999), {0, 1, 0}));
+    EXPECT_EQ(tessellate_cone({0, 0, 0}, {0, 1, 0}, 1, 0, -100000, positions, nullptr, nullptr),
+              200002);
 }
 
 TEST(TessellateTorus, DefaultsGive300VerticesStartingAtTheSecondTubeAngle) {
