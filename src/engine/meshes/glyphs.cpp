@@ -1,7 +1,11 @@
 #include "engine/meshes/glyphs.h"
 
+#include <algorithm>
+
+#include "engine/core/engine.h"
 #include "engine/meshes/tessellation.h"
 #include "engine/render/render_device.h"
+#include "engine/view/viewport.h"
 
 namespace engine {
 
@@ -33,6 +37,8 @@ KMeshGlyph::KMeshGlyph(std::string_view base_name) : KMeshEntity(base_name) {
     b.primitive = kPrimitiveLines;
     source_box_ = make_inner_box(0.5f, 0.1f);
     target_box_ = make_inner_box(-0.5f, 0.2f);
+    glyph_material_ =
+        &KEngine::require_current().material("Glyph_Material", set_up_builtin_material);
 }
 
 void KMeshGlyph::pick(const KCamera& camera, const KRay& ray, KEntityList& out) {
@@ -43,7 +49,12 @@ void KMeshGlyph::pick(const KCamera& camera, const KRay& ray, KEntityList& out) 
     if (ray_hits_entity_box(*target_box_, ray)) target_box_->accept_pick(out);
 }
 
-void KMeshGlyph::draw_custom(KRenderDevice& device, KViewport*) {
+void KMeshGlyph::draw_custom(KRenderDevice& device, KViewport* viewport) {
+    if (viewport != nullptr) {
+        const int mode = std::min(display_mode_limit(), viewport->display_mode);
+        if (mode != device.polygon_mode()) device.set_polygon_mode(mode);
+    }
+    device.apply_material(*glyph_material_, 0);
     for (KMeshBox* box : {source_box_.get(), target_box_.get()}) {
         device.push_model_view();
         device.multiply_model_view(box->world_matrix());

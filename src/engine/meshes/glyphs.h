@@ -21,13 +21,18 @@ public:
     // When the glyph's own box is in view, appends whichever of its two boxes the ray crosses
     // (source first), never the glyph itself.
     void pick(const KCamera& camera, const KRay& ray, KEntityList& out) override;
-    // Draws both boxes under their own matrices, then the connecting segment in black.
+    // Draws both boxes under their own matrices in the glyph material and the pane's display
+    // mode, then the connecting segment in black.
     void draw_custom(KRenderDevice& device, KViewport* viewport) override;
+    // "Glyph_Material": the glyphs' own, so that they never take the colour or lighting of
+    // whatever was drawn before them.
+    KMaterial* glyph_material() const { return glyph_material_; }
 
 protected:
     explicit KMeshGlyph(std::string_view base_name);
 
 private:
+    KMaterial* glyph_material_ = nullptr;
     std::unique_ptr<KMeshBox> source_box_;
     std::unique_ptr<KMeshBox> target_box_;
 };

@@ -24,6 +24,10 @@ void set_up_builtin_material(KMaterial& material) {
     } else if (name == "Light_Material1") {
         material.ambient = {1, 1, 1, 1};
         material.lighting = 0;
+    } else if (name == "Glyph_Material") {
+        // Unlit white like the point-light glyph (an unlit material shows its diffuse).
+        material.ambient = {1, 1, 1, 1};
+        material.lighting = 0;
     }
 }
 

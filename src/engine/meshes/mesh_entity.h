@@ -32,7 +32,8 @@ private:
 // The set-up a built-in material gets when an entity kind creates it: the five object
 // materials ("Sphere_Material1", "Torus_Material1", "Box_Material1", "Cone_Material1",
 // "Cylinder_Material1") a yellow ambient (1, 1, 0, 1); "Selection_Box" no lighting;
-// "Light_Material1" a white ambient and no lighting. Other names keep the defaults.
+// "Light_Material1" a white ambient and no lighting; "Glyph_Material" (the spot-light and camera
+// glyphs) the same. Other names keep the defaults.
 void set_up_builtin_material(KMaterial& material);
 
 }  // namespace engine

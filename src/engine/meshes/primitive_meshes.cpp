@@ -45,8 +45,8 @@ KMeshTorus::KMeshTorus() : KMeshEntity("MeshTorus") {
                                       b.vertices, &b.normals);
     b.flags = kHasNormals;
     b.primitive = kPrimitiveTriangles;
-    transforms().set_box(kUnitMin, kUnitMax);
     create_selection_box();
+    fit_box_to_mesh();
     attach_material("Torus_Material1");
 }
 
@@ -60,25 +60,42 @@ void KMeshTorus::rebuild() {
     b.vertex_count = tessellate_torus(minor_radius_, major_radius_, kTubeSteps, kRingSteps,
                                       b.vertices, &b.normals);
     b.add_reference();
+    fit_box_to_mesh();
+}
+
+void KMeshTorus::fit_box_to_mesh() {
+    const KVertexBuffer& b = buffer();
+    KVector low{0, 0, 0}, high{0, 0, 0};
+    for (int i = 0; i < b.vertex_count; ++i) {
+        const KVector p{b.x(i), b.y(i), b.z(i)};
+        low = i == 0 ? p : component_min(low, p);
+        high = i == 0 ? p : component_max(high, p);
+    }
+    transforms().set_box(low, high);
+    if (auto* brackets = dynamic_cast<KMeshBox*>(selection_box())) brackets->set_corners(low, high);
 }
 
 KMeshBox::KMeshBox(bool selection_form) : KMeshBox(selection_form, selection_form ? "Boundingbox" : "Meshbox") {}
 
 KMeshBox::KMeshBox(bool selection_form, std::string_view base_name)
     : KMeshEntity(base_name), selection_form_(selection_form) {
+    set_corners(kUnitMin, kUnitMax);
+    if (!selection_form_) create_selection_box();
+    attach_material(selection_form_ ? "Selection_Box" : "Box_Material1");
+}
+
+void KMeshBox::set_corners(const KVector& minimum, const KVector& maximum) {
     KVertexBuffer& b = buffer();
     if (selection_form_) {
-        b.vertex_count = tessellate_bracket_box(kUnitMin, kUnitMax, b.vertices);
+        b.vertex_count = tessellate_bracket_box(minimum, maximum, b.vertices);
         b.flags = 0;
         b.primitive = kPrimitiveLines;
     } else {
-        b.vertex_count = tessellate_box(kUnitMin, kUnitMax, b.vertices, nullptr, &b.normals);
+        b.vertex_count = tessellate_box(minimum, maximum, b.vertices, nullptr, &b.normals);
         b.flags = kHasNormals;
         b.primitive = kPrimitiveTriangles;
     }
-    transforms().set_box(kUnitMin, kUnitMax);
-    if (!selection_form_) create_selection_box();
-    attach_material(selection_form_ ? "Selection_Box" : "Box_Material1");
+    transforms().set_box(minimum, maximum);
 }
 
 void KMeshBox::collect(const KCamera&, KEntityList& opaque, KEntityList&) {

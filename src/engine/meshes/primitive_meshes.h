@@ -17,7 +17,9 @@ public:
 };
 
 // "MeshTorus": around the z axis, major radius 0.5, tube radius 0.3, 300 triangle vertices;
-// "Torus_Material1". The radii are kept so that an edited radius can rebuild the mesh.
+// "Torus_Material1". The radii are kept so that an edited radius can rebuild the mesh. Its
+// local box, and so its brackets and what a click picks, are the bounds of the mesh as it
+// stands: a torus whose radii grow is framed and picked where it is drawn.
 class KMeshTorus : public KMeshEntity {
 public:
     static constexpr int kTubeSteps = 5;
@@ -30,10 +32,12 @@ public:
     float minor_radius() const { return minor_radius_; }
     void set_major_radius(float radius) { major_radius_ = radius; }
     void set_minor_radius(float radius) { minor_radius_ = radius; }
-    // Tessellates again with the stored radii.
+    // Tessellates again with the stored radii and fits the box and the brackets to the mesh.
     virtual void rebuild();
 
 private:
+    void fit_box_to_mesh();
+
     float major_radius_ = 0.5f;
     float minor_radius_ = 0.3f;
 };
@@ -48,6 +52,9 @@ public:
     KMeshBox(bool selection_form, std::string_view base_name);
     void collect(const KCamera& camera, KEntityList& opaque, KEntityList& transparent) override;
     bool selection_form() const { return selection_form_; }
+    // Tessellates the box (or its brackets) again between these corners, which become its
+    // local box.
+    void set_corners(const KVector& minimum, const KVector& maximum);
 
 private:
     bool selection_form_;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/render/render_device.h"
+#include "engine/scene/material.h"
 #include "engine/scene/scene.h"
+#include "engine/view/viewport.h"
 #include "engine_fixture.h"
 #include "recording_device.h"
 
@@ -114,15 +116,46 @@ TEST_F(GlyphTest, DrawingShowsBothBoxesAndJoinsTheirCentresInBlack) {
     glyph.source_box().transforms().push(KMatrix::translation(1, 0, 0));
     RecordingDevice device;
     glyph.draw_custom(device, nullptr);
-    EXPECT_EQ(device.calls,
-              (std::vector<std::string>{"push", "multiply", "draw 36", "pop", "push", "multiply",
-                                        "draw 36", "pop", "multiply", "vertices 2"}));
+    EXPECT_EQ(device.calls, (std::vector<std::string>{"material Glyph_Material", "push", "multiply",
+                                                      "draw 36", "pop", "push", "multiply",
+                                                      "draw 36", "pop", "multiply", "vertices 2"}));
     EXPECT_EQ(device.matrices[0], glyph.source_box().world_matrix());
     EXPECT_EQ(device.matrices[1], glyph.target_box().world_matrix());
     EXPECT_EQ(device.matrices[2], glyph.world_matrix());
     EXPECT_TRUE(near_vector(vertex_at(device.last_vertices, 0), {0.1f, 0, 0.5f}));
     EXPECT_TRUE(near_vector(vertex_at(device.last_vertices, 1), {0, 0, -0.5f}));
     EXPECT_EQ(device.last_colour, 0u);
+}
+
+TEST_F(GlyphTest, GlyphsDrawInTheirOwnMaterialAndThePanesMode) {
+    KMeshSpotLight spot;
+    KMeshCamera camera_glyph;
+    // One material for both, unlit white, whatever was drawn before.
+    ASSERT_NE(spot.glyph_material(), nullptr);
+    EXPECT_EQ(spot.glyph_material(), camera_glyph.glyph_material());
+    EXPECT_EQ(spot.glyph_material(), engine.materials().find("Glyph_Material"));
+    EXPECT_EQ(spot.glyph_material()->lighting, 0);
+    EXPECT_EQ(spot.glyph_material()->diffuse, (KColour{1, 1, 1, 1}));
+    EXPECT_FALSE(spot.glyph_material()->transparent());
+    const struct {
+        int pane_mode;
+        int device_mode;  // what the entity drawn before left
+        std::vector<std::string> first_calls;
+    } cases[] = {
+        {kDisplayWireframe, kDisplayShaded, {"mode 2", "material Glyph_Material", "push"}},
+        {kDisplayShaded, kDisplayWireframe, {"mode 3", "material Glyph_Material", "push"}},
+        {kDisplayPoints, kDisplayPoints, {"material Glyph_Material", "push"}},
+    };
+    for (const auto& c : cases) {
+        KViewport pane(nullptr, {0, 0, 100, 100}, false);
+        pane.display_mode = c.pane_mode;
+        RecordingDevice device;
+        device.mode = c.device_mode;
+        camera_glyph.draw_custom(device, &pane);
+        const std::vector<std::string> first(device.calls.begin(),
+                                             device.calls.begin() + long(c.first_calls.size()));
+        EXPECT_EQ(first, c.first_calls) << c.pane_mode;
+    }
 }
 
 }  // namespace

@@ -26,13 +26,18 @@ struct KindCase {
 };
 
 const KVector kHalfMin{-0.5f, -0.5f, -0.5f}, kHalfMax{0.5f, 0.5f, 0.5f};
+const float kSin72 = 0.95105652f;
+const KVector kTorusMax{0.8f, 0.8f * kSin72, 0.3f * kSin72};
+const KVector kTorusMin{-kTorusMax.x, -kTorusMax.y, -kTorusMax.z};
 
 TEST_F(PrimitiveMeshTest, EveryKindHasItsNameMeshMaterialBoxAndSelectionBox) {
     const KindCase cases[] = {
         {"MeshSphere_1", [] { return new KMeshSphere(); }, kPrimitiveTriangleStrip, kHasNormals,
          420, "Sphere_Material1", kHalfMin, kHalfMax, true, 3},
+        // The torus is framed by its mesh: rings of 0.5 + 0.3 reach x = ±0.8 at φ = 0 and π and
+        // y = ±0.8·sin 72° on the ring steps nearest ±y; the tube reaches z = ±0.3·sin 72°.
         {"MeshTorus_1", [] { return new KMeshTorus(); }, kPrimitiveTriangles, kHasNormals, 300,
-         "Torus_Material1", kHalfMin, kHalfMax, true, 3},
+         "Torus_Material1", kTorusMin, kTorusMax, true, 3},
         {"Meshbox_1", [] { return new KMeshBox(); }, kPrimitiveTriangles, kHasNormals, 36,
          "Box_Material1", kHalfMin, kHalfMax, true, 3},
         {"Boundingbox_4", [] { return new KMeshBox(true); }, kPrimitiveLines, 0, 48,
@@ -154,6 +159,59 @@ TEST_F(PrimitiveMeshTest, TorusRebuildUsesTheStoredRadii) {
     const float theta = 2 * std::numbers::pi_v<float> / 5;
     EXPECT_TRUE(near_vector(vertex_at(b->vertices, 0),
                             {1.0f + 0.1f * std::cos(theta), 0, 0.1f * std::sin(theta)}));
+}
+
+// The brackets' 48 line vertices between the corners low and high, each segment 0.3 of its
+// edge, as the bracket box of those corners has them.
+void expect_brackets_between(const KEntity& box, const KVector& low, const KVector& high) {
+    const KVertexBuffer& b = *const_cast<KEntity&>(box).vertex_buffer();
+    ASSERT_EQ(b.vertex_count, 48);
+    KVector seen_low = vertex_at(b.vertices, 0), seen_high = seen_low;
+    for (int i = 0; i < 48; i += 2) {
+        const KVector from = vertex_at(b.vertices, i), to = vertex_at(b.vertices, i + 1);
+        seen_low = component_min(seen_low, from);
+        seen_high = component_max(seen_high, from);
+        const KVector step = to - from;
+        // Along exactly one axis, 0.3 of that edge.
+        int axis = -1;
+        for (int a = 0; a < 3; ++a) {
+            if (step[a] != 0.0f) axis = a;
+        }
+        ASSERT_GE(axis, 0) << i;
+        EXPECT_NEAR(std::fabs(step[axis]), 0.3f * (high[axis] - low[axis]), 1e-5f) << i;
+    }
+    EXPECT_TRUE(near_vector(seen_low, low));
+    EXPECT_TRUE(near_vector(seen_high, high));
+}
+
+TEST_F(PrimitiveMeshTest, TorusBoxAndBracketsFollowItsRadii) {
+    KMeshTorus torus;
+    expect_brackets_between(*torus.selection_box(), kTorusMin, kTorusMax);
+    // Radii 2 and 0.25: x reaches 2.25, y 2.25·sin 72°, z 0.25·sin 72°.
+    torus.set_major_radius(2.0f);
+    torus.set_minor_radius(0.25f);
+    torus.rebuild();
+    const KVector high{2.25f, 2.25f * kSin72, 0.25f * kSin72};
+    const KVector low{-high.x, -high.y, -high.z};
+    EXPECT_TRUE(near_vector(torus.transforms().local_min(), low));
+    EXPECT_TRUE(near_vector(torus.transforms().local_max(), high));
+    expect_brackets_between(*torus.selection_box(), low, high);
+    // Picking goes by the new box: a ray down z through the ring at x = 2 finds the torus.
+    KCamera top("Top");
+    top.look_at({0, 0, 20}, {0, 0, 0});
+    top.set_projection(45, 1, 1, 1000);
+    KEntityList picked;
+    torus.pick(top, {{2, 0, 20}, {0, 0, -1}}, picked);
+    EXPECT_EQ(picked, KEntityList{&torus});
+    // Shrunk again, the brackets shrink with it.
+    torus.set_major_radius(0.2f);
+    torus.set_minor_radius(0.1f);
+    torus.rebuild();
+    expect_brackets_between(*torus.selection_box(), {-0.3f, -0.3f * kSin72, -0.1f * kSin72},
+                            {0.3f, 0.3f * kSin72, 0.1f * kSin72});
+    picked.clear();
+    torus.pick(top, {{0.45f, 0, 20}, {0, 0, -1}}, picked);
+    EXPECT_TRUE(picked.empty());
 }
 
 TEST_F(PrimitiveMeshTest, LightGlyphsFirstTransformIsAUnitScale) {
