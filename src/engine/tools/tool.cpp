@@ -1,5 +1,7 @@
 #include "engine/tools/tool.h"
 
+#include <algorithm>
+#include <cmath>
 #include <numbers>
 
 #include "engine/meshes/primitive_meshes.h"
@@ -48,10 +50,26 @@ KTool::KTool(KSceneSelector* selector, std::string name)
 
 KTool::~KTool() = default;
 
-KTool::HandleMatrices KTool::handle_matrices(const KVector& centre, const KCamera* camera) {
-    float depth_term = 1.0f;
-    if (camera != nullptr) depth_term = 0.1f * -transform_point(camera->view_matrix(), centre).z;
-    const float s = depth_term + 0.5f;
+float KTool::handle_scale(const KVector& centre, const KCamera* camera, const KViewport* viewport) {
+    if (camera == nullptr) return 1.5f;
+    if (camera->projection_kind() != kOrthographic)
+        return 0.1f * -transform_point(camera->view_matrix(), centre).z + 0.5f;
+    // The orthographic picture shows ±half_height vertically and ±half_height × aspect across,
+    // however far away the camera stands.
+    float aspect = camera->aspect();
+    if (viewport != nullptr) {
+        const KPixelRect rect = viewport->pixel_rect();
+        if (rect.width > 0 && rect.height > 0) aspect = float(rect.width) / float(rect.height);
+    }
+    const float half_height =
+        std::tan(camera->field_of_view() * std::numbers::pi_v<float> / 360.0f) *
+        camera->near_distance();
+    return kOrthographicHandleFraction * std::fabs(half_height) * std::min(1.0f, aspect);
+}
+
+KTool::HandleMatrices KTool::handle_matrices(const KVector& centre, const KCamera* camera,
+                                             const KViewport* viewport) {
+    const float s = handle_scale(centre, camera, viewport);
     const KMatrix ts = KMatrix::translation(centre) * KMatrix::scale(s, s, s);
     const KMatrix tip = KMatrix::translation(1, 0, 0) * KMatrix::scale(0.2f, 0.2f, 0.2f);
     const KMatrix ry = KMatrix::rotation_y(kHalfPi);  // +x to +z
@@ -70,14 +88,22 @@ KTool::HandleMatrices KTool::handle_matrices(const KVector& centre, const KCamer
 void KTool::place(const KVector& centre) {
     active_ = 1;
     dragging_ = 0;
-    handles_ = handle_matrices(centre, camera_);
+    placed_centre_ = centre;
+    handles_ = handle_matrices(centre, camera_, viewport_);
+}
+
+KTool::HandleMatrices KTool::placed_handles_in_view() const {
+    return handle_matrices(placed_centre_, camera_, viewport_);
 }
 
 bool KTool::hit_test(const KRay& ray) {
+    // The ray comes from the pane that delivers the event: its handles are the ones the user
+    // sees there.
+    const HandleMatrices handles = camera_ != nullptr ? placed_handles_in_view() : handles_;
     const Handle order[] = {kXTip, kYTip, kZTip, kCentre};
     const int axes[] = {kAxisX, kAxisY, kAxisZ, kAxisCentre};
     for (int i = 0; i < 4; ++i) {
-        if (ray_hits_unit_box(ray, handles_[std::size_t(order[i])])) {
+        if (ray_hits_unit_box(ray, handles[std::size_t(order[i])])) {
             axis_ = axes[i];
             dragging_ = 1;
             return true;

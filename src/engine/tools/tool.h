@@ -55,10 +55,10 @@ public:
     virtual void press(float x, float y, const KPointerEvent& event) = 0;
     virtual void release(float x, float y, const KPointerEvent& event) = 0;
     virtual void drag(float x, float y, const KPointerEvent& event) = 0;
-    // Activates the tool and places its handles at centre, sized by the camera distance.
+    // Activates the tool and places its handles at centre, sized for the tool's camera.
     virtual void place(const KVector& centre);
-    // Tries the X, Y and Z tips, then the centre box; the first hit sets the axis and starts
-    // dragging.
+    // Tries the X, Y and Z tips, then the centre box, sized for the camera of the pane the ray
+    // comes from; the first hit sets the axis and starts dragging.
     virtual bool hit_test(const KRay& ray);
     virtual int kind() const = 0;
 
@@ -81,11 +81,23 @@ public:
     const KMatrix& orientation() const { return orientation_; }
     const KVector& press_point() const { return press_point_; }
     const KVector& current_point() const { return current_point_; }
+    // The handles as placed, sized for the camera the tool had then.
     const KMatrix& handle_matrix(int handle) const { return handles_[std::size_t(handle)]; }
+    // Where the handles were last placed.
+    const KVector& placed_centre() const { return placed_centre_; }
 
-    // The handle matrices for centre: scale s = 0.1 × (depth of centre in the camera's eye
-    // space) + 0.5, or 1.5 without a camera.
-    static HandleMatrices handle_matrices(const KVector& centre, const KCamera* camera);
+    // The handle scale s for a centre seen through camera (in viewport, whose shape stands in
+    // for the camera's aspect when given). Each pane sizes the handles with its own camera, so
+    // they keep about the same size on its screen and stay inside it: through a perspective
+    // camera s = 0.1 × (depth of centre in its eye space) + 0.5; through an orthographic one,
+    // whose picture does not change with distance, s is kOrthographicHandleFraction of the
+    // smaller half-side of the visible area. Without a camera s = 1.5.
+    static float handle_scale(const KVector& centre, const KCamera* camera,
+                              const KViewport* viewport = nullptr);
+    static constexpr float kOrthographicHandleFraction = 0.5f;
+    // The handle matrices at centre with that scale.
+    static HandleMatrices handle_matrices(const KVector& centre, const KCamera* camera,
+                                          const KViewport* viewport = nullptr);
 
 protected:
     KTool(KSceneSelector* selector, std::string name);
@@ -119,6 +131,9 @@ protected:
     void draw_shafts(KRenderDevice& device, const HandleMatrices& matrices);
 
     const HandleMatrices& handles() const { return handles_; }
+    // The handles at the placed centre, sized for the tool's current camera and viewport (the
+    // pane being drawn, or the pane the event comes from).
+    HandleMatrices placed_handles_in_view() const;
     const KRay& press_ray() const { return press_ray_; }
     const KRay& current_ray() const { return current_ray_; }
 
@@ -126,6 +141,7 @@ private:
     std::unique_ptr<KMeshBox> handle_box_;
     std::unique_ptr<KMeshLine> handle_line_;
     HandleMatrices handles_;
+    KVector placed_centre_;
     std::uint8_t active_ = 0;
     std::uint8_t dragging_ = 0;
     KSceneSelector* selector_;

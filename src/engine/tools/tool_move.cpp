@@ -8,10 +8,11 @@ KToolMove::KToolMove(KSceneSelector* selector) : KTool(selector, "KToolMove") {}
 
 void KToolMove::draw_handles(KRenderDevice& device) {
     if (!active()) return;
-    // Placed afresh from the selection as it is now; the hit test keeps the stored matrices.
+    // Placed afresh from the selection as it is now, sized for the pane being drawn; the hit
+    // test keeps the placed centre.
     const KVector centre = selector() ? selector()->centre() : centre_;
-    draw_handle_set(device, handle_matrices(centre, camera()), false);
-    if (button_held()) draw_shafts(device, handles());
+    draw_handle_set(device, handle_matrices(centre, camera(), viewport()), false);
+    if (button_held()) draw_shafts(device, placed_handles_in_view());
 }
 
 void KToolMove::press(float x, float y, const KPointerEvent&) {

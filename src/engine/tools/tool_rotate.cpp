@@ -36,7 +36,7 @@ void KToolRotate::place(const KVector& centre) {
 void KToolRotate::draw_handles(KRenderDevice& device) {
     if (!active()) return;
     if (!button_held() && selector()) rotation_centre_ = selector()->centre();
-    draw_handle_set(device, handles(), true);
+    draw_handle_set(device, placed_handles_in_view(), true);
 }
 
 void KToolRotate::press(float x, float y, const KPointerEvent&) {

@@ -10,7 +10,7 @@ KToolScale::KToolScale(KSceneSelector* selector) : KTool(selector, "KToolScale")
 void KToolScale::draw_handles(KRenderDevice& device) {
     if (!active()) return;
     if (!button_held() && selector()) centre_ = selector()->centre();
-    draw_handle_set(device, handles(), true);
+    draw_handle_set(device, placed_handles_in_view(), true);
 }
 
 void KToolScale::press(float x, float y, const KPointerEvent&) {

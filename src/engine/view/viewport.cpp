@@ -138,11 +138,14 @@ void KViewport::draw_entity(KRenderDevice& device, KEntity& entity) {
     device.pop_model_view();
 }
 
-void KViewport::draw_tool(KRenderDevice& device) const {
+void KViewport::draw_tool(KRenderDevice& device) {
     if (selector == nullptr || selector->active_tool() == nullptr) return;
     KTool& tool = *selector->active_tool();
-    tool.set_view(selector->camera(), selector->viewport());
+    // Each pane sizes the handles with its own camera; the pane that delivers pointer events
+    // gets the tool back with its camera before each one.
+    tool.set_view(camera, this);
     tool.draw_handles(device);
+    tool.set_view(selector->camera(), selector->viewport());
 }
 
 void KViewport::draw_axis_triad(KRenderDevice& device, const KPixelRect& rect) const {

@@ -74,7 +74,7 @@ public:
 private:
     void draw_grid(KRenderDevice& device) const;
     void draw_entity(KRenderDevice& device, KEntity& entity);
-    void draw_tool(KRenderDevice& device) const;
+    void draw_tool(KRenderDevice& device);
     void draw_axis_triad(KRenderDevice& device, const KPixelRect& rect) const;
 };
 

@@ -62,13 +62,15 @@ TEST_F(KToolMoveTest, ThePointerBackAtTheLastClickDeliversNoDrag) {
     click({0, 0, 0});
     const auto clicked = pixel_of({0, 0, 0});
     const auto tip = handle(KTool::kXTip);
+    const float tip_x = selector.active_tool()->handle_matrix(KTool::kXTip).translation_part().x;
     press(tip);
     move(offset(tip, 15, 0));
     EXPECT_NEAR(last_matrix(sphere)[12], 1.5f, 1e-4f);
     move(clicked);
     EXPECT_NEAR(last_matrix(sphere)[12], 1.5f, 1e-4f);
+    // One pixel (0.1) right of the centre, from the tip where the drag began.
     move(offset(clicked, 1, 0));
-    EXPECT_NEAR(last_matrix(sphere)[12], -2.4f, 1e-4f);
+    EXPECT_NEAR(last_matrix(sphere)[12], 0.1f - tip_x, 1e-4f);
     release(offset(clicked, 1, 0));
 }
 

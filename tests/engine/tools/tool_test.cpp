@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
+#include <numbers>
+
 #include "engine/tools/tool_move.h"
 #include "framework/messages.h"
 #include "recording_device.h"
@@ -14,13 +18,16 @@ using KToolHandlesTest = ToolTest;
 
 TEST_F(KToolHandlesTest, HandlesSitAtTheCentreSizedByTheCameraDepth) {
     const KVector c{1, 2, 3};
+    KCamera perspective("Prespective");
+    perspective.look_at({0, -20, 0}, {0, 0, 0});
+    perspective.set_projection(45, 1, 1, 1000);
     const struct {
         const char* what;
         const KCamera* camera;
         float scale;
     } cases[] = {
         {"no camera", nullptr, 1.5f},
-        {"camera 22 units in front of the centre", &camera, 0.1f * 22 + 0.5f},
+        {"camera 22 units in front of the centre", &perspective, 0.1f * 22 + 0.5f},
     };
     for (const auto& k : cases) {
         const KTool::HandleMatrices m = KTool::handle_matrices(c, k.camera);
@@ -41,6 +48,59 @@ TEST_F(KToolHandlesTest, HandlesSitAtTheCentreSizedByTheCameraDepth) {
                                 {-0.2f * s, 0.2f * s, 0.2f * s}, 1e-4f))
             << k.what;
     }
+}
+
+// Each pane sizes the handles with its own camera. The orthographic panes (field 130, near
+// 0.5) show ±tan 65° × 0.5 = ±1.0723 units up and down at any distance, so their handles are
+// half of that (or of the half-width, in a pane narrower than tall), wherever the camera stands;
+// perspective cameras keep 0.1 × depth + 0.5.
+TEST_F(KToolHandlesTest, HandleScaleFollowsThePanesOwnCamera) {
+    const double half_height = std::tan(65.0 * std::numbers::pi / 180.0) * 0.5;
+    auto orthographic = [](const char* name, const KVector& eye) {
+        auto camera = std::make_unique<KCamera>(name);
+        camera->look_at(eye, {0, 0, 0});
+        camera->set_projection_kind(kOrthographic);
+        camera->set_projection(130, 1, 0.5f, 1000);
+        return camera;
+    };
+    const auto top = orthographic("Top", {0, 0, 20});
+    const auto far_top = orthographic("Top", {0, 0, 400});
+    const auto front = orthographic("Front", {0, 2, 0});
+    KCamera perspective("Prespective");
+    perspective.look_at({2, 2, 2}, {0, 0, 0});
+    perspective.set_projection(45, 1, 1, 1000);
+    KViewport wide(nullptr, {0, 0, 400, 300}, false);
+    KViewport narrow(nullptr, {0, 0, 150, 300}, false);
+    const struct {
+        const char* what;
+        const KCamera* camera;
+        const KViewport* pane;
+        KVector centre;
+        double scale;
+    } cases[] = {
+        {"top, 20 units away", top.get(), &wide, {0, 0, 0}, 0.5 * half_height},
+        {"top, 400 units away", far_top.get(), &wide, {0, 0, 0}, 0.5 * half_height},
+        {"top, centre off the axis", top.get(), &wide, {0.7f, -0.3f, 1}, 0.5 * half_height},
+        {"front", front.get(), &wide, {0, 0, 0}, 0.5 * half_height},
+        {"top in a pane half as wide as tall",
+         top.get(),
+         &narrow,
+         {0, 0, 0},
+         0.5 * half_height * 0.5},
+        {"perspective, 2√3 away", &perspective, &wide, {0, 0, 0}, 0.1 * std::sqrt(12.0) + 0.5},
+        {"perspective, 4√3 away", &perspective, &wide, {-2, -2, -2}, 0.1 * std::sqrt(48.0) + 0.5},
+        {"no camera", nullptr, &wide, {0, 0, 0}, 1.5},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NEAR(KTool::handle_scale(c.centre, c.camera, c.pane), c.scale, 1e-5) << c.what;
+        const KTool::HandleMatrices m = KTool::handle_matrices(c.centre, c.camera, c.pane);
+        EXPECT_TRUE(near_vector(m[KTool::kXTip].translation_part(),
+                                c.centre + KVector{float(c.scale), 0, 0}, 1e-4f))
+            << c.what;
+    }
+    // In the orthographic panes a tip (at s, 0.1·s across) stays inside the picture.
+    const float s = KTool::handle_scale({0, 0, 0}, top.get(), &narrow);
+    EXPECT_LT(1.1 * s, half_height * 0.5);
 }
 
 TEST_F(KToolHandlesTest, HitTestFindsTheTipsThenTheCentre) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 #include "engine/render/render_target.h"
 #include "recording_device.h"
@@ -149,6 +151,46 @@ TEST_F(KViewportTest, HandlesComeAfterTheSceneWithoutDepthAndTheTriadLast) {
     const RecordedLine& z = device.lines.back();
     EXPECT_TRUE(near_vector(z.to, {0, 0, 1}));
     EXPECT_TRUE(same(z.colour, {0, 0, 1, 1}));
+}
+
+// The fixture's pane (orthographic, ±10 units) places the handles; a Top pane (±1.0723 units
+// up and down, 400 × 300 pixels) must draw them, and find them under the pointer, at its own
+// size: half its half-height, s = 0.5 × tan 65° × 0.5.
+TEST_F(KViewportTest, EachPaneDrawsAndHitsTheHandlesWithItsOwnCamera) {
+    auto* sphere = add<KMeshSphere>();
+    click({0, 0, 0});
+    KTool* tool = selector.active_tool();
+    ASSERT_TRUE(tool->active());
+    EXPECT_NEAR(tool->handle_matrix(KTool::kXTip).translation_part().x, 5.0f, 1e-4f);
+
+    KCamera top("Top");
+    top.look_at({0, 0, 20}, {0, 0, 0});
+    top.set_projection_kind(kOrthographic);
+    top.set_projection(130, 1, 0.5f, 1000);
+    pane.camera = &top;
+    const double half_height = std::tan(65.0 * std::numbers::pi / 180.0) * 0.5;
+    const double s = 0.5 * half_height;
+
+    const RecordingDevice& device = render();
+    // The move tool draws three shafts, then the three tips: the last three matrices.
+    ASSERT_GE(device.matrices.size(), 3u);
+    const KMatrix& x_tip = device.matrices[device.matrices.size() - 3];
+    EXPECT_TRUE(near_vector(x_tip.translation_part(), {float(s), 0, 0}, 1e-4f));
+    // The pointer's pane gets its camera back.
+    EXPECT_EQ(tool->camera(), &camera);
+    EXPECT_EQ(tool->viewport(), &viewport);
+
+    // Looking down from +z the Top pane shows x to the right and y up, ±1.0723 × 4/3 across.
+    const double px = 200 + s / (half_height * 400.0 / 300.0) * 200;
+    selector.set_view(&top, &pane);
+    selector.press(float(px), 150);
+    EXPECT_TRUE(tool->dragging());
+    EXPECT_EQ(tool->axis(), KTool::kAxisX);
+    selector.move(float(px + 40), 150, 1);
+    selector.release(float(px + 40), 150);
+    // 40 pixels of that pane along +x.
+    EXPECT_NEAR(last_matrix(sphere)[12], 40 * (2 * half_height * 400.0 / 300.0) / 400, 1e-3);
+    EXPECT_EQ(last_matrix(sphere)[13], 0.0f);
 }
 
 TEST_F(KViewportTest, EmptyScenesStillShowGridAndTriadAndNoCameraOnlyTheClear) {
