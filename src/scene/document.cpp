@@ -99,6 +99,7 @@ void SceneDocument::delete_selection() {
             doomed.push_back(entry->item);
     }
     selection_->clear();
+    selection_->forget_last_press();
     if (container != nullptr) {
         const auto& shown = container->shown();
         const bool shows_doomed = std::any_of(shown.begin(), shown.end(), [&](ItemPanel* panel) {

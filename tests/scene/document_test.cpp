@@ -149,6 +149,19 @@ TEST_F(SceneDocumentTest, DeleteRemovesExactlyTheSelectedItems) {
     EXPECT_EQ(windows.view_updates, std::vector<int>{kHintRedraw});
 }
 
+TEST_F(SceneDocumentTest, DeleteAndNewForgetTheLastSelectingPress) {
+    // A click at the same pixel as the one that selected what was deleted picks again.
+    document.create_item(ItemType::sphere);
+    selection().set_last_press(120, 80);
+    document.delete_selection();
+    EXPECT_EQ(selection().last_press_x(), -1.0f);
+    EXPECT_EQ(selection().last_press_y(), -1.0f);
+    selection().set_last_press(120, 80);
+    document.new_document();
+    EXPECT_EQ(selection().last_press_x(), -1.0f);
+    EXPECT_EQ(selection().last_press_y(), -1.0f);
+}
+
 TEST_F(SceneDocumentTest, DeletingACameraLeavesTheItemListAlone) {
     EngGenItem* sphere = document.create_item(ItemType::sphere);
     EngGenItem* camera = document.create_item(ItemType::target_camera);

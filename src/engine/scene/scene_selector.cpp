@@ -49,6 +49,12 @@ KVector KSceneSelector::centre() const {
     return sum / static_cast<float>(selected_.size());
 }
 
+void KSceneSelector::set_view(KCamera* camera, KViewport* viewport) {
+    if (camera != camera_ || viewport != viewport_) forget_last_press();
+    camera_ = camera;
+    viewport_ = viewport;
+}
+
 KTool* KSceneSelector::tool_for_event() {
     if (active_tool_) active_tool_->set_view(camera_, viewport_);
     return active_tool_.get();

@@ -48,11 +48,9 @@ public:
     void set_scene(KScene* scene) { scene_ = scene; }
     KCamera* camera() const { return camera_; }
     KViewport* viewport() const { return viewport_; }
-    // The pane delivering the next pointer event sets its camera and viewport first.
-    void set_view(KCamera* camera, KViewport* viewport) {
-        camera_ = camera;
-        viewport_ = viewport;
-    }
+    // The pane delivering the next pointer event sets its camera and viewport first. Another
+    // pane (or another camera) forgets the last selecting press: its pixel means another place.
+    void set_view(KCamera* camera, KViewport* viewport);
 
     // Pointer entry points, window pixels (y downwards). A press at the position of the last
     // selecting press is ignored, and so is a move there.
@@ -68,6 +66,9 @@ public:
         last_press_x_ = x;
         last_press_y_ = y;
     }
+    // Back to no press at all (−1, −1): after the scene under the pointer changed (Delete, New),
+    // a click at the same pixel picks again.
+    void forget_last_press() { set_last_press(-1.0f, -1.0f); }
     KTool* active_tool() const { return active_tool_.get(); }
     // The selector owns its tool; null leaves it without one until the next switch.
     void set_active_tool(std::unique_ptr<KTool> tool) { active_tool_ = std::move(tool); }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine_fixture.h"
 #include "scene/test_entity.h"
 #include "tools/tool_fixture.h"
@@ -118,6 +120,44 @@ TEST_F(KSceneSelectorPointerTest, APressWhereTheLastOneWasIsIgnored) {
     EXPECT_EQ(selector.selected(), KEntityList{sphere});
     EXPECT_EQ(observer.seen, std::vector<std::string>{"Selection"});
     EXPECT_EQ(redraws.redraws, redraws_before);
+}
+
+// After Delete (which empties the selection) a press at the same pixel would be dropped; the
+// document forgets the press, and a press from another pane or camera is new in any case.
+TEST_F(KSceneSelectorPointerTest, ForgottenPressesAndOtherPanesPickAgainAtTheSamePixel) {
+    auto* sphere = add<KMeshSphere>();
+    KViewport other_pane(nullptr, {0, 0, 200, 200}, false);
+    KCamera other_camera("Left");
+    other_camera.look_at({0, -20, 0}, {0, 0, 0});  // the same view, by another camera
+    other_camera.set_projection_kind(kOrthographic);
+    other_camera.set_projection(90, 1, 10, 1000);
+    const struct {
+        const char* what;
+        std::function<void()> between;
+        KCamera* camera;
+        KViewport* pane;
+        bool picks;
+    } cases[] = {
+        {"same pane, nothing forgotten", [] {}, &camera, &viewport, false},
+        {"press forgotten", [&] { selector.forget_last_press(); }, &camera, &viewport, true},
+        {"another pane", [] {}, &camera, &other_pane, true},
+        {"another camera", [] {}, &other_camera, &viewport, true},
+    };
+    for (const auto& c : cases) {
+        selector.set_view(&camera, &viewport);
+        selector.forget_last_press();
+        click({0, 0, 0});
+        ASSERT_EQ(selector.selected(), KEntityList{sphere}) << c.what;
+        selector.clear();  // as Delete leaves it
+        observer.seen.clear();
+        c.between();
+        selector.set_view(c.camera, c.pane);
+        const auto at = pixel_of({0, 0, 0});
+        selector.press(at.first, at.second);
+        selector.release(at.first, at.second);
+        EXPECT_EQ(observer.seen.size(), c.picks ? 1u : 0u) << c.what;
+        EXPECT_EQ(sphere->is_selected(), c.picks) << c.what;
+    }
 }
 
 TEST_F(KSceneSelectorPointerTest, WithoutAPanesCameraNothingHappens) {
