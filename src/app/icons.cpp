@@ -264,8 +264,13 @@ QPixmap splash_pixmap() {
     sub.setPointSize(11);
     sub.setBold(false);
     p.setFont(sub);
-    p.drawText(QRectF(30, 120, 300, 30), Qt::AlignLeft | Qt::AlignVCenter, "Scene modeller and photon-mapping ray tracer");
-    p.drawText(QRectF(30, 215, 300, 24), Qt::AlignLeft | Qt::AlignVCenter, "Version 1.0");
+    // The subtitle is longer than the title: it takes the splash's whole width (and a second
+    // line, should a large font need one).
+    const QRectF line(30, 120, pixmap.width() - 2 * 30, 44);
+    p.drawText(line, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+               "Scene modeller and photon-mapping ray tracer");
+    p.drawText(QRectF(30, 215, pixmap.width() - 2 * 30, 24), Qt::AlignLeft | Qt::AlignVCenter,
+               "Version 1.0");
     return pixmap;
 }
 

@@ -168,7 +168,8 @@ QMenu* CRenderWnd::create_context_menu(QWidget* parent) {
         action->setObjectName(QString::number(id));
         connect(action, &QAction::triggered, this, [this, id] { run_command(id); });
     };
-    add(kCmdShaded, "Smooth & Highlight");
+    // A lone "&" would mark the space after it as the shortcut and vanish from the label.
+    add(kCmdShaded, "Smooth && Highlight");
     add(kCmdWireFrame, "WireFrame");
     add(kCmdPoints, "Points");
     menu->addSeparator();

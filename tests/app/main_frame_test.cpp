@@ -1,8 +1,11 @@
 // The main window as a user meets it: menus, toolbar, options bar, panes and splitter.
 
 #include <QAction>
+#include <QApplication>
 #include <QDockWidget>
+#include <QFontMetricsF>
 #include <QMenuBar>
+#include <QSplashScreen>
 #include <QSplitter>
 #include <QSurfaceFormat>
 #include <QTest>
@@ -116,6 +119,36 @@ private slots:
         QCOMPARE(frame.action(kCmdExpandAll)->toolTip(), QString("Expand All Option Dialogs"));
         rollup->remove_all_pages();
         QCOMPARE(rollup->page_count(), 0);
+    }
+
+    void splashShowsItsWholeSubtitle() {
+        CMainFrame frame(true);
+        QSplashScreen* splash = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* found = qobject_cast<QSplashScreen*>(widget)) splash = found;
+        }
+        QVERIFY(splash != nullptr);
+        const QImage image = splash->pixmap().toImage();
+        // The subtitle, in the splash's 11-point font, starts 30 pixels in; its last letter
+        // must show, however wide the font sets it, as long as it fits the splash.
+        const QString subtitle = "Scene modeller and photon-mapping ray tracer";
+        QFont font = QApplication::font();
+        font.setPointSize(11);
+        const QFontMetricsF metrics(font, splash);
+        const double text_end = 30 + metrics.horizontalAdvance(subtitle);
+        QVERIFY2(text_end < image.width() - 30, qPrintable(QString::number(text_end)));
+        // The rightmost near-white pixel of the subtitle's band.
+        int rightmost = -1;
+        for (int y = 118; y < 166; ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 200 && c.green() > 200 && c.blue() > 200)
+                    rightmost = std::max(rightmost, x);
+            }
+        }
+        QVERIFY2(rightmost >= text_end - metrics.averageCharWidth(),
+                 qPrintable(QString("ink ends at %1, text at %2").arg(rightmost).arg(text_end)));
+        splash->close();
     }
 
     void recentFilesKeepTheLastFour() {
