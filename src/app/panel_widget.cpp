@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -36,10 +37,10 @@ struct ControlFactory {
 QWidget* make_edit(const Field& field, PanelWidget& window) {
     auto* edit = new QLineEdit(&window);
     const int id = field.control_id;
-    QObject::connect(edit, &QLineEdit::editingFinished, &window, [&window, edit, id] {
-        edit->setModified(false);
-        window.report(id);
-    });
+    // Return reports at once; leaving the edit is caught by the window's focus filter.
+    QObject::connect(edit, &QLineEdit::returnPressed, &window,
+                     [&window, id] { window.report(id); });
+    edit->installEventFilter(&window);
     return edit;
 }
 
@@ -181,8 +182,42 @@ void PanelWidget::set_colour(int control_id, std::uint32_t colour) {
 void PanelWidget::focus(int control_id) {
     QWidget* target = control(control_id);
     if (target == nullptr) return;
+    // The message box that refused the value may have left no window active (a display without
+    // a window manager gives nothing back): without an active window the control would never
+    // have the focus, so it would never lose it, and what is typed next would never be read.
+    if (!target->window()->isActiveWindow()) target->window()->activateWindow();
     target->setFocus(Qt::OtherFocusReason);
-    if (auto* edit = qobject_cast<QLineEdit*>(target)) edit->selectAll();
+    if (auto* edit = qobject_cast<QLineEdit*>(target)) {
+        edit->selectAll();
+        // The refused text is still an edit to read: the next focus loss reads it again.
+        edit->setModified(true);
+    }
+}
+
+bool PanelWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut) {
+        auto* edit = qobject_cast<QLineEdit*>(watched);
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        // A box or menu opening over the window takes the focus only for a while.
+        const bool leaves = reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+        if (edit != nullptr && leaves && !quiet_ && edit->isModified()) {
+            const int id = edit->objectName().toInt();
+            // Read once the focus has moved on, so that a message box shown for a bad value
+            // does not run inside the focus change; unless the panel has read it meanwhile.
+            QPointer<QLineEdit> left = edit;
+            QMetaObject::invokeMethod(
+                this,
+                [this, left, id] {
+                    if (left && left->isModified()) report(id);
+                },
+                Qt::QueuedConnection);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PanelWidget::mark_read(int control_id) {
+    if (auto* edit = qobject_cast<QLineEdit*>(control(control_id))) edit->setModified(false);
 }
 
 int PanelWidget::pending_control() const {
@@ -212,7 +247,10 @@ PanelWindowHandle::~PanelWindowHandle() {
 }
 
 std::string PanelWindowHandle::text(int id) const {
-    return widget_ ? widget_->text(id) : "";
+    if (!widget_) return "";
+    // The panel reads it now: the edit has no unread change left (a refusal marks it again).
+    widget_->mark_read(id);
+    return widget_->text(id);
 }
 void PanelWindowHandle::set_text(int id, const std::string& text) {
     if (widget_) widget_->set_text(id, text);

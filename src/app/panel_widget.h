@@ -1,9 +1,9 @@
 #pragma once
 // The editing window of an option panel, built from the panel's field table: one control per
 // field, made by the factory of the field's kind, plus the panel's push buttons. A control that
-// loses the focus after an edit, or is clicked, is reported to the panel, which reads every
-// control and writes into its item. Each control's objectName is its id, the window's "dlg"
-// and the template id.
+// loses the focus after an edit (every time, until the panel accepts what it holds), or is
+// clicked, is reported to the panel, which reads every control and writes into its item. Each
+// control's objectName is its id, the window's "dlg" and the template id.
 
 #include <QPointer>
 #include <QPushButton>
@@ -52,9 +52,13 @@ public:
     void set_combo_index(int control_id, int index);
     std::uint32_t colour(int control_id) const;
     void set_colour(int control_id, std::uint32_t colour);
+    // Gives the focus back to a control whose value was refused (activating its window first)
+    // and keeps an edit's text marked as not yet read.
     void focus(int control_id);
-    // The first edit typed into and not reported yet; 0 for none.
+    // The first edit typed into and not read yet; 0 for none.
     int pending_control() const;
+    // The panel has read the control: an edit's change is no longer pending.
+    void mark_read(int control_id);
 
     // While quiet, the controls report nothing (the window is being taken off its page).
     void set_quiet(bool quiet) { quiet_ = quiet; }
@@ -63,6 +67,10 @@ public:
     // dropped.
     void report(int control_id);
     void press(int control_id);
+
+protected:
+    // An edit that loses the focus with an unread change is reported once the focus has moved.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     scene::ItemPanel& panel_;

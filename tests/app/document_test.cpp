@@ -5,11 +5,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <algorithm>
 #include <cmath>
@@ -19,9 +22,12 @@
 #include "app/object_tree_dialog.h"
 #include "app/quorvane_app.h"
 #include "app/quorvane_doc.h"
+#include "app/quorvane_view.h"
 #include "app/rollup.h"
 #include "engine/core/engine.h"
+#include "engine/meshes/primitive_meshes.h"
 #include "engine/scene/scene_selector.h"
+#include "engine/view/camera.h"
 #include "framework/messages.h"
 #include "gui_test_main.h"
 #include "scene/gen_scene.h"
@@ -56,6 +62,69 @@ float farthest_x(engine::KMeshTorus& torus) {
     for (std::size_t i = 0; i < v.size(); i += 3) result = std::max(result, std::abs(v[i]));
     return result;
 }
+
+// Where a world point shows in a pane, in window pixels, worked out from the pane's camera.
+QPointF project(CRenderWnd* window, const engine::KVector& p) {
+    const engine::KCamera& camera = *window->camera();
+    const engine::KMatrix c = camera.projection_matrix() * camera.view_matrix();
+    const double x = c[0] * p.x + c[4] * p.y + c[8] * p.z + c[12];
+    const double y = c[1] * p.x + c[5] * p.y + c[9] * p.z + c[13];
+    const double w = c[3] * p.x + c[7] * p.y + c[11] * p.z + c[15];
+    return {(x / w + 1) / 2 * window->width(),
+            window->height() - (y / w + 1) / 2 * window->height()};
+}
+
+bool near_colour(QRgb rgb, int r, int g, int b, int tolerance = 2) {
+    return std::abs(qRed(rgb) - r) <= tolerance && std::abs(qGreen(rgb) - g) <= tolerance &&
+           std::abs(qBlue(rgb) - b) <= tolerance;
+}
+
+// Some pixel within radius of at has the colour.
+bool colour_near(const QImage& image, QPoint at, int r, int g, int b, int radius = 2) {
+    for (int dy = -radius; dy <= radius; ++dy) {
+        for (int dx = -radius; dx <= radius; ++dx) {
+            const QPoint p = at + QPoint(dx, dy);
+            if (image.rect().contains(p) && near_colour(image.pixel(p), r, g, b)) return true;
+        }
+    }
+    return false;
+}
+
+QString describe(const QImage& image, QPoint at) {
+    const QRgb rgb = image.pixel(at);
+    return QString("(%1, %2) is %3 %4 %5")
+        .arg(at.x())
+        .arg(at.y())
+        .arg(qRed(rgb))
+        .arg(qGreen(rgb))
+        .arg(qBlue(rgb));
+}
+
+// Types into the edit the user is typing in, and leaves it with Tab.
+void type_and_leave(QLineEdit* edit, const QString& text) {
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Tab);
+}
+
+// Records every message and, as the message box does, shows a modal window over the active one
+// until it has been seen.
+class ModalMessageRecorder {
+public:
+    ModalMessageRecorder()
+        : previous_(framework::set_message_handler([this](const std::string& text) {
+              texts.push_back(text);
+              QDialog box(QApplication::activeWindow());
+              box.setModal(true);
+              QTimer::singleShot(20, &box, &QDialog::accept);
+              box.exec();
+          })) {}
+    ~ModalMessageRecorder() { framework::set_message_handler(std::move(previous_)); }
+
+    std::vector<std::string> texts;
+
+private:
+    framework::MessageHandler previous_;
+};
 
 }  // namespace
 
@@ -272,6 +341,149 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), big);
         QCOMPARE(QApplication::focusWidget()->objectName(), QString("1026"));
         QCOMPARE(torus->torus().major_radius(), 0.5f);
+    }
+
+    // The sequence a user hit: "abc" and Tab in Small Radius (refused), then "0.1" and Tab,
+    // then another bad value. Every message comes through the recorder, which opens and
+    // closes a modal window as the message box does; on a display without a window manager
+    // that leaves no window active, as the box leaves it.
+    void everyEditAfterARefusedValueIsReadAgain() {
+        ModalMessageRecorder recorder;
+        frame()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame()));
+        auto* torus = static_cast<scene::EngGenTorus*>(create(kCmdTorus));
+        click_select({torus});
+        QLineEdit* small = control<QLineEdit>("dlg156", "1025");
+        QTRY_VERIFY(small->isVisible());
+        QTest::mouseClick(small, Qt::LeftButton);
+        QTRY_COMPARE(QApplication::focusWidget(), small);
+        small->selectAll();
+
+        type_and_leave(small, "abc");
+        QTRY_COMPARE(recorder.texts, std::vector<std::string>{"Please enter a number."});
+        // The refused edit has the focus back, its text selected so that typing replaces it.
+        QTRY_COMPARE(QApplication::focusWidget(), small);
+        QCOMPARE(small->selectedText(), QString("abc"));
+        QCOMPARE(torus->torus().minor_radius(), 0.3f);
+
+        type_and_leave(small, "0.1");
+        QCOMPARE(small->text(), QString("0.1"));
+        QTRY_COMPARE(torus->torus().minor_radius(), 0.1f);
+        QCOMPARE(recorder.texts.size(), std::size_t(1));
+
+        // A second bad value is refused aloud too, and the torus keeps 0.1.
+        QTest::mouseClick(small, Qt::LeftButton);
+        QTRY_COMPARE(QApplication::focusWidget(), small);
+        small->selectAll();
+        type_and_leave(small, "wide");
+        QTRY_COMPARE(recorder.texts.size(), std::size_t(2));
+        QCOMPARE(recorder.texts[1], std::string("Please enter a number."));
+        QTRY_COMPARE(QApplication::focusWidget(), small);
+        QCOMPARE(torus->torus().minor_radius(), 0.1f);
+        type_and_leave(small, "0.25");
+        QTRY_COMPARE(torus->torus().minor_radius(), 0.25f);
+        QCOMPARE(recorder.texts.size(), std::size_t(2));
+        // Each value was read once: no message comes late.
+        QTest::qWait(50);
+        QCOMPARE(recorder.texts.size(), std::size_t(2));
+    }
+
+    CRenderWnd* pane(int row, int column) { return frame()->view(row, column)->render_window(); }
+    engine::KEntityList selected() { return selection().selected(); }
+
+    // From the toolbar to the pixels, with the mouse and the keyboard only: the Torus button
+    // makes a torus, a click on it in the perspective pane shows its panels in the Options bar,
+    // a new Big Radius typed there rebuilds it, and the panes draw the bigger torus and its
+    // brackets.
+    void aTorusMadeFromTheToolbarIsPickedEditedAndRedrawn() {
+        CRenderWnd* perspective = pane(1, 1);
+        CRenderWnd* left = pane(1, 0);
+        // On the tube's centre line at φ = −45° once the big radius is 1 (well outside the
+        // default tube, which spans radii 0.2 to 0.8, and clear of the grid lines).
+        const engine::KVector tube{0.7071f, 0.7071f, 0};
+        const QImage before = perspective->grabFramebuffer();
+        const QPoint at_tube = project(perspective, tube).toPoint();
+        QVERIFY2(near_colour(before.pixel(at_tube), 128, 128, 128),
+                 qPrintable(describe(before, at_tube)));
+
+        QWidget* button = frame()->main_toolbar()->widgetForAction(frame()->action(kCmdTorus));
+        QVERIFY(button != nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(scene().items().size(), std::size_t(1));
+        auto* torus = static_cast<scene::EngGenTorus*>(scene().items().back().get());
+
+        perspective->grabFramebuffer();
+        QTest::mouseClick(perspective, Qt::LeftButton, {},
+                          project(perspective, {0, 0, 0}).toPoint());
+        QCOMPARE(selected(), engine::KEntityList{torus->entity()});
+        QCOMPARE(page_titles(rollup()), (QStringList{"CTorusOptions", "CObjPhotonDlg",
+                                                     "CObjectOptions", "CObjMaterialDlg"}));
+        QLineEdit* big = control<QLineEdit>("dlg156", "1026");
+        QTRY_VERIFY(big->isVisible());
+        QCOMPARE(big->text(), QString("0.5"));
+
+        QTest::mouseClick(big, Qt::LeftButton);
+        QTest::keyClick(big, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(big, "1");
+        QTest::keyClick(big, Qt::Key_Return);
+        QCOMPARE(torus->torus().major_radius(), 1.0f);
+
+        const QImage after = perspective->grabFramebuffer();
+        const QRgb lit = after.pixel(at_tube);
+        // The lit yellow of the torus: red and green well above blue.
+        QVERIFY2(qRed(lit) > qBlue(lit) + 40 && qGreen(lit) > qBlue(lit) + 40,
+                 qPrintable(describe(after, at_tube)));
+        // The brackets frame the bigger torus: radius 1.3 reaches y = ±1.3·sin 72°, the tube
+        // z = ±0.3·sin 72°; the bracket at that corner runs down 0.3 of the height. The Left
+        // pane shows y across and z up.
+        const QImage side = left->grabFramebuffer();
+        const float y_edge = 1.3f * 0.9510565f, z_top = 0.3f * 0.9510565f;
+        for (const engine::KVector& p :
+             {engine::KVector{0, y_edge, z_top - 0.1f}, engine::KVector{0, -y_edge, -z_top + 0.1f},
+              engine::KVector{0, y_edge - 0.3f, z_top}}) {
+            const QPoint on_bracket = project(left, p).toPoint();
+            QVERIFY2(colour_near(side, on_bracket, 255, 255, 255, 1),
+                     qPrintable(describe(side, on_bracket)));
+        }
+    }
+
+    // The pixel of the last selecting click is not held against a click in another pane, nor
+    // after Delete or New.
+    void aClickAtTheSamePixelPicksAgainAfterDeleteNewOrInAnotherPane() {
+        CRenderWnd* top = pane(0, 0);
+        top->grabFramebuffer();
+        const QPoint centre = project(top, {0, 0, 0}).toPoint();
+
+        scene::EngGenItem* first = create(kCmdSphere);
+        QTest::mouseClick(top, Qt::LeftButton, {}, centre);
+        QCOMPARE(selected(), engine::KEntityList{first->entity()});
+        frame()->action(kCmdDelete)->trigger();
+        scene::EngGenItem* second = create(kCmdSphere);
+        QTest::mouseClick(top, Qt::LeftButton, {}, centre);
+        QCOMPARE(selected(), engine::KEntityList{second->entity()});
+
+        frame()->action(kCmdFileNew)->trigger();
+        top->grabFramebuffer();
+        scene::EngGenItem* third = create(kCmdSphere);
+        QTest::mouseClick(top, Qt::LeftButton, {}, centre);
+        QCOMPARE(selected(), engine::KEntityList{third->entity()});
+
+        // Two spheres at x = ∓0.7: Top shows x to the right, Front (looking along −y) to the
+        // left, so one pixel left of centre lands on the first in Top and on the second in Front.
+        frame()->action(kCmdFileNew)->trigger();
+        CRenderWnd* front = pane(0, 1);
+        top->grabFramebuffer();
+        front->grabFramebuffer();
+        scene::EngGenItem* west = create(kCmdSphere);
+        scene::EngGenItem* east = create(kCmdSphere);
+        west->entity()->transforms().push(engine::KMatrix::translation(-0.7f, 0, 0));
+        east->entity()->transforms().push(engine::KMatrix::translation(0.7f, 0, 0));
+        const QPoint left_of_centre = project(top, {-0.7f, 0, 0}).toPoint();
+        QVERIFY(std::abs(project(front, {0.7f, 0, 0}).toPoint().x() - left_of_centre.x()) < 10);
+        QTest::mouseClick(top, Qt::LeftButton, {}, left_of_centre);
+        QCOMPARE(selected(), engine::KEntityList{west->entity()});
+        QTest::mouseClick(front, Qt::LeftButton, {}, left_of_centre);
+        QCOMPARE(selected(), engine::KEntityList{east->entity()});
     }
 
     void checkBoxesWriteIntoTheObject() {

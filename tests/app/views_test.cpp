@@ -5,8 +5,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QKeySequence>
 #include <QMenu>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -171,6 +173,34 @@ double units_per_pixel(CRenderWnd* window) {
     return 2.0 * half_height / window->viewport()->pixel_rect().height;
 }
 
+// A menu entry as the menu shows it: "&&" is a literal "&", a single "&" marks the shortcut
+// letter and is not shown.
+QString shown_text(const QAction* action) {
+    const QString text = action->text();
+    QString shown;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size()) ++i;
+        shown += text[i];
+    }
+    return shown;
+}
+
+// The handle scale a pane's own camera calls for, worked out here: an orthographic pane shows
+// ±tan(fov / 2)·near up and down, and the handles are half of the smaller half-side; a
+// perspective one keeps 0.1 × depth + 0.5.
+double expected_handle_scale(CRenderWnd* window, const KVector& centre) {
+    const engine::KCamera& camera = *window->camera();
+    const engine::KPixelRect rect = window->viewport()->pixel_rect();
+    if (camera.projection_kind() == engine::kOrthographic) {
+        const double half_height =
+            std::tan(camera.field_of_view() * M_PI / 360.0) * camera.near_distance();
+        return 0.5 * half_height * std::min(1.0, double(rect.width) / rect.height);
+    }
+    const KVector d = engine::normalise(camera.direction());
+    const KVector to_centre = centre - camera.position();
+    return 0.1 * (d.x * to_centre.x + d.y * to_centre.y + d.z * to_centre.z) + 0.5;
+}
+
 const engine::KMatrix& last_matrix(engine::KEntity* entity) {
     return entity->transforms().at(entity->transforms().count() - 1);
 }
@@ -316,8 +346,12 @@ private slots:
         // it (world +z), a quarter turn anticlockwise about +y.
         const QPointF exact = project(front, {0, 0, 0});
         const QPoint centre = exact.toPoint();
-        const QPoint from = centre + QPoint(10, 0), to = centre + QPoint(0, -10);
-        drag(front, from, {centre + QPoint(9, -5), to});
+        // Within the y tip: a cube of edge 0.2·s, s as this pane sizes the handles.
+        const int reach = int(0.06 * expected_handle_scale(front, {0, 0, 0}) /
+                              units_per_pixel(front));
+        QVERIFY(reach >= 4);
+        const QPoint from = centre + QPoint(reach, 0), to = centre + QPoint(0, -reach);
+        drag(front, from, {centre + QPoint(reach - 1, -reach / 2), to});
         QCOMPARE(tool->axis(), int(engine::KTool::kAxisY));
         // The angle the pointer swept about the centre, as seen on the screen.
         const QPointF a = from - exact, b = to - exact;
@@ -429,6 +463,78 @@ private slots:
         QVERIFY(colour_near(image, pixel(front, tip), 255, 0, 0, 1));
     }
 
+    // Selecting in the Top pane, whose camera stands 20 units away, must not blow the handles
+    // up in the other panes: each pane draws them at its own size, inside its picture, and
+    // they can be dragged there.
+    void handlesFitAndCanBeGrabbedInEveryPane() {
+        Modeller m;
+        auto* sphere = m.add<engine::KMeshSphere>();
+        QVERIFY(m.show());
+        CRenderWnd* top = m.pane(0, 0);
+        frame_of(top);
+        QTest::mouseClick(top, Qt::LeftButton, {}, pixel(top, {0.1f, 0.1f, 0}));
+        QCOMPARE(m.selector->selected(), engine::KEntityList{sphere});
+        const struct {
+            const char* tip;
+            KVector axis;
+            int r, g, b;
+        } tips[] = {
+            {"x", {1, 0, 0}, 255, 0, 0}, {"y", {0, 1, 0}, 0, 255, 0}, {"z", {0, 0, 1}, 0, 0, 255}};
+        for (int i = 0; i < 4; ++i) {
+            CRenderWnd* window = m.pane(i / 2, i % 2);
+            const QImage image = frame_of(window);
+            const double s = expected_handle_scale(window, {0, 0, 0});
+            for (const auto& tip : tips) {
+                // A tip pointing at the viewer hides behind the centre; the others show.
+                const KVector at = float(s) * tip.axis;
+                const KVector seen_from = window->camera()->position();
+                if (engine::length(engine::cross(engine::normalise(seen_from), tip.axis)) < 0.1f)
+                    continue;
+                const QPoint p = pixel(window, at);
+                const QString where =
+                    QString("%1 tip in pane %2: %3").arg(tip.tip).arg(i).arg(describe(image, p));
+                QVERIFY2(image.rect().adjusted(5, 5, -5, -5).contains(p), qPrintable(where));
+                QVERIFY2(colour_near(image, p, tip.r, tip.g, tip.b, 1), qPrintable(where));
+            }
+        }
+        // Drag the z tip up in the Front pane: the sphere follows along z only.
+        CRenderWnd* front = m.pane(0, 1);
+        const std::size_t before = sphere->transforms().count();
+        const QPoint start = pixel(front, {0, 0, float(expected_handle_scale(front, {0, 0, 0}))});
+        drag(front, start, {start + QPoint(2, -15), start + QPoint(0, -30)});
+        QCOMPARE(sphere->transforms().count(), before + 1);
+        const engine::KMatrix& moved = last_matrix(sphere);
+        QVERIFY2(std::fabs(moved[14] - 30 * units_per_pixel(front)) < 0.02,
+                 qPrintable(QString::number(moved[14])));
+        QCOMPARE(moved[12], 0.0f);
+        QCOMPARE(moved[13], 0.0f);
+    }
+
+    void spotAndCameraGlyphsDrawInTheirOwnColour() {
+        Modeller m;
+        // Drawn first, the lit yellow sphere leaves its material behind.
+        m.add<engine::KMeshSphere>({-1.2f, 0.6f, 0});
+        m.add<engine::KMeshSpotLight>();
+        // The boxes are what the user moves: 4 units in a box's own space (scaled by 0.2) put
+        // its target box at (0.8, −0.8, −0.5).
+        auto* camera_glyph = m.add<engine::KMeshCamera>();
+        camera_glyph->target_box().transforms().push(engine::KMatrix::translation(4, -4, 0));
+        QVERIFY(m.show());
+        CRenderWnd* perspective = m.pane(1, 1);
+        const QImage image = frame_of(perspective);
+        // On the top faces of the target boxes (0.2 wide at z = −0.5), beside the black segment
+        // that joins the box centres.
+        for (const KVector& p : {KVector{0.05f, -0.05f, -0.4f}, KVector{0.85f, -0.85f, -0.4f}}) {
+            const QPoint at = pixel(perspective, p);
+            QVERIFY2(close_to(image.pixel(at), 255, 255, 255), qPrintable(describe(image, at)));
+        }
+        // And in a wireframe pane after the sphere, the box edges are white lines.
+        CRenderWnd* front = m.pane(0, 1);
+        const QImage wire = frame_of(front);
+        const QPoint edge = pixel(front, {0.1f, 0, -0.45f});
+        QVERIFY2(colour_near(wire, edge, 255, 255, 255, 1), qPrintable(describe(wire, edge)));
+    }
+
     void thePointLightGlyphIsWireframeInAShadedPane() {
         Modeller m;
         m.add<engine::KMeshLight>({0, 0, 0.5f});
@@ -466,8 +572,10 @@ private slots:
         QStringList entries;
         for (QAction* action : menu->actions())
             entries << (action->isSeparator() ? QString("|")
-                                              : action->objectName() + " " + action->text());
+                                              : action->objectName() + " " + shown_text(action));
         QStringList expected{"163 Smooth & Highlight", "164 WireFrame", "165 Points", "|"};
+        // The "&" is shown, not taken for a shortcut on the space after it.
+        QVERIFY(QKeySequence::mnemonic(menu->findChild<QAction*>("163")->text()).isEmpty());
         int id = CRenderWnd::kCmdFirstEngineCamera;
         for (const std::string& name : m.engine.cameras().names())
             expected << QString("%1 %2").arg(id++).arg(QString::fromStdString(name));
