@@ -1,21 +1,26 @@
 // The main window as a user meets it: menus, toolbar, options bar, panes and splitter.
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDockWidget>
 #include <QFontMetricsF>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QSplashScreen>
 #include <QSplitter>
 #include <QSurfaceFormat>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 #include "app/command_ids.h"
 #include "app/main_frame.h"
+#include "app/message_box.h"
 #include "app/quorvane_app.h"
 #include "app/quorvane_view.h"
 #include "app/rollup.h"
+#include "framework/messages.h"
 #include "gui_test_main.h"
 
 using namespace app;
@@ -149,6 +154,28 @@ private slots:
         QVERIFY2(rightmost >= text_end - metrics.averageCharWidth(),
                  qPrintable(QString("ink ends at %1, text at %2").arg(rightmost).arg(text_end)));
         splash->close();
+    }
+
+    // The real message box, closed with its OK button as a user would: it shows the text and
+    // leaves the main window active again.
+    void aMessageBoxShowsItsTextAndHandsTheActivationBack() {
+        CMainFrame frame(false);
+        frame.show();
+        frame.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        install_message_boxes();
+        QString shown;
+        QTimer::singleShot(0, [&shown] {
+            QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box != nullptr);
+            shown = box->text();
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        });
+        framework::show_message("Please enter a number.");
+        framework::set_message_handler({});
+        QCOMPARE(shown, QString("Please enter a number."));
+        QTRY_VERIFY(frame.isActiveWindow());
     }
 
     void recentFilesKeepTheLastFour() {
