@@ -197,9 +197,10 @@ void PanelWidget::focus(int control_id) {
 bool PanelWidget::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut) {
         auto* edit = qobject_cast<QLineEdit*>(watched);
-        const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        // A box or menu opening over the window takes the focus only for a while.
-        const bool leaves = reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+        // A menu opening over the window takes the focus only for a while, and so does the
+        // message box of a report under way.
+        const bool leaves =
+            static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason && !reporting_;
         if (edit != nullptr && leaves && !quiet_ && edit->isModified()) {
             const int id = edit->objectName().toInt();
             // Read once the focus has moved on, so that a message box shown for a bad value

@@ -388,6 +388,25 @@ private slots:
         QCOMPARE(recorder.texts.size(), std::size_t(2));
     }
 
+    void anEditIsReadWhenAnotherWindowTakesTheFocus() {
+        frame()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame()));
+        auto* torus = static_cast<scene::EngGenTorus*>(create(kCmdTorus));
+        click_select({torus});
+        QLineEdit* small = control<QLineEdit>("dlg156", "1025");
+        QTRY_VERIFY(small->isVisible());
+        QTest::mouseClick(small, Qt::LeftButton);
+        QTRY_COMPARE(QApplication::focusWidget(), small);
+        small->selectAll();
+        QTest::keyClicks(small, "0.2");
+        CObjectTreeDlg* tree = document()->object_tree_dialog();
+        frame()->action(kCmdObjectTree)->trigger();
+        tree->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(tree));
+        QTRY_COMPARE(torus->torus().minor_radius(), 0.2f);
+        QVERIFY(messages->messages().empty());
+    }
+
     CRenderWnd* pane(int row, int column) { return frame()->view(row, column)->render_window(); }
     engine::KEntityList selected() { return selection().selected(); }
 
