@@ -26,6 +26,10 @@ enum CommandId : int {
     kCmdAlignView = 181,
     kCmdImportIfs = 182,
     kCmdExpandAll = 2019,
+    kCmdFrameSelected = 2030,
+    kCmdFrameAll = 2031,
+    kCmdFrameSelectedAllPanes = 2032,
+    kCmdFrameAllAllPanes = 2033,
     kCmdCollapseAll = 2020,
     kCmdFileNew = 57600,
     kCmdFileOpen = 57601,
@@ -35,6 +39,7 @@ enum CommandId : int {
     kCmdAbout = 57664,
     kCmdExit = 57665,
     kCmdUndo = 57643,
+    kCmdRedo = 57644,
     kCmdViewToolbar = 59392,
     kCmdViewStatusBar = 59393,
 };

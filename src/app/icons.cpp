@@ -203,6 +203,25 @@ void draw_render(QPainter& p, bool quick) {
     }
 }
 
+// A curved arrow turning back (undo) or forward (redo).
+void draw_history(QPainter& p, bool forward) {
+    if (forward) {
+        p.translate(32, 0);
+        p.scale(-1, 1);
+    }
+    p.setPen(QPen(QColor(40, 90, 170), 3.0, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    QPainterPath path;
+    path.moveTo(9, 13);
+    path.cubicTo(QPointF(18, 7), QPointF(29, 12), QPointF(26, 22));
+    path.cubicTo(QPointF(24, 27), QPointF(19, 28), QPointF(15, 27));
+    p.drawPath(path);
+    p.setPen(QPen(QColor(40, 90, 170), 1.0));
+    p.setBrush(QColor(40, 90, 170));
+    const QPointF head[3] = {{3, 14}, {12, 6}, {13, 19}};
+    p.drawPolygon(head, 3);
+}
+
 }  // namespace
 
 QIcon command_icon(int command_id) {
@@ -226,6 +245,8 @@ QIcon command_icon(int command_id) {
         case kCmdSceneSettings: draw_settings(p); break;
         case kCmdRender: draw_render(p, false); break;
         case kCmdQuickRender: draw_render(p, true); break;
+        case kCmdUndo: draw_history(p, false); break;
+        case kCmdRedo: draw_history(p, true); break;
         default: return {};
     }
     return QIcon(pixmap);

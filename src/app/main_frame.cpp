@@ -41,6 +41,13 @@ CMainFrame::CMainFrame(bool show_splash, QWidget* parent) : QMainWindow(parent) 
     create_menus();
     create_toolbar();
     statusBar()->showMessage("Ready");
+    pointer_label_ = new QLabel(statusBar());
+    pointer_label_->setObjectName("pointerPosition");
+    pointer_label_->setMinimumWidth(220);
+    statusBar()->addPermanentWidget(pointer_label_);
+    tool_label_ = new QLabel("Move", statusBar());
+    tool_label_->setObjectName("activeTool");
+    statusBar()->addPermanentWidget(tool_label_);
     for (const char* indicator : {"CAP", "NUM", "SCRL"}) {
         auto* label = new QLabel(indicator, statusBar());
         label->setObjectName(QString("indicator") + indicator);
@@ -77,12 +84,22 @@ void CMainFrame::create_actions() {
     add_command(kCmdExit, "E&xit", "Quit Quorvane");
     add_command(kCmdImport3ds, "3DS File...", "Import cameras from a 3DS file");
     add_command(kCmdImportIfs, "IFS File...", "Import a mesh from an IFS file");
-    add_command(kCmdUndo, "&Undo", "Undo", QKeySequence::Undo);
+    add_command(kCmdUndo, "&Undo", "Undo the last action", QKeySequence::Undo);
+    add_command(kCmdRedo, "&Redo", "Redo the action undone last")
+        ->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     add_command(kCmdDelete, "Delete", "Delete the selected objects", QKeySequence::Delete);
     add_command(kCmdViewToolbar, "&Toolbar", "Show or hide the toolbar")->setCheckable(true);
     add_command(kCmdViewStatusBar, "&Status Bar", "Show or hide the status bar")->setCheckable(true);
     add_command(kCmdObjectTree, "Object Tree", "Show the objects tree");
     add_command(kCmdAlignView, "Align View", "Give the four panes equal sizes");
+    add_command(kCmdFrameSelected, "Frame Selected", "Fit the active pane to the selection",
+                QKeySequence(Qt::Key_F));
+    add_command(kCmdFrameAll, "Frame All", "Fit the active pane to the whole scene",
+                QKeySequence(Qt::Key_Home));
+    add_command(kCmdFrameSelectedAllPanes, "Frame Selected in All Panes",
+                "Fit every pane to the selection", QKeySequence(Qt::CTRL | Qt::Key_F));
+    add_command(kCmdFrameAllAllPanes, "Frame All in All Panes", "Fit every pane to the whole scene",
+                QKeySequence(Qt::CTRL | Qt::Key_Home));
     add_command(kCmdAbout, "&About Quorvane...", "Program information and version");
     add_command(kCmdSphere, "Sphere", "Create a sphere");
     add_command(kCmdTorus, "Torus", "Create a torus");
@@ -135,6 +152,7 @@ void CMainFrame::create_menus() {
 
     QMenu* edit = bar->addMenu("&Edit");
     edit->addAction(action(kCmdUndo));
+    edit->addAction(action(kCmdRedo));
     edit->addSeparator();
     edit->addAction(action(kCmdDelete));
 
@@ -143,6 +161,9 @@ void CMainFrame::create_menus() {
     view->addAction(action(kCmdViewStatusBar));
     view->addAction(action(kCmdObjectTree));
     view->addAction(action(kCmdAlignView));
+    view->addSeparator();
+    for (int id : {kCmdFrameSelected, kCmdFrameAll, kCmdFrameSelectedAllPanes, kCmdFrameAllAllPanes})
+        view->addAction(action(id));
 
     QMenu* help = bar->addMenu("&Help");
     help->addAction(action(kCmdAbout));
@@ -169,7 +190,7 @@ void CMainFrame::create_toolbar() {
     toolbar_ = addToolBar("Toolbar");
     toolbar_->setObjectName("179");
     toolbar_->setIconSize(QSize(32, 32));
-    const int layout[] = {kCmdSphere, kCmdBox,        kCmdTorus,       kCmdCylinder,     kCmdCone,          0,
+    const int layout[] = {kCmdUndo, kCmdRedo, 0, kCmdSphere, kCmdBox,        kCmdTorus,       kCmdCylinder,     kCmdCone,          0,
                           kCmdPointLight, kCmdSpotLight, 0,            kCmdTranslation,  kCmdRotation,      kCmdScale,
                           0,          kCmdAlignView,  kCmdMaterialEditor, 0,              kCmdSceneSettings, kCmdRender,
                           kCmdQuickRender};
@@ -186,6 +207,7 @@ void CMainFrame::create_options_bar() {
     options_bar_->setObjectName(QString::number(kOptionsBarId));
     auto* body = new QWidget(options_bar_);
     auto* column = new QVBoxLayout(body);
+    options_column_ = column;
     column->setContentsMargins(0, 0, 0, 0);
     auto* bar = new QToolBar(body);
     bar->setObjectName("optionsToolbar");
@@ -214,6 +236,7 @@ void CMainFrame::create_client() {
             auto* pane = new CQuorvaneView(names[i], modes[i], columns_[std::size_t(row)]);
             views_[std::size_t(i)] = pane;
             connect(pane, &CQuorvaneView::activated, this, &CMainFrame::set_active_view);
+            connect(pane, &CQuorvaneView::pointer_text, pointer_label_, &QLabel::setText);
         }
     }
     // Dragging one row's divider moves the other's, so the panes stay a grid.
@@ -234,11 +257,28 @@ void CMainFrame::set_command_handler(int command_id, std::function<void()> handl
     update_command_states();
 }
 
+void CMainFrame::set_command_state_source(int command_id, std::function<bool()> enabled) {
+    state_sources_[command_id] = std::move(enabled);
+    update_command_states();
+}
+
 void CMainFrame::update_command_states() {
     for (const auto& [id, action] : actions_) {
         const auto handler = handlers_.find(id);
-        action->setEnabled(handler != handlers_.end() && handler->second != nullptr);
+        bool enabled = handler != handlers_.end() && handler->second != nullptr;
+        const auto source = state_sources_.find(id);
+        if (enabled && source != state_sources_.end() && source->second) enabled = source->second();
+        action->setEnabled(enabled);
     }
+}
+
+void CMainFrame::add_options_header(QWidget* widget) {
+    // Below the Options bar's own toolbar, above the pages.
+    options_column_->insertWidget(1, widget);
+}
+
+void CMainFrame::show_tool_status(const QString& tool) {
+    tool_label_->setText(tool);
 }
 
 void CMainFrame::set_active_view(CQuorvaneView* view) {

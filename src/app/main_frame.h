@@ -14,6 +14,9 @@ class QMenu;
 class QSplitter;
 class QToolBar;
 
+class QLabel;
+class QVBoxLayout;
+
 namespace app {
 
 class CQuorvaneView;
@@ -28,7 +31,13 @@ public:
     QAction* action(int command_id) const;
     // Installs the handler of a command; commands without a handler show disabled.
     void set_command_handler(int command_id, std::function<void()> handler);
+    // Whether a command with a handler can run now (Undo with nothing to undo cannot).
+    void set_command_state_source(int command_id, std::function<bool()> enabled);
     void update_command_states();
+    // The status bar's report of the active tool ("Move", "Rotate", "Scale").
+    void show_tool_status(const QString& tool);
+    QLabel* pointer_label() const { return pointer_label_; }
+    QLabel* tool_label() const { return tool_label_; }
 
     // Panes in row order: "Top", "Front", "Left", "Prespective".
     CQuorvaneView* view(int row, int column) const { return views_[std::size_t(row * 2 + column)]; }
@@ -36,6 +45,8 @@ public:
     void set_active_view(CQuorvaneView* view);
 
     RollupCtrl* rollup() const { return rollup_; }
+    // Puts a widget on top of the Options bar, above the option pages.
+    void add_options_header(QWidget* widget);
     QDockWidget* options_bar() const { return options_bar_; }
     QToolBar* main_toolbar() const { return toolbar_; }
 
@@ -60,13 +71,17 @@ private:
     void show_about();
     QAction* add_command(int id, const QString& text, const QString& tip, const QKeySequence& shortcut = {});
 
+    QLabel* pointer_label_ = nullptr;
+    QLabel* tool_label_ = nullptr;
     std::map<int, QAction*> actions_;
     std::map<int, std::function<void()>> handlers_;
+    std::map<int, std::function<bool()>> state_sources_;
     std::array<CQuorvaneView*, 4> views_{};
     CQuorvaneView* active_view_ = nullptr;
     QSplitter* rows_ = nullptr;
     std::array<QSplitter*, 2> columns_{};
     RollupCtrl* rollup_ = nullptr;
+    QVBoxLayout* options_column_ = nullptr;
     QDockWidget* options_bar_ = nullptr;
     QToolBar* toolbar_ = nullptr;
     QMenu* recent_menu_ = nullptr;

@@ -27,6 +27,7 @@ CQuorvaneApp::CQuorvaneApp(bool show_splash) : frame_(std::make_unique<CMainFram
     frame_->set_recent_files(recent_files());
     g_main_window = frame_.get();
     install_tool_commands(*frame_);
+    install_view_commands(*frame_);
     document_ = std::make_unique<CQuorvaneDoc>(frame_.get());
     connect_views();
     document_->on_new_document();

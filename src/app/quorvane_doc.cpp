@@ -1,11 +1,15 @@
 #include "app/quorvane_doc.h"
 
 #include "app/command_ids.h"
+#include "app/document_commands.h"
+#include "app/quorvane_view.h"
 #include "app/main_frame.h"
+#include "app/object_page.h"
 #include "app/object_tree_dialog.h"
 #include "app/option_panel_host.h"
 #include "app/quorvane_app.h"
 #include "engine/core/engine.h"
+#include "scene/gen_scene.h"
 
 namespace app {
 
@@ -57,13 +61,23 @@ CQuorvaneDoc::CQuorvaneDoc(CMainFrame* frame, QObject* parent)
       host_(std::make_unique<RollupPanelHost>(frame->rollup())),
       container_(std::make_unique<scene::OptionPanelContainer>(*host_)),
       windows_(std::make_unique<Windows>(*this)),
-      core_(std::make_unique<scene::SceneDocument>(*windows_)) {
-    tree_dialog_->hide();
+      core_(std::make_unique<scene::SceneDocument>(*windows_)),
+      undo_stack_(new QUndoStack(this)) {
+    install_tree_dock();
+    install_object_page();
     install_commands();
+    install_history();
 }
 
 CQuorvaneDoc::~CQuorvaneDoc() {
-    // The items (and their panels' windows) go while the frame's windows still stand.
+    if (listened_engine_ != nullptr && listened_engine_ == engine::KEngine::current())
+        listened_engine_->remove_redraw_listener(this);
+    listened_engine_ = nullptr;
+    scene::ItemPanel::set_edit_listener(nullptr);
+    CRenderWnd::set_drag_recorder({});
+    // Items the history holds go before the engine their entities were named in; then the
+    // items (and their panels' windows) while the frame's windows still stand.
+    undo_stack_->clear();
     core_.reset();
     delete tree_dialog_.data();
 }
@@ -92,8 +106,148 @@ void CQuorvaneDoc::install_commands() {
     frame_->set_command_handler(kCmdFileNew, [this] { on_new_document(); });
 }
 
+void CQuorvaneDoc::install_tree_dock() {
+    tree_dock_ = new QDockWidget("Objects Tree", frame_);
+    tree_dock_->setObjectName("objectTreeDock");
+    tree_dialog_->setWindowFlags(Qt::Widget);
+    tree_dock_->setWidget(tree_dialog_);
+    frame_->addDockWidget(Qt::RightDockWidgetArea, tree_dock_);
+    // Beside the Options bar, both open.
+    frame_->splitDockWidget(frame_->options_bar(), tree_dock_, Qt::Horizontal);
+    tree_dock_->show();
+    tree_dialog_->show();
+    connect(tree_dialog_, &CObjectTreeDlg::selection_made, this, [this] { select_from_tree(); });
+    connect(tree_dialog_, &CObjectTreeDlg::rename_requested, this,
+            [this](scene::ItemTreeEntry* entry, const QString& name) {
+                rename_from_tree(entry, name);
+            });
+}
+
+void CQuorvaneDoc::install_object_page() {
+    object_page_ = new ObjectPage;
+    frame_->add_options_header(object_page_);
+    object_page_->hide();
+    connect(object_page_, &ObjectPage::placement_entered, this,
+            [this](const scene::Placement& placement) { place_selected(placement); });
+}
+
+void CQuorvaneDoc::redraw() {
+    refresh_object_page();
+}
+
+void CQuorvaneDoc::refresh_object_page() {
+    if (!object_page_) return;
+    const std::vector<scene::EngGenItem*> items = core_->selected_items();
+    if (items.size() != 1 || items.front()->entity() == nullptr) {
+        object_page_->hide();
+        return;
+    }
+    object_page_->show_placement(
+        scene::placement_of(items.front()->entity()->transforms().local()));
+    object_page_->show();
+}
+
+void CQuorvaneDoc::place_selected(const scene::Placement& placement) {
+    const std::vector<scene::EngGenItem*> items = core_->selected_items();
+    if (items.size() != 1 || items.front()->entity() == nullptr) return;
+    engine::KEntity* entity = items.front()->entity();
+    scene::TransformState before = scene::capture_transforms({entity});
+    // The typed placement is the whole of the object's local matrix.
+    scene::TransformState after{{entity, {scene::matrix_of(placement)}}};
+    if (scene::same_placement(before, after)) return;
+    scene::restore_transforms(after);
+    record(new TransformCommand(*this, QString("Place %1").arg(QString::fromStdString(entity->name())),
+                                std::move(before), std::move(after)));
+    run_recorded([] {});
+}
+
+void CQuorvaneDoc::select_from_tree() {
+    engine::KSceneSelector* selection = core_->selection();
+    if (selection == nullptr || !tree_dialog_) return;
+    selection->clear();
+    for (scene::ItemTreeEntry* entry : tree_dialog_->selected_entries()) {
+        if (entry->item != nullptr) selection->add(entry->item->entity());
+    }
+    selection->forget_last_press();
+    selection->notify(selection->selected().empty() ? "DeSelection" : "Selection");
+    if (!selection->selected().empty()) selection->apply_requested_tool();
+    windows_->update_all_views(scene::kHintRedraw);
+}
+
+void CQuorvaneDoc::rename_from_tree(scene::ItemTreeEntry* entry, const QString& name) {
+    scene::EngGenItem* item = entry->item;
+    if (item == nullptr || item->entity() == nullptr) return;
+    const std::string old_name = item->entity()->name();
+    if (core_->rename_item(*item, name.toStdString()) && item->entity()->name() != old_name) {
+        record(new RenameCommand(*this, *item, old_name, item->entity()->name()));
+    } else {
+        // Refused: the node shows the name the object kept.
+        tree_dialog_->set_text(entry->node, item->entity()->name());
+    }
+}
+
+void CQuorvaneDoc::install_history() {
+    frame_->set_command_handler(kCmdUndo, [this] { undo_stack_->undo(); });
+    frame_->set_command_handler(kCmdRedo, [this] { undo_stack_->redo(); });
+    frame_->set_command_state_source(kCmdUndo, [this] { return undo_stack_->canUndo(); });
+    frame_->set_command_state_source(kCmdRedo, [this] { return undo_stack_->canRedo(); });
+    QPointer<CMainFrame> frame = frame_;
+    auto refresh = [frame] {
+        if (frame) frame->update_command_states();
+    };
+    connect(undo_stack_, &QUndoStack::canUndoChanged, this, refresh);
+    connect(undo_stack_, &QUndoStack::canRedoChanged, this, refresh);
+    // The menu names the step it would take back or do again.
+    connect(undo_stack_, &QUndoStack::undoTextChanged, this, [frame](const QString& text) {
+        if (frame) frame->action(kCmdUndo)->setText(text.isEmpty() ? "&Undo" : "&Undo " + text);
+    });
+    connect(undo_stack_, &QUndoStack::redoTextChanged, this, [frame](const QString& text) {
+        if (frame) frame->action(kCmdRedo)->setText(text.isEmpty() ? "&Redo" : "&Redo " + text);
+    });
+
+    scene::ItemPanel::set_edit_listener(
+        [this](scene::ItemPanel& panel, const scene::PanelValues& before, int) {
+            record(new PanelEditCommand(*this, panel, before));
+        });
+    CRenderWnd::set_drag_recorder([this](int kind, scene::TransformState before,
+                                         scene::TransformState after) {
+        tool_dragged(kind, std::move(before), std::move(after));
+    });
+}
+
+void CQuorvaneDoc::record(QUndoCommand* command) {
+    // The command's first redo does nothing: its action has already happened.
+    undo_stack_->push(command);
+}
+
+void CQuorvaneDoc::run_recorded(const std::function<void()>& step) {
+    step();
+    if (engine::KSceneSelector* selection = core_->selection()) {
+        // The handles follow what the step moved or took away.
+        if (selection->selected().empty()) {
+            selection->clear();
+        } else if (selection->active_tool() != nullptr && selection->active_tool()->active()) {
+            selection->apply_requested_tool();
+        }
+        selection->forget_last_press();
+    }
+    windows_->update_all_views(scene::kHintRedraw);
+}
+
+void CQuorvaneDoc::tool_dragged(int tool_kind, scene::TransformState before,
+                                scene::TransformState after) {
+    static const char* const names[] = {"Move", "Move", "Rotate", "Scale"};
+    const char* name = names[tool_kind >= 1 && tool_kind <= 3 ? tool_kind : 0];
+    record(new TransformCommand(*this, name, std::move(before), std::move(after)));
+}
+
 void CQuorvaneDoc::on_new_document() {
+    // New is no step of the history: it forgets it, before the items it holds lose their engine.
+    undo_stack_->clear();
     core_->new_document();
+    listened_engine_ = core_->engine();
+    if (listened_engine_ != nullptr) listened_engine_->add_redraw_listener(this);
+    refresh_object_page();
     attach_selection(core_->selection());
     set_title("Untitled");
     set_modified(false);
@@ -103,6 +257,7 @@ void CQuorvaneDoc::on_new_document() {
 
 void CQuorvaneDoc::set_modified(bool modified) {
     modified_ = modified;
+    if (!modified) undo_stack_->setClean();
 }
 
 void CQuorvaneDoc::set_title(const QString& title) {
@@ -118,20 +273,40 @@ void CQuorvaneDoc::attach_selection(engine::KSceneSelector* selector) {
 
 void CQuorvaneDoc::selection_changed(engine::KSceneSelector& selector, const std::string& what) {
     core_->forward_selection(selector, what);
+    refresh_object_page();
+    // The tree shows what the panes selected.
+    if (tree_dialog_ && core_->current_scene() != nullptr) {
+        std::vector<const scene::ItemTreeEntry*> entries;
+        for (engine::KEntity* entity : selector.selected()) {
+            if (const scene::ItemTreeEntry* entry = core_->current_scene()->entry_for(entity))
+                entries.push_back(entry);
+        }
+        tree_dialog_->show_selection(entries);
+    }
 }
 
 void CQuorvaneDoc::create(scene::ItemType type) {
-    core_->create_item(type);
+    static const char* const names[] = {"Sphere", "Torus", "Cone", "Cylinder", "Box",
+                                        "Point Light", "Spot Light", "Target Camera"};
+    scene::EngGenItem* item = core_->create_item(type, false);
+    if (item == nullptr) return;
+    record(new AddItemsCommand(*this, QString("Create %1").arg(names[int(type)]), {item}));
+    windows_->update_all_views(scene::kHintRedraw);
 }
 
 void CQuorvaneDoc::delete_selection() {
-    core_->delete_selection();
+    scene::DetachedItems taken = core_->delete_selection();
+    if (taken.empty()) return;
+    record(new DeleteItemsCommand(*this, "Delete", std::move(taken)));
 }
 
 void CQuorvaneDoc::show_object_tree() {
     if (!tree_dialog_) return;
+    if (tree_dock_) {
+        tree_dock_->show();
+        tree_dock_->raise();
+    }
     tree_dialog_->show();
-    tree_dialog_->raise();
 }
 
 }  // namespace app

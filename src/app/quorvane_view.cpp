@@ -1,14 +1,20 @@
 #include "app/quorvane_view.h"
 
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QRubberBand>
+#include <QWheelEvent>
+#include <cmath>
 #include <QOpenGLFunctions>
 #include <QPainter>
 #include <QVBoxLayout>
 
 #include "engine/render/gl_render_device.h"
 #include "engine/scene/scene_selector.h"
+#include "engine/scene/scene.h"
 #include "engine/view/camera.h"
+#include "engine/view/navigation.h"
 #include "engine/view/viewport.h"
 
 namespace app {
@@ -37,7 +43,16 @@ std::vector<CRenderWnd::NamedCamera> engine_cameras(engine::KEngine& engine) {
     return cameras;
 }
 
+CRenderWnd::DragRecorder& drag_recorder() {
+    static CRenderWnd::DragRecorder recorder;
+    return recorder;
+}
+
 }  // namespace
+
+void CRenderWnd::set_drag_recorder(DragRecorder recorder) {
+    drag_recorder() = std::move(recorder);
+}
 
 void CRenderWnd::set_camera_items_source(CameraItemsSource source) {
     camera_items_source() = std::move(source);
@@ -46,6 +61,15 @@ void CRenderWnd::set_camera_items_source(CameraItemsSource source) {
 CRenderWnd::CRenderWnd(CQuorvaneView* view) : QOpenGLWidget(view), view_(view) {
     setObjectName("1000");
     setMinimumSize(40, 40);
+    setMouseTracking(true);
+    band_ = new QRubberBand(QRubberBand::Rectangle, this);
+    band_->setObjectName("rubberBand");
+    label_ = new QLabel(this);
+    label_->setObjectName("cameraLabel");
+    label_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label_->setStyleSheet("QLabel { color: white; background: transparent; padding: 2px 4px; }");
+    label_->move(0, 0);
+    update_label();
 }
 
 CRenderWnd::~CRenderWnd() {
@@ -92,6 +116,8 @@ void CRenderWnd::release_engine() {
     }
     engine_->viewports().take(viewport_name_);
     engine_->remove_redraw_listener(this);
+    drag_before_.clear();
+    dragging_handle_ = false;
     engine_ = nullptr;
     target_ = nullptr;
     viewport_ = nullptr;
@@ -102,6 +128,8 @@ void CRenderWnd::release_engine() {
 
 void CRenderWnd::engine_destroyed() {
     // Everything the window held belonged to the engine and is going with it.
+    drag_before_.clear();
+    dragging_handle_ = false;
     engine_ = nullptr;
     target_ = nullptr;
     viewport_ = nullptr;
@@ -144,9 +172,20 @@ bool CRenderWnd::camera_exists(const engine::KCamera* camera) const {
 
 void CRenderWnd::switch_to_camera(engine::KCamera* camera, const std::string& name) {
     camera_ = camera;
+    update_label();
     if (viewport_ == nullptr) return;
     viewport_->camera = camera;
     viewport_->set_grid_axes_for(name);
+}
+
+QString CRenderWnd::camera_label() const {
+    return camera_ != nullptr ? QString::fromStdString(camera_->name()) : view_->camera_name();
+}
+
+void CRenderWnd::update_label() {
+    if (label_ == nullptr) return;
+    label_->setText(camera_label());
+    label_->adjustSize();
 }
 
 bool CRenderWnd::switch_to_camera(const std::string& name) {
@@ -163,24 +202,29 @@ void CRenderWnd::set_display_mode(int mode) {
 
 QMenu* CRenderWnd::create_context_menu(QWidget* parent) {
     auto* menu = new QMenu(parent);
-    auto add = [&](int id, const QString& text) {
+    const int mode = viewport_ != nullptr ? viewport_->display_mode : view_->display_mode();
+    auto add = [&](int id, const QString& text, bool checked) {
         QAction* action = menu->addAction(text);
         action->setObjectName(QString::number(id));
+        action->setCheckable(true);
+        action->setChecked(checked);
         connect(action, &QAction::triggered, this, [this, id] { run_command(id); });
     };
     // A lone "&" would mark the space after it as the shortcut and vanish from the label.
-    add(kCmdShaded, "Smooth && Highlight");
-    add(kCmdWireFrame, "WireFrame");
-    add(kCmdPoints, "Points");
+    add(kCmdShaded, "Smooth && Highlight", mode == CQuorvaneView::kShaded);
+    add(kCmdWireFrame, "WireFrame", mode == CQuorvaneView::kWireFrame);
+    add(kCmdPoints, "Points", mode == CQuorvaneView::kPoints);
     menu->addSeparator();
     if (engine::KEngine* engine = engine::KEngine::current()) {
         int i = 0;
         for (const NamedCamera& entry : engine_cameras(*engine))
-            add(kCmdFirstEngineCamera + i++, QString::fromStdString(entry.first));
+            add(kCmdFirstEngineCamera + i++, QString::fromStdString(entry.first),
+                entry.second == camera_);
     }
     int i = 0;
     for (const NamedCamera& entry : camera_items())
-        add(kCmdFirstDocumentCamera + i++, QString::fromStdString(entry.first));
+        add(kCmdFirstDocumentCamera + i++, QString::fromStdString(entry.first),
+            entry.second == camera_);
     return menu;
 }
 
@@ -252,29 +296,167 @@ void CRenderWnd::mousePressEvent(QMouseEvent* event) {
         menu->popup(event->globalPosition().toPoint());
         return;
     }
+    if (gesture_ != Gesture::none) return;  // one gesture at a time
+    const QPointF p = pixel_position(event);
+    press_pixel_ = last_pixel_ = p;
+    const Qt::KeyboardModifiers keys = event->modifiers();
+    const bool navigates = event->button() == Qt::MiddleButton ||
+                           (event->button() == Qt::LeftButton && (keys & Qt::AltModifier));
+    if (navigates) {
+        if (!bind_engine() || camera_ == nullptr) return;
+        // The perspective pane turns round its pivot; Shift pans it, and the flat panes pan.
+        const bool orbits =
+            camera_->projection_kind() == engine::kPerspective && !(keys & Qt::ShiftModifier);
+        gesture_ = orbits ? Gesture::orbit : Gesture::pan;
+        if (orbits) pivot_ = orbit_pivot();
+        return;
+    }
     if (event->button() != Qt::LeftButton) return;
     if (engine::KSceneSelector* selector = selector_for_event()) {
-        const QPointF p = pixel_position(event);
-        selector->press(float(p.x()), float(p.y()));
+        // Ctrl picks every object under the pointer, Shift adds or takes out the nearest one.
+        const int mode = (keys & Qt::ControlModifier)  ? engine::kPickAll
+                         : (keys & Qt::ShiftModifier) ? engine::kPickToggle
+                                                      : engine::kPickNearest;
+        band_mode_ = (keys & Qt::ShiftModifier) ? engine::kPickToggle : engine::kPickNearest;
+        scene::TransformState before = scene::capture_transforms(selector->selected());
+        selector->press(float(p.x()), float(p.y()), mode);
+        const engine::KTool* tool = selector->active_tool();
+        dragging_handle_ = tool != nullptr && tool->active() && tool->dragging();
+        if (dragging_handle_) drag_before_ = std::move(before);
+        gesture_ = Gesture::pick;
     }
 }
 
 void CRenderWnd::mouseReleaseEvent(QMouseEvent* event) {
+    const Gesture gesture = gesture_;
+    if (gesture == Gesture::pan || gesture == Gesture::orbit) {
+        if (event->buttons() == Qt::NoButton) gesture_ = Gesture::none;
+        return;
+    }
     if (event->button() != Qt::LeftButton) return;
+    gesture_ = Gesture::none;
+    if (gesture == Gesture::band) {
+        band_->hide();
+        if (engine::KSceneSelector* selector = selector_for_event()) {
+            const QPointF p = pixel_position(event);
+            selector->select_in_rectangle(float(press_pixel_.x()), float(press_pixel_.y()),
+                                          float(p.x()), float(p.y()), band_mode_);
+        }
+        return;
+    }
     if (engine::KSceneSelector* selector = selector_for_event()) {
         const QPointF p = pixel_position(event);
+        const engine::KTool* tool = selector->active_tool();
+        const int kind = tool != nullptr ? tool->kind() : engine::kToolMove;
         selector->release(float(p.x()), float(p.y()));
+        if (dragging_handle_) {
+            dragging_handle_ = false;
+            std::vector<engine::KEntity*> moved;
+            for (const auto& entry : drag_before_) moved.push_back(entry.first);
+            scene::TransformState after = scene::capture_transforms(moved);
+            // A click on a handle that moved nothing is no step of the history.
+            if (!scene::same_placement(drag_before_, after) && drag_recorder())
+                drag_recorder()(kind, std::move(drag_before_), std::move(after));
+            drag_before_.clear();
+        }
     }
 }
 
 void CRenderWnd::mouseMoveEvent(QMouseEvent* event) {
+    const QPointF p = pixel_position(event);
+    const QPointF delta = p - last_pixel_;
+    last_pixel_ = p;
+    report_pointer(p);
+    if (gesture_ == Gesture::pan || gesture_ == Gesture::orbit) {
+        if (camera_ == nullptr || viewport_ == nullptr) return;
+        if (gesture_ == Gesture::pan) {
+            engine::pan(*camera_, *viewport_, float(delta.x()), float(delta.y()));
+        } else {
+            // Half a degree a pixel; dragging up lifts the camera over the pivot.
+            constexpr float kRadiansPerPixel = 0.5f * 3.14159265f / 180.0f;
+            engine::orbit(*camera_, pivot_, -float(delta.x()) * kRadiansPerPixel,
+                          -float(delta.y()) * kRadiansPerPixel);
+        }
+        camera_changed();
+        return;
+    }
+    if (gesture_ == Gesture::pick && !dragging_handle_ && (event->buttons() & Qt::LeftButton)) {
+        // A drag from anywhere but a handle draws a band.
+        const QPointF moved = p - press_pixel_;
+        if (std::abs(moved.x()) + std::abs(moved.y()) >= 4.0) gesture_ = Gesture::band;
+    }
+    if (gesture_ == Gesture::band) {
+        const qreal ratio = devicePixelRatioF();
+        band_->setGeometry(QRectF(press_pixel_ / ratio, p / ratio).normalized().toRect());
+        band_->show();
+        return;
+    }
     if (engine::KSceneSelector* selector = selector_for_event()) {
         const Qt::MouseButtons buttons = event->buttons();
         const int mask = (buttons & Qt::LeftButton ? 1 : 0) | (buttons & Qt::MiddleButton ? 2 : 0) |
                          (buttons & Qt::RightButton ? 4 : 0);
-        const QPointF p = pixel_position(event);
         selector->move(float(p.x()), float(p.y()), mask);
     }
+}
+
+void CRenderWnd::wheelEvent(QWheelEvent* event) {
+    if (!bind_engine() || camera_ == nullptr || viewport_ == nullptr) return;
+    const double steps = event->angleDelta().y() / 120.0;
+    if (steps == 0.0) return;
+    // Each notch away from the user zooms in by a sixth.
+    const float factor = float(std::pow(5.0 / 6.0, steps));
+    const QPointF p = event->position() * devicePixelRatioF();
+    engine::zoom_at(*camera_, *viewport_, float(p.x()), float(p.y()), factor);
+    camera_changed();
+    event->accept();
+}
+
+void CRenderWnd::frame_box(const engine::KVector& minimum, const engine::KVector& maximum) {
+    if (!bind_engine() || camera_ == nullptr || viewport_ == nullptr) return;
+    engine::frame_box(*camera_, *viewport_, minimum, maximum);
+    camera_changed();
+}
+
+void CRenderWnd::camera_changed() {
+    if (selector_ != nullptr) {
+        selector_->forget_last_press();
+        // The handles keep their size on the screen of the pane that moved.
+        if (engine::KTool* tool = selector_->active_tool(); tool && tool->active() && !tool->dragging())
+            selector_->apply_requested_tool();
+    }
+    if (engine_ != nullptr)
+        engine_->redraw_all();
+    else
+        update();
+}
+
+engine::KVector CRenderWnd::orbit_pivot() const {
+    engine::KVector minimum, maximum;
+    if (selector_ != nullptr && !selector_->selected().empty()) return selector_->centre();
+    if (viewport_ != nullptr && viewport_->scene != nullptr &&
+        engine::entities_box(viewport_->scene->all(), minimum, maximum))
+        return (minimum + maximum) * 0.5f;
+    return {0, 0, 0};
+}
+
+void CRenderWnd::report_pointer(const QPointF& pixel) {
+    if (camera_ == nullptr || viewport_ == nullptr ||
+        camera_->projection_kind() != engine::kOrthographic) {
+        emit view_->pointer_text(QString());
+        return;
+    }
+    // The point under the pointer in the plane through the origin that faces the camera.
+    const engine::KPixelRect rect = viewport_->pixel_rect();
+    const float ox = float(pixel.x()) - (float(rect.x) + float(rect.width) / 2.0f);
+    const float oy = (float(viewport_->window_height()) - float(pixel.y())) -
+                     (float(rect.y) + float(rect.height) / 2.0f);
+    const float upp = engine::units_per_pixel(*camera_, *viewport_);
+    engine::KVector p = camera_->position() + engine::view_right(*camera_) * (ox * upp) +
+                        engine::view_up(*camera_) * (oy * upp);
+    const engine::KVector d = engine::normalise(camera_->direction());
+    p = p - d * engine::dot(p, d);
+    auto number = [](float v) { return QString::number(std::fabs(v) < 5e-4f ? 0.0 : v, 'f', 3); };
+    emit view_->pointer_text(QString("X %1  Y %2  Z %3").arg(number(p.x), number(p.y), number(p.z)));
 }
 
 CQuorvaneView::CQuorvaneView(const QString& camera_name, int display_mode, QWidget* parent)

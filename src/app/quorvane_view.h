@@ -14,8 +14,11 @@
 
 #include "engine/core/engine.h"
 #include "engine/render/render_target.h"
+#include "scene/document.h"
 
+class QLabel;
 class QMenu;
+class QRubberBand;
 
 namespace engine {
 class KCamera;
@@ -47,6 +50,11 @@ public:
     // The document's camera items, in its order (the menu lists them after the engine's).
     using CameraItemsSource = std::function<std::vector<NamedCamera>()>;
     static void set_camera_items_source(CameraItemsSource source);
+    // Hears each finished tool drag that placed the selection anew: the tool's kind and the
+    // selected entities' stacks before and after it.
+    using DragRecorder =
+        std::function<void(int tool_kind, scene::TransformState before, scene::TransformState after)>;
+    static void set_drag_recorder(DragRecorder recorder);
 
     explicit CRenderWnd(CQuorvaneView* view);
     ~CRenderWnd() override;
@@ -68,6 +76,10 @@ public:
     // Shows the engine camera registered under name (nothing changes when there is none).
     bool switch_to_camera(const std::string& name);
     void set_display_mode(int mode);
+    // Fits the pane's camera to the box (a selection's or the scene's).
+    void frame_box(const engine::KVector& minimum, const engine::KVector& maximum);
+    // The pane's camera name as the label in its top-left corner shows it.
+    QString camera_label() const;
     // The context menu as the right button shows it; its actions run the commands.
     QMenu* create_context_menu(QWidget* parent);
     void run_command(int command_id);
@@ -85,8 +97,16 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
+    enum class Gesture { none, pick, band, pan, orbit };
+    // After the camera moved: the label, the handles' size, the next click picks afresh.
+    void camera_changed();
+    void update_label();
+    // The point the perspective pane orbits round: the selection's centre, else the scene's.
+    engine::KVector orbit_pivot() const;
+    void report_pointer(const QPointF& pixel);
     // Looks up what was missing (the document may register it after the window bound), and
     // drops cameras that are gone.
     void refresh_engine_objects();
@@ -103,6 +123,16 @@ private:
     std::string viewport_name_;
     engine::KCamera* camera_ = nullptr;
     engine::KSceneSelector* selector_ = nullptr;
+    // The selection's stacks as a left press found them, while that press drags a handle.
+    scene::TransformState drag_before_;
+    bool dragging_handle_ = false;
+    Gesture gesture_ = Gesture::none;
+    QPointF press_pixel_;
+    QPointF last_pixel_;
+    engine::KVector pivot_;
+    int band_mode_ = 0;
+    QRubberBand* band_ = nullptr;
+    QLabel* label_ = nullptr;
 };
 
 class CQuorvaneView : public QWidget {
@@ -131,6 +161,9 @@ public:
 signals:
     // The user pressed a mouse button in this pane.
     void activated(CQuorvaneView* view);
+    // The pointer's place for the status bar (world coordinates in the orthographic panes;
+    // empty elsewhere).
+    void pointer_text(const QString& text);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -5,6 +5,8 @@
 
 #include "app/command_ids.h"
 #include "app/main_frame.h"
+#include "app/quorvane_view.h"
+#include "engine/scene/scene.h"
 #include "engine/core/engine.h"
 #include "engine/scene/scene_selector.h"
 
@@ -31,6 +33,36 @@ void check_kind(CMainFrame& frame, int kind) {
     for (const ToolCommand& c : kToolCommands) {
         if (QAction* action = frame.action(c.command)) action->setChecked(c.kind == kind);
     }
+    frame.show_tool_status(kind == engine::kToolRotate  ? "Rotate"
+                           : kind == engine::kToolScale ? "Scale"
+                                                        : "Move");
+}
+
+// The box to fit: the selection's, or the whole scene's; a unit box round the origin when
+// there is nothing to show.
+void box_to_frame(bool selection_only, engine::KVector& minimum, engine::KVector& maximum) {
+    minimum = {-1, -1, -1};
+    maximum = {1, 1, 1};
+    engine::KEngine* engine = engine::KEngine::current();
+    if (engine == nullptr) return;
+    const engine::KSceneSelector* selector = engine->selectors().find("SceneSel1");
+    if (selection_only && selector != nullptr &&
+        engine::entities_box(selector->selected(), minimum, maximum))
+        return;
+    if (const engine::KScene* scene = engine->scenes().find("Scene1"))
+        engine::entities_box(scene->all(), minimum, maximum);
+}
+
+void frame_panes(CMainFrame& frame, bool selection_only, bool every_pane) {
+    engine::KVector minimum, maximum;
+    box_to_frame(selection_only, minimum, maximum);
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < 2; ++column) {
+            CQuorvaneView* view = frame.view(row, column);
+            if (view != nullptr && (every_pane || view == frame.active_view()))
+                view->render_window()->frame_box(minimum, maximum);
+        }
+    }
 }
 
 }  // namespace
@@ -52,6 +84,13 @@ void install_tool_commands(CMainFrame& frame) {
         });
     }
     sync_tool_checks(frame);
+}
+
+void install_view_commands(CMainFrame& frame) {
+    frame.set_command_handler(kCmdFrameSelected, [&frame] { frame_panes(frame, true, false); });
+    frame.set_command_handler(kCmdFrameAll, [&frame] { frame_panes(frame, false, false); });
+    frame.set_command_handler(kCmdFrameSelectedAllPanes, [&frame] { frame_panes(frame, true, true); });
+    frame.set_command_handler(kCmdFrameAllAllPanes, [&frame] { frame_panes(frame, false, true); });
 }
 
 void sync_tool_checks(CMainFrame& frame) {

@@ -14,11 +14,17 @@ EngGenScene::~EngGenScene() {
 }
 
 ItemTreeEntry& EngGenScene::register_item(std::unique_ptr<EngGenItem> item) {
+    const std::size_t end = (item->is_camera() ? cameras_ : items_).size();
+    return register_item(std::move(item), end);
+}
+
+ItemTreeEntry& EngGenScene::register_item(std::unique_ptr<EngGenItem> item, std::size_t position) {
     auto entry = std::make_unique<ItemTreeEntry>();
     entry->item = item.get();
     ItemTreeEntry& stored = *entry;
     index_.set(item->entity()->name(), std::move(entry));
-    (item->is_camera() ? cameras_ : items_).push_back(std::move(item));
+    ItemList& list = item->is_camera() ? cameras_ : items_;
+    list.insert(list.begin() + std::ptrdiff_t(std::min(position, list.size())), std::move(item));
     return stored;
 }
 
@@ -52,6 +58,15 @@ std::unique_ptr<EngGenItem> EngGenScene::take_item(std::string_view name) {
     }
     index_.remove(name);
     return item;
+}
+
+bool EngGenScene::reindex(std::string_view old_name, const std::string& new_name) {
+    std::unique_ptr<ItemTreeEntry>* found = index_.find(old_name);
+    if (found == nullptr) return false;
+    std::unique_ptr<ItemTreeEntry> entry = std::move(*found);
+    index_.remove(old_name);
+    index_.set(new_name, std::move(entry));
+    return true;
 }
 
 }  // namespace scene

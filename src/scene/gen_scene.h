@@ -4,6 +4,7 @@
 // indexed under its entity's name. The scene owns its items and destroys them before the
 // entities go.
 
+#include <cstddef>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,8 @@ public:
 
     // Appends the item to its list and indexes it under its entity's name; answers its entry.
     ItemTreeEntry& register_item(std::unique_ptr<EngGenItem> item);
+    // The same, at that place of its list (the end when the list is shorter).
+    ItemTreeEntry& register_item(std::unique_ptr<EngGenItem> item, std::size_t position);
     // The entry indexed under name, or null.
     ItemTreeEntry* find_entry(std::string_view name) const;
     // The entry of the item an entity belongs to: the entity's own, or that of the glyph whose
@@ -36,6 +39,8 @@ public:
     // Removes the item indexed under name from its list, destroys its entry and hands the item
     // over; null when nothing is indexed under name.
     std::unique_ptr<EngGenItem> take_item(std::string_view name);
+    // Indexes the entry found under old_name under new_name instead; false when there is none.
+    bool reindex(std::string_view old_name, const std::string& new_name);
 
 private:
     ItemList items_;

@@ -560,11 +560,20 @@ private slots:
     }
 
     void objectTreeCommandShowsTheTreeWindow() {
+        // The tree stands open in its dock from the start; Close puts it away and the command
+        // brings it back.
         CObjectTreeDlg* dialog = document()->object_tree_dialog();
+        QDockWidget* dock = document()->object_tree_dock();
+        QVERIFY(dock != nullptr);
+        QCOMPARE(dialog->parentWidget(), dock);
+        QTRY_VERIFY(dialog->isVisible());
+        QCOMPARE(frame()->dockWidgetArea(dock), Qt::RightDockWidgetArea);
+        QTest::mouseClick(dialog->findChild<QPushButton*>("1"), Qt::LeftButton);
         QVERIFY(!dialog->isVisible());
         frame()->action(kCmdObjectTree)->trigger();
         QVERIFY(dialog->isVisible());
         QCOMPARE(dialog->windowTitle(), QString("Objects Tree"));
+        QCOMPARE(dock->windowTitle(), QString("Objects Tree"));
         QCOMPARE(dialog->objectName(), QString("dlg135"));
         QVERIFY(dialog->findChild<QTreeWidget*>("1001") != nullptr);
         create(kCmdCone);

@@ -75,6 +75,20 @@ public:
         nodes.emplace_back(++last_handle, text);
         return last_handle;
     }
+    TreeNodeHandle insert_root_at(const std::string& text, std::size_t position) override {
+        nodes.emplace(nodes.begin() + std::ptrdiff_t(std::min(position, nodes.size())), ++last_handle,
+                      text);
+        return last_handle;
+    }
+    std::size_t position(TreeNodeHandle node) const override {
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+            if (nodes[i].first == node) return i;
+        return std::size_t(-1);
+    }
+    void set_text(TreeNodeHandle node, const std::string& text) override {
+        for (auto& n : nodes)
+            if (n.first == node) n.second = text;
+    }
     void set_node_data(TreeNodeHandle node, ItemTreeEntry* entry) override { data[node] = entry; }
     void remove(TreeNodeHandle node) override {
         std::erase_if(nodes, [&](const auto& n) { return n.first == node; });

@@ -5,10 +5,9 @@ namespace engine {
 std::string KNameRegistry::unique_name(std::string_view base) {
     const std::string prefix = std::string(base) + "_";
     std::string name;
-    auto [counter, created] = counters_.try_emplace(std::string(base), 1);
-    if (created) {
-        name = prefix + "1";
-    } else {
+    // A name the user gave an entity may look like one of ours: it is skipped as well.
+    auto [counter, created] = counters_.try_emplace(std::string(base), 0);
+    {
         do {
             ++counter->second;
             name = prefix + std::to_string(counter->second);
@@ -16,6 +15,10 @@ std::string KNameRegistry::unique_name(std::string_view base) {
     }
     used_.insert(name);
     return name;
+}
+
+void KNameRegistry::reserve(std::string_view name) {
+    used_.insert(std::string(name));
 }
 
 bool KNameRegistry::in_use(std::string_view name) const {

@@ -15,6 +15,8 @@ public:
     // not in use yet.
     std::string unique_name(std::string_view base);
     bool in_use(std::string_view name) const;
+    // Marks a name given by other means (a rename) as in use.
+    void reserve(std::string_view name);
     void clear();
 
 private:

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/math/matrix.h"
@@ -65,6 +66,8 @@ public:
     bool is_selected() const { return selected_ != 0; }
 
     const std::string& name() const { return name_; }
+    // A new name; the caller keeps it unique and re-indexes the entity where it is known by name.
+    void rename(std::string name) { name_ = std::move(name); }
     bool visible() const { return visible_ != 0; }
     void set_visible(bool visible) { visible_ = visible ? 1 : 0; }
     bool draws_itself() const { return draws_itself_ != 0; }

@@ -2,6 +2,7 @@
 // A scene: the entities to draw, split into an opaque and a transparent list by their material,
 // indexed by name, and the display lights.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -27,10 +28,26 @@ public:
     // Removes the entity from the name index and every list, then destroys it (when owned).
     // Answers false, destroying nothing, for an entity that is not in the scene.
     bool remove(KEntity* entity);
+    // Where an entity stood in the scene's lists, so that taking it out and putting it back
+    // leaves the drawing and picking order as it was.
+    struct Place {
+        std::size_t all = 0;
+        std::size_t list = 0;
+        bool transparent = false;
+    };
+    // Takes the entity out of the index and lists without destroying it; the caller owns it
+    // from now on. Answers false for an entity that is not in the scene.
+    bool take(KEntity* entity, Place& place);
+    // Puts a taken entity back where it stood (at the ends when the lists have shrunk since);
+    // the scene owns it again when it owns entities.
+    void put_back(KEntity* entity, const Place& place);
     // Picks every entity of the opaque list, then of the transparent list, in list order.
     void pick(const KCamera& camera, const KRay& ray, KEntityList& out);
 
     KEntity* find(std::string_view name) const;
+    // Renames an entity of the scene and indexes it under its new name; false when it is not in
+    // the scene or another entity of the scene has that name.
+    bool rename(KEntity* entity, const std::string& name);
     const KEntityList& opaque() const { return opaque_; }
     const KEntityList& transparent() const { return transparent_; }
     const KEntityList& all() const { return all_; }

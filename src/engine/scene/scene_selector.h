@@ -18,6 +18,17 @@ class KScene;
 class KSceneSelector;
 class KViewport;
 
+// How a click picks: every entity whose box lies under the pointer; only the nearest one under
+// it; or the nearest one added to the selection, or taken out when it was in.
+enum KPickMode : int { kPickAll = 0, kPickNearest = 1, kPickToggle = 2 };
+
+// The distance along the ray to where it meets what the entity draws: its triangles under its
+// world matrix, or its world box for entities drawn without triangles. False when it misses.
+bool entity_hit_distance(KEntity& entity, const KRay& ray, float& distance);
+
+// The union of the world boxes of the entities (visible ones only); false for none.
+bool entities_box(const KEntityList& entities, KVector& minimum, KVector& maximum);
+
 class KSelectionObserver {
 public:
     virtual ~KSelectionObserver() = default;
@@ -55,6 +66,16 @@ public:
     // Pointer entry points, window pixels (y downwards). A press at the position of the last
     // selecting press is ignored, and so is a move there.
     void press(float x, float y);
+    // The same with a pick mode. Nearest and toggle picks answer every click, repeated or not: a
+    // click on empty space deselects (toggle leaves the selection alone), and of entities at the
+    // same distance the one drawn last wins.
+    void press(float x, float y, int mode);
+    // The entities whose world boxes lie wholly inside the window rectangle (corners in window
+    // pixels, either order) through the pane's camera and viewport; mode toggle adds them to the
+    // selection, any other replaces it. Notifies and places the tool as a click does.
+    void select_in_rectangle(float x0, float y0, float x1, float y1, int mode);
+    // The entity a nearest pick at (x, y) would choose, or null.
+    KEntity* nearest_at(float x, float y);
     // mask: bit 0 left, bit 1 middle, bit 2 right. Drags the tool while a handle is held.
     void move(float x, float y, int mask);
     void release(float x, float y);
@@ -83,6 +104,8 @@ private:
     // Hands the camera and viewport on to the tool before it handles an event.
     KTool* tool_for_event();
     void place_tool();
+    // Announces the selection as it now stands and puts the tool on it.
+    void selection_settled();
 
     KEntityList selected_;
     KScene* scene_ = nullptr;

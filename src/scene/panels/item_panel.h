@@ -4,8 +4,11 @@
 // clicked, and the panel then reads every control (with range checks) and writes what that
 // control edits into its item.
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "framework/data_exchange.h"
@@ -28,8 +31,18 @@ struct PanelButton {
     std::string label;
 };
 
+// The members of a panel in field-table order, as plain values.
+using PanelValue = std::variant<float, double, std::int32_t, std::string, std::uint32_t>;
+using PanelValues = std::vector<PanelValue>;
+
 class ItemPanel {
 public:
+    // Hears every edit that changed a panel's members: the panel, its members before the edit
+    // and the control that was edited. The document records it as one step of its history.
+    using EditListener =
+        std::function<void(ItemPanel& panel, const PanelValues& before, int control_id)>;
+    static void set_edit_listener(EditListener listener);
+
     virtual ~ItemPanel();
     ItemPanel(const ItemPanel&) = delete;
     ItemPanel& operator=(const ItemPanel&) = delete;
@@ -59,6 +72,11 @@ public:
     // edits into the item.
     void control_changed(int control_id);
     virtual void button_clicked(int /*control_id*/) {}
+
+    // The members as values, and back: restore writes the members, writes each of them into the
+    // item as its control would, then shows them in the window. No listener hears it.
+    PanelValues values();
+    void restore(const PanelValues& values);
 
 protected:
     ItemPanel() = default;
