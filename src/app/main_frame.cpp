@@ -190,7 +190,7 @@ void CMainFrame::create_toolbar() {
     toolbar_ = addToolBar("Toolbar");
     toolbar_->setObjectName("179");
     toolbar_->setIconSize(QSize(32, 32));
-    const int layout[] = {kCmdUndo, kCmdRedo, 0, kCmdSphere, kCmdBox,        kCmdTorus,       kCmdCylinder,     kCmdCone,          0,
+    const int layout[] = {kCmdSphere, kCmdBox,        kCmdTorus,       kCmdCylinder,     kCmdCone,          0,
                           kCmdPointLight, kCmdSpotLight, 0,            kCmdTranslation,  kCmdRotation,      kCmdScale,
                           0,          kCmdAlignView,  kCmdMaterialEditor, 0,              kCmdSceneSettings, kCmdRender,
                           kCmdQuickRender};
@@ -200,6 +200,12 @@ void CMainFrame::create_toolbar() {
         else
             toolbar_->addAction(action(id));
     }
+    // Undo and redo have a toolbar of their own beside the main one.
+    QToolBar* edit = addToolBar("Edit");
+    edit->setObjectName("editToolbar");
+    edit->setIconSize(QSize(32, 32));
+    edit->addAction(action(kCmdUndo));
+    edit->addAction(action(kCmdRedo));
 }
 
 void CMainFrame::create_options_bar() {

@@ -32,6 +32,7 @@ public:
     scene::TreeNodeHandle insert_root(const std::string& text) override;
     void set_node_data(scene::TreeNodeHandle node, scene::ItemTreeEntry* entry) override;
     void remove(scene::TreeNodeHandle node) override;
+    void remove_all() override;
     std::size_t position(scene::TreeNodeHandle node) const override;
     scene::TreeNodeHandle insert_root_at(const std::string& text, std::size_t position) override;
     void set_text(scene::TreeNodeHandle node, const std::string& text) override;
@@ -46,7 +47,6 @@ signals:
     // The user typed a new name into a node; the document renames or refuses, and the node
     // shows the name the object has afterwards.
     void rename_requested(scene::ItemTreeEntry* entry, const QString& name);
-    void remove_all() override;
 
 private:
     QTreeWidget* tree_;

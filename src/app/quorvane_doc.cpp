@@ -82,6 +82,14 @@ CQuorvaneDoc::~CQuorvaneDoc() {
     delete tree_dialog_.data();
 }
 
+CMainFrame* CQuorvaneDoc::main_frame() const {
+    return frame_;
+}
+
+ObjectPage* CQuorvaneDoc::object_page() const {
+    return object_page_;
+}
+
 CObjectTreeDlg* CQuorvaneDoc::object_tree_dialog() const {
     return tree_dialog_;
 }

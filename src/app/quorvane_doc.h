@@ -40,7 +40,7 @@ public:
     void on_new_document();
 
     scene::SceneDocument& core() { return *core_; }
-    CMainFrame* main_frame() const { return frame_; }
+    CMainFrame* main_frame() const;
     CObjectTreeDlg* object_tree_dialog() const;
     QDockWidget* object_tree_dock() const { return tree_dock_; }
     scene::OptionPanelContainer* option_panels() { return container_.get(); }
@@ -66,7 +66,7 @@ public:
     // Every redraw of the engine (a drag, an undo): the Object page follows the object.
     void redraw() override;
     void engine_destroyed() override { listened_engine_ = nullptr; }
-    ObjectPage* object_page() const { return object_page_; }
+    ObjectPage* object_page() const;
 
 signals:
     // The panes' update: hint 0 after the scene changed (the engine's redraw is asked for as

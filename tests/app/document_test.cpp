@@ -399,10 +399,14 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), small);
         small->selectAll();
         QTest::keyClicks(small, "0.2");
-        CObjectTreeDlg* tree = document()->object_tree_dialog();
-        frame()->action(kCmdObjectTree)->trigger();
-        tree->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(tree));
+        // The object tree lives in a dock of the main window now; another top-level window
+        // stands in for it.
+        QWidget other;
+        other.setWindowTitle("Another window");
+        other.resize(200, 100);
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
         QTRY_COMPARE(torus->torus().minor_radius(), 0.2f);
         QVERIFY(messages->messages().empty());
     }

@@ -172,8 +172,9 @@ private slots:
         QVERIFY(undo_action->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Z)));
         QVERIFY(redo_action->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)));
         QVERIFY(redo_action->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Y)));
-        QVERIFY(frame()->main_toolbar()->actions().contains(undo_action));
-        QVERIFY(frame()->main_toolbar()->actions().contains(redo_action));
+        auto* edit_bar = frame()->findChild<QToolBar*>("editToolbar");
+        QVERIFY(edit_bar != nullptr && edit_bar->isVisible());
+        QCOMPARE(edit_bar->actions(), (QList<QAction*>{undo_action, redo_action}));
 
         create(kCmdSphere);
         QVERIFY(undo_action->isEnabled());
@@ -260,7 +261,11 @@ private slots:
         const QStringList before = state();
         QLineEdit* big = control<QLineEdit>("dlg156", "1026");
         QVERIFY(big != nullptr);
-        big->setFocus();
+        frame()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame()));
+        QTRY_VERIFY(big->isVisible());
+        QTest::mouseClick(big, Qt::LeftButton);
+        QTRY_COMPARE(QApplication::focusWidget(), big);
         big->selectAll();
         QTest::keyClicks(big, "1.25");
         QTest::keyClick(big, Qt::Key_Tab);
@@ -278,7 +283,11 @@ private slots:
         // A check box is an edit as well.
         QCheckBox* no_shadow = control<QCheckBox>("dlg160", "1034");
         QVERIFY(no_shadow != nullptr);
-        QTest::mouseClick(no_shadow, Qt::LeftButton);
+        QVERIFY(no_shadow->isEnabled());
+        QTRY_VERIFY(no_shadow->isVisible());
+        // On its box: a check box takes clicks on its box and label only.
+        QTest::mouseClick(no_shadow, Qt::LeftButton, {}, QPoint(6, no_shadow->height() / 2));
+        QVERIFY(no_shadow->isChecked());
         QCOMPARE(torus->casts_shadow, 0);
         undo();
         QCOMPARE(torus->casts_shadow, 1);
@@ -334,7 +343,9 @@ private slots:
                 select({geometry[random.bounded(int(geometry.size()))]});
                 QCheckBox* no_shadow = control<QCheckBox>("dlg160", "1034");
                 QVERIFY(no_shadow != nullptr);
-                QTest::mouseClick(no_shadow, Qt::LeftButton);
+                const bool was = no_shadow->isChecked();
+                no_shadow->click();
+                QVERIFY(no_shadow->isChecked() != was);
             } else {
                 create(kCmdSphere);
             }

@@ -265,13 +265,14 @@ private slots:
     }
 
     void clickingWhereObjectsOverlapSelectsThemAll() {
+        // Ctrl+click: a plain click takes only the nearest.
         Modeller m;
         auto* near_one = m.add<engine::KMeshSphere>({0, 1, 0});
         auto* far_one = m.add<engine::KMeshBox>({0.2f, -1, 0});
         QVERIFY(m.show());
         CRenderWnd* front = m.pane(0, 1);
         frame_of(front);
-        QTest::mouseClick(front, Qt::LeftButton, {}, pixel(front, {0.1f, 0, 0.1f}));
+        QTest::mouseClick(front, Qt::LeftButton, Qt::ControlModifier, pixel(front, {0.1f, 0, 0.1f}));
         QCOMPARE(m.selector->selected(), (engine::KEntityList{near_one, far_one}));
         const KVector placed =
             m.selector->active_tool()->handle_matrix(engine::KTool::kCentre).translation_part();
@@ -312,7 +313,7 @@ private slots:
         QVERIFY(m.show());
         CRenderWnd* front = m.pane(0, 1);
         frame_of(front);
-        QTest::mouseClick(front, Qt::LeftButton, {}, pixel(front, {0.1f, 0, 0.1f}));
+        QTest::mouseClick(front, Qt::LeftButton, Qt::ControlModifier, pixel(front, {0.1f, 0, 0.1f}));
         QCOMPARE(m.selector->selected().size(), std::size_t(2));
         const std::size_t a0 = a->transforms().count(), b0 = b->transforms().count();
         for (int i = 1; i <= 2; ++i) {

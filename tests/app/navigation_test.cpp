@@ -1,0 +1,397 @@
+// The panes as a user moves them: the wheel zooms towards the pointer, the middle button pans,
+// Alt+left orbits the perspective pane, F and Home frame; none of it touches the scene or the
+// history. Clicks pick the nearest object, Shift and Ctrl change that, a band selects, and the
+// tree, the Object page and the status bar follow.
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QTreeWidget>
+#include <QUndoStack>
+#include <QWheelEvent>
+#include <cmath>
+
+#include "app/command_ids.h"
+#include "app/main_frame.h"
+#include "app/object_page.h"
+#include "app/object_tree_dialog.h"
+#include "app/quorvane_app.h"
+#include "app/quorvane_doc.h"
+#include "app/quorvane_view.h"
+#include "engine/core/engine.h"
+#include "engine/scene/scene_selector.h"
+#include "engine/tools/tool.h"
+#include "engine/view/camera.h"
+#include "engine/view/viewport.h"
+#include "framework/messages.h"
+#include "gui_test_main.h"
+#include "scene/gen_scene.h"
+
+using namespace app;
+using engine::KVector;
+
+namespace {
+
+// Where a world point shows in a pane, in window pixels (y downwards).
+QPointF projected(CRenderWnd* window, const KVector& p) {
+    const engine::KCamera& camera = *window->camera();
+    const engine::KMatrix c = camera.projection_matrix() * camera.view_matrix();
+    const double x = c[0] * p.x + c[4] * p.y + c[8] * p.z + c[12];
+    const double y = c[1] * p.x + c[5] * p.y + c[9] * p.z + c[13];
+    const double w = c[3] * p.x + c[7] * p.y + c[11] * p.z + c[15];
+    return {(x / w + 1) / 2 * window->width(), window->height() - (y / w + 1) / 2 * window->height()};
+}
+
+QPoint pixel(CRenderWnd* window, const KVector& p) {
+    return projected(window, p).toPoint();
+}
+
+double half_height(CRenderWnd* window) {
+    const engine::KCamera& camera = *window->camera();
+    return std::tan(camera.field_of_view() * M_PI / 360.0) * camera.near_distance();
+}
+
+double units_per_pixel(CRenderWnd* window) {
+    return 2.0 * half_height(window) / window->height();
+}
+
+void wheel(QWidget* widget, QPoint at, int notches) {
+    QWheelEvent event(QPointF(at), QPointF(widget->mapToGlobal(at)), QPoint(), QPoint(0, 120 * notches),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &event);
+}
+
+void drag(QWidget* widget, Qt::MouseButton button, Qt::KeyboardModifiers keys, QPoint from, QPoint to) {
+    QTest::mousePress(widget, button, keys, from);
+    for (int i = 1; i <= 4; ++i) {
+        const QPoint p = from + (to - from) * i / 4;
+        QMouseEvent move(QEvent::MouseMove, QPointF(p), QPointF(widget->mapToGlobal(p)), Qt::NoButton,
+                         button, keys);
+        QApplication::sendEvent(widget, &move);
+    }
+    QTest::mouseRelease(widget, button, keys, to);
+}
+
+}  // namespace
+
+class NavigationTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<CQuorvaneApp> application;
+    std::unique_ptr<framework::ScopedMessageCapture> messages;
+
+    CMainFrame* frame() { return application->main_frame(); }
+    CQuorvaneDoc* document() { return application->document(); }
+    scene::EngGenScene& scene() { return *document()->core().current_scene(); }
+    engine::KSceneSelector& selection() { return *document()->core().selection(); }
+    CRenderWnd* pane(int row, int column) { return frame()->view(row, column)->render_window(); }
+    CRenderWnd* top() { return pane(0, 0); }
+    CRenderWnd* front() { return pane(0, 1); }
+    CRenderWnd* perspective() { return pane(1, 1); }
+
+    scene::EngGenItem* create(int command, const KVector& at = {0, 0, 0}) {
+        frame()->action(command)->trigger();
+        scene::EngGenItem* item = scene().items().back().get();
+        if (at.x != 0 || at.y != 0 || at.z != 0)
+            item->entity()->transforms().push(engine::KMatrix::translation(at));
+        return item;
+    }
+    // The scene's state: every entity's name and local matrix.
+    QStringList scene_state() {
+        QStringList lines;
+        for (engine::KEntity* entity : scene().all()) {
+            QString line = QString::fromStdString(entity->name());
+            for (float v : entity->transforms().local().m) line += " " + QString::number(v);
+            lines << line;
+        }
+        return lines;
+    }
+
+private slots:
+    void initTestCase() { CQuorvaneApp::configure_settings(); }
+
+    void init() {
+        messages = std::make_unique<framework::ScopedMessageCapture>();
+        application = std::make_unique<CQuorvaneApp>(false);
+        frame()->resize(1200, 900);
+        frame()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame()));
+        for (int i = 0; i < 4; ++i) pane(i / 2, i % 2)->grabFramebuffer();
+    }
+
+    void cleanup() {
+        application.reset();
+        messages.reset();
+    }
+
+    void wheelZoomsTheFrontPaneRoundThePointerAndLeavesTheSceneAlone() {
+        create(kCmdSphere, {0.5f, 0, 0.25f});
+        document()->set_modified(false);
+        const QStringList before = scene_state();
+        CRenderWnd* pane = front();
+        const double h = half_height(pane);
+        const QPoint at(pane->width() / 4, pane->height() / 3);
+        // The world point under the pointer, worked out from the camera: from +y the picture's
+        // right is −x and its up is +z.
+        const engine::KCamera& camera = *pane->camera();
+        const double upp = units_per_pixel(pane);
+        const KVector under{float(camera.position().x - (at.x() - pane->width() / 2.0) * upp), 0,
+                            float(camera.position().z + (pane->height() / 2.0 - at.y()) * upp)};
+        wheel(pane, at, 2);
+        QVERIFY(std::fabs(half_height(pane) - h * 25.0 / 36.0) < 1e-4 * h);
+        const QPointF now = projected(pane, under);
+        QVERIFY2(std::fabs(now.x() - at.x()) < 0.6 && std::fabs(now.y() - at.y()) < 0.6,
+                 qPrintable(QString("%1 %2").arg(now.x()).arg(now.y())));
+        wheel(pane, at, -2);
+        QVERIFY(std::fabs(half_height(pane) - h) < 1e-4 * h);
+        QCOMPARE(scene_state(), before);
+        QVERIFY(!document()->is_modified());
+        QCOMPARE(document()->undo_stack()->count(), 1);
+    }
+
+    void middleDragPansAndAltDragOrbitsThePerspectivePane() {
+        create(kCmdSphere);
+        document()->set_modified(false);
+        const QStringList before = scene_state();
+        // Top pane: the world origin follows the pointer.
+        CRenderWnd* flat = top();
+        const QPoint origin = pixel(flat, {0, 0, 0});
+        drag(flat, Qt::MiddleButton, {}, origin, origin + QPoint(40, -25));
+        const QPointF moved = projected(flat, {0, 0, 0});
+        QVERIFY2(std::fabs(moved.x() - (origin.x() + 40)) < 0.6 &&
+                     std::fabs(moved.y() - (origin.y() - 25)) < 0.6,
+                 qPrintable(QString("%1 %2").arg(moved.x()).arg(moved.y())));
+        // Alt + left pans too (one-button mice).
+        drag(flat, Qt::LeftButton, Qt::AltModifier, origin + QPoint(40, -25), origin);
+        QVERIFY((projected(flat, {0, 0, 0}) - QPointF(origin)).manhattanLength() < 1.2);
+        QVERIFY(selection().selected().empty());
+
+        // Perspective: round the scene's centre (the sphere at the origin), keeping the distance.
+        CRenderWnd* view = perspective();
+        const engine::KCamera& camera = *view->camera();
+        const float distance = engine::length(camera.position());
+        const QPoint centre(view->width() / 2, view->height() / 2);
+        drag(view, Qt::MiddleButton, {}, centre, centre + QPoint(60, 0));
+        QVERIFY(std::fabs(engine::length(camera.position()) - distance) < 1e-3f * distance);
+        QVERIFY(engine::length(camera.position() + camera.direction()) < 1e-3f);
+        // 60 pixels at half a degree each: the eye turned 30° about z.
+        const KVector start{2, 2, 2};
+        const double turned = std::acos((start.x * camera.position().x + start.y * camera.position().y) /
+                                        (8.0 * (1.0)) / 1.0) * 180 / M_PI;
+        QVERIFY2(std::fabs(std::fabs(turned) - 30) < 0.5, qPrintable(QString::number(turned)));
+        drag(view, Qt::LeftButton, Qt::AltModifier, centre, centre + QPoint(0, -40));
+        QVERIFY(camera.position().z > 2.0f);
+        QVERIFY(std::fabs(engine::length(camera.position()) - distance) < 1e-3f * distance);
+        QCOMPARE(scene_state(), before);
+        QVERIFY(!document()->is_modified());
+        QCOMPARE(document()->undo_stack()->count(), 1);
+    }
+
+    void frameSelectedFitsTheSelectionAndFrameAllTheScene() {
+        scene::EngGenItem* far = create(kCmdSphere, {3, 0, 2});
+        create(kCmdBox, {-1, 0, -1});
+        selection().add(far->entity());
+        selection().notify("Selection");
+        frame()->set_active_view(frame()->view(0, 1));
+        frame()->action(kCmdFrameSelected)->trigger();
+        CRenderWnd* pane = front();
+        const QPointF centre = projected(pane, {3, 0, 2});
+        QVERIFY(std::fabs(centre.x() - pane->width() / 2.0) < 1 && std::fabs(centre.y() - pane->height() / 2.0) < 1);
+        // The sphere's box (±0.5 round its centre) fits inside with a margin on each side.
+        for (float dx : {-0.5f, 0.5f}) {
+            for (float dz : {-0.5f, 0.5f}) {
+                const QPointF corner = projected(pane, {3 + dx, 0, 2 + dz});
+                QVERIFY(corner.x() > 2 && corner.x() < pane->width() - 2);
+                QVERIFY(corner.y() > 2 && corner.y() < pane->height() - 2);
+            }
+        }
+        // The other panes did not move; with Ctrl (all panes) they do.
+        QVERIFY((projected(top(), {3, 0, 2}) - QPointF(top()->width() / 2.0, top()->height() / 2.0))
+                    .manhattanLength() > 10);
+        frame()->action(kCmdFrameSelectedAllPanes)->trigger();
+        for (CRenderWnd* other : {top(), perspective()}) {
+            const QPointF c = projected(other, {3, 0, 2});
+            QVERIFY(std::fabs(c.x() - other->width() / 2.0) < 1 && std::fabs(c.y() - other->height() / 2.0) < 1);
+        }
+        frame()->action(kCmdFrameAll)->trigger();
+        const QPointF middle = projected(pane, {1, 0, 0.5f});
+        QVERIFY(std::fabs(middle.x() - pane->width() / 2.0) < 1 && std::fabs(middle.y() - pane->height() / 2.0) < 1);
+        QCOMPARE(frame()->action(kCmdFrameSelected)->shortcut(), QKeySequence(Qt::Key_F));
+        QCOMPARE(frame()->action(kCmdFrameAll)->shortcut(), QKeySequence(Qt::Key_Home));
+    }
+
+    void aHandleDragAfterAZoomMovesByTheWorldDistanceUnderThePointer() {
+        scene::EngGenItem* sphere = create(kCmdSphere);
+        CRenderWnd* pane = front();
+        wheel(pane, QPoint(pane->width() / 2, pane->height() / 2), 3);
+        QTest::mouseClick(pane, Qt::LeftButton, {}, pixel(pane, {0, 0, 0}));
+        QCOMPARE(selection().selected(), engine::KEntityList{sphere->entity()});
+        const engine::KTool::HandleMatrices handles =
+            engine::KTool::handle_matrices(selection().centre(), pane->camera(), pane->viewport());
+        const QPoint tip = pixel(pane, handles[engine::KTool::kXTip].translation_part());
+        QVERIFY(pane->rect().contains(tip));
+        const double expected = 60 * units_per_pixel(pane);
+        // +x runs to the left in the front pane.
+        drag(pane, Qt::LeftButton, {}, tip, tip - QPoint(60, 0));
+        const double moved = sphere->entity()->world_matrix().translation_part().x;
+        QVERIFY2(std::fabs(moved - expected) < units_per_pixel(pane) * 1.5,
+                 qPrintable(QString("%1 %2").arg(moved).arg(expected)));
+        QCOMPARE(document()->undo_stack()->count(), 2);
+    }
+
+    void clicksPickTheNearestShiftTogglesCtrlTakesAllAndEmptySpaceDeselects() {
+        scene::EngGenItem* back = create(kCmdSphere, {0, 0, 0});
+        scene::EngGenItem* front_one = create(kCmdSphere, {0.3f, 0.4f, 0});
+        CRenderWnd* pane = front();
+        // The front pane looks from +y: the sphere at y = 0.4 is in front.
+        const QPoint both = pixel(pane, {0.15f, 0, 0.05f});
+        QTest::mouseClick(pane, Qt::LeftButton, {}, both);
+        QCOMPARE(selection().selected(), engine::KEntityList{front_one->entity()});
+        QTest::mouseClick(pane, Qt::LeftButton, {}, pixel(pane, {0, 0, 0.9f}));
+        QVERIFY(selection().selected().empty());
+        QTest::mouseClick(pane, Qt::LeftButton, Qt::ControlModifier, both);
+        QCOMPARE(selection().selected(), (engine::KEntityList{back->entity(), front_one->entity()}));
+        QTest::mouseClick(pane, Qt::LeftButton, {}, pixel(pane, {0, 0, 0.9f}));
+        // Shift adds the nearest under the pointer, and takes it out again.
+        QTest::mouseClick(pane, Qt::LeftButton, {}, pixel(pane, {-0.3f, 0, 0}));
+        QCOMPARE(selection().selected(), engine::KEntityList{back->entity()});
+        QTest::mouseClick(pane, Qt::LeftButton, Qt::ShiftModifier, pixel(pane, {0.6f, 0, 0}));
+        QCOMPARE(selection().selected(), (engine::KEntityList{back->entity(), front_one->entity()}));
+        // The tree shows both.
+        QTreeWidget* tree = document()->object_tree_dialog()->tree();
+        QCOMPARE(tree->selectedItems().size(), 2);
+    }
+
+    void aBandSelectsWhatLiesInside() {
+        scene::EngGenItem* left = create(kCmdSphere, {0.6f, 0, 0});
+        scene::EngGenItem* right = create(kCmdSphere, {-0.6f, 0, 0});
+        CRenderWnd* pane = front();
+        // Round the sphere at +x (on the pane's left) only.
+        drag(pane, Qt::LeftButton, {}, pixel(pane, {1.2f, 0, 0.7f}), pixel(pane, {-0.05f, 0, -0.7f}));
+        QCOMPARE(selection().selected(), engine::KEntityList{left->entity()});
+        QVERIFY(!right->entity()->is_selected());
+        QVERIFY(!pane->findChild<QWidget*>("rubberBand")->isVisible());
+    }
+
+    void theTreeSelectsInThePanesAndRenamesRefusingTakenNames() {
+        scene::EngGenItem* sphere = create(kCmdSphere);
+        create(kCmdBox);
+        QTreeWidget* tree = document()->object_tree_dialog()->tree();
+        tree->setCurrentItem(tree->topLevelItem(0));
+        QCOMPARE(selection().selected(), engine::KEntityList{sphere->entity()});
+        QVERIFY(selection().active_tool()->active());
+
+        tree->topLevelItem(0)->setText(0, "Meshbox_1");
+        QCOMPARE(messages->messages().size(), std::size_t(1));
+        QCOMPARE(messages->messages().back(), std::string("The name \"Meshbox_1\" is already in use."));
+        QCOMPARE(tree->topLevelItem(0)->text(0), QString("MeshSphere_1"));
+        QCOMPARE(sphere->entity()->name(), std::string("MeshSphere_1"));
+        const int steps = document()->undo_stack()->count();
+        QCOMPARE(steps, 2);
+
+        // F2 edits the node; the new name takes, and Undo gives the old one back.
+        tree->setFocus();
+        QTest::keyClick(tree, Qt::Key_F2);
+        auto* editor = tree->findChild<QLineEdit*>();
+        QVERIFY(editor != nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, "Ball");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(sphere->entity()->name(), std::string("Ball"));
+        QCOMPARE(tree->topLevelItem(0)->text(0), QString("Ball"));
+        QCOMPARE(document()->undo_stack()->count(), steps + 1);
+        frame()->action(kCmdUndo)->trigger();
+        QCOMPARE(sphere->entity()->name(), std::string("MeshSphere_1"));
+        QCOMPARE(tree->topLevelItem(0)->text(0), QString("MeshSphere_1"));
+
+        // Delete works from the tree.
+        frame()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame()));
+        tree->setFocus();
+        tree->setCurrentItem(tree->topLevelItem(1));
+        QTest::keyClick(tree, Qt::Key_Delete);
+        QCOMPARE(scene().items().size(), std::size_t(1));
+    }
+
+    void theObjectPagePlacesTheObjectInOneStepAndFollowsDrags() {
+        scene::EngGenItem* sphere = create(kCmdSphere);
+        ObjectPage* page = document()->object_page();
+        QVERIFY(!page->isVisible());
+        CRenderWnd* pane = front();
+        QTest::mouseClick(pane, Qt::LeftButton, {}, pixel(pane, {0, 0, 0}));
+        QTRY_VERIFY(page->isVisible());
+        QCOMPARE(page->box(0, 0)->text(), QString("0"));
+        QCOMPARE(page->box(2, 2)->text(), QString("1"));
+        const int steps = document()->undo_stack()->count();
+        QLineEdit* x = page->box(0, 0);
+        x->setFocus();
+        x->selectAll();
+        QTest::keyClicks(x, "0.75");
+        QTest::keyClick(x, Qt::Key_Return);
+        QCOMPARE(sphere->entity()->world_matrix().translation_part().x, 0.75f);
+        QCOMPARE(document()->undo_stack()->count(), steps + 1);
+        QLineEdit* turn = page->box(1, 2);
+        turn->selectAll();
+        QTest::keyClicks(turn, "90");
+        QTest::keyClick(turn, Qt::Key_Return);
+        const engine::KMatrix& m = sphere->entity()->world_matrix();
+        QVERIFY(std::fabs(m[0]) < 1e-6f && std::fabs(m[1] - 1) < 1e-6f);
+        QCOMPARE(document()->undo_stack()->count(), steps + 2);
+        frame()->action(kCmdUndo)->trigger();
+        QCOMPARE(page->box(1, 2)->text(), QString("0"));
+        frame()->action(kCmdUndo)->trigger();
+        QCOMPARE(page->box(0, 0)->text(), QString("0"));
+        // A drag of the X tip: the box follows.
+        const engine::KTool::HandleMatrices handles =
+            engine::KTool::handle_matrices(selection().centre(), pane->camera(), pane->viewport());
+        const QPoint tip = pixel(pane, handles[engine::KTool::kXTip].translation_part());
+        drag(pane, Qt::LeftButton, {}, tip, tip - QPoint(30, 0));
+        const double moved = sphere->entity()->world_matrix().translation_part().x;
+        QVERIFY(moved > 0.05);
+        QCOMPARE(page->box(0, 0)->text(), QString::number(moved, 'g', 6));
+        // A box that holds no number says so and goes back.
+        x->selectAll();
+        QTest::keyClicks(x, "abc");
+        QTest::keyClick(x, Qt::Key_Return);
+        QCOMPARE(messages->messages().back(), std::string("Please enter a number."));
+        QCOMPARE(x->text(), QString::number(moved, 'g', 6));
+    }
+
+    void panesNameTheirCamerasAndTheStatusBarReportsThePointerAndTool() {
+        QCOMPARE(top()->findChild<QLabel*>("cameraLabel")->text(), QString("Top"));
+        QCOMPARE(perspective()->findChild<QLabel*>("cameraLabel")->text(), QString("Prespective"));
+        std::unique_ptr<QMenu> menu(front()->create_context_menu(nullptr));
+        QVERIFY(menu->findChild<QAction*>("164")->isChecked());
+        QVERIFY(!menu->findChild<QAction*>("163")->isChecked());
+        int checked_cameras = 0;
+        for (QAction* action : menu->actions()) {
+            if (action->objectName().toInt() >= CRenderWnd::kCmdFirstEngineCamera && action->isChecked()) {
+                ++checked_cameras;
+                QCOMPARE(action->text(), QString("Front"));
+            }
+        }
+        QCOMPARE(checked_cameras, 1);
+
+        CRenderWnd* pane = top();
+        const QPoint at = pixel(pane, {0.5f, -0.25f, 0});
+        QTest::mouseMove(pane, at);
+        QTRY_VERIFY(!frame()->pointer_label()->text().isEmpty());
+        const QStringList parts = frame()->pointer_label()->text().split(' ', Qt::SkipEmptyParts);
+        QCOMPARE(parts.size(), 6);
+        const double tolerance = units_per_pixel(pane);
+        QVERIFY2(std::fabs(parts[1].toDouble() - 0.5) <= tolerance, qPrintable(frame()->pointer_label()->text()));
+        QVERIFY2(std::fabs(parts[3].toDouble() + 0.25) <= tolerance, qPrintable(frame()->pointer_label()->text()));
+        QCOMPARE(parts[5].toDouble(), 0.0);
+        QCOMPARE(frame()->tool_label()->text(), QString("Move"));
+        frame()->action(kCmdRotation)->trigger();
+        QCOMPARE(frame()->tool_label()->text(), QString("Rotate"));
+    }
+};
+
+QUORVANE_GUI_TEST_MAIN(NavigationTest)
+
+#include "navigation_test.moc"
