@@ -14,6 +14,7 @@
 #include "framework/messages.h"
 #include "ifs_builder.h"
 #include "mesh_files.h"
+#include "engine_fixture.h"
 #include "recording_device.h"
 #include "scene/items/camera_item.h"
 #include "scene/items/geometry_items.h"
