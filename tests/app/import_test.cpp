@@ -37,6 +37,7 @@
 #include "scene/items/geometry_items.h"
 #include "temp_dir.h"
 #include "tracer/core/memory.h"
+#include "tracer/core/messages.h"
 #include "tracer/materials/texture.h"
 #include "tracer/objects/object.h"
 #include "tracer/render/camera.h"
@@ -168,6 +169,8 @@ std::vector<std::uint8_t> tracer_silhouette(engine::KMesh& mesh, engine::KCamera
     };
     host.build_scene = build_silhouette_scene;
     host.on_abort = [](tracer::RenderHost* h) { static_cast<SilhouetteHost*>(h)->aborted = true; };
+    host.status_text = [](tracer::RenderHost*, const char*) {};
+    host.progress_text = [](tracer::RenderHost*, const char*, int, int) {};
     host.plot_pixel = [](tracer::RenderHost* h, int x, int y, int r, int g, int b, int) {
         auto& s = *static_cast<SilhouetteHost*>(h);
         s.covered[std::size_t(y * s.width + x)] = (r + g + b) > 384;
