@@ -11,6 +11,7 @@
 #include <QOpenGLFramebufferObject>
 #include <QSurfaceFormat>
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <numbers>
 
@@ -30,9 +31,9 @@ io::TriangleMesh sphere(int rings, int columns) {
     io::TriangleMesh mesh;
     const double pi = std::numbers::pi;
     auto point = [&](double theta, double phi) {
-        mesh.vertices.insert(mesh.vertices.end(), {float(std::sin(theta) * std::cos(phi)),
-                                                   float(std::sin(theta) * std::sin(phi)),
-                                                   float(std::cos(theta))});
+        mesh.vertices.push_back(float(std::sin(theta) * std::cos(phi)));
+        mesh.vertices.push_back(float(std::sin(theta) * std::sin(phi)));
+        mesh.vertices.push_back(float(std::cos(theta)));
     };
     point(0, 0);
     for (int i = 1; i <= rings; ++i)
@@ -113,6 +114,13 @@ struct MeshPane {
 // Made after the GUI application and gone before it.
 std::unique_ptr<MeshPane> g_pane;
 
+// CPU time of the whole process, the GL driver's own threads included.
+double process_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 MeshPane& mesh_pane() {
     if (!g_pane) g_pane = std::make_unique<MeshPane>();
     return *g_pane;
@@ -125,7 +133,9 @@ void BM_PaneRedrawStoredBuffers(benchmark::State& state) {
         return;
     }
     p.target.paint(p.device);  // the first frame uploads the mesh
+    const double cpu_before = process_cpu_ms();
     for (auto _ : state) p.target.paint(p.device);
+    state.counters["process_cpu_ms"] = (process_cpu_ms() - cpu_before) / double(state.iterations());
     state.counters["triangles"] = 500000;
 }
 BENCHMARK(BM_PaneRedrawStoredBuffers)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -138,10 +148,12 @@ void BM_PaneRedrawClientArrays(benchmark::State& state) {
     }
     // Without a frame of a target the device draws straight from the arrays in memory.
     p.pane.make_current();
+    const double cpu_before = process_cpu_ms();
     for (auto _ : state) {
         p.viewport.render(p.device);
         p.device.finish();
     }
+    state.counters["process_cpu_ms"] = (process_cpu_ms() - cpu_before) / double(state.iterations());
 }
 BENCHMARK(BM_PaneRedrawClientArrays)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
