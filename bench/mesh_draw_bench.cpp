@@ -40,7 +40,9 @@ io::TriangleMesh sphere(int rings, int columns) {
         for (int j = 0; j < columns; ++j) point(pi * i / (rings + 1), 2 * pi * j / columns);
     point(pi, 0);
     const auto south = std::uint32_t(mesh.vertex_count() - 1);
-    auto at = [&](int ring, int column) { return std::uint32_t(1 + (ring - 1) * columns + column % columns); };
+    auto at = [&](int ring, int column) {
+        return std::uint32_t(1 + (ring - 1) * columns + column % columns);
+    };
     for (int j = 0; j < columns; ++j) {
         mesh.indices.insert(mesh.indices.end(), {0, at(1, j), at(1, j + 1)});
         mesh.indices.insert(mesh.indices.end(), {south, at(rings, j + 1), at(rings, j)});

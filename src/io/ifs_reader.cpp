@@ -124,7 +124,8 @@ MeshReadResult parse_ifs(std::span<const std::uint8_t> bytes, const std::string&
         return failure(file_name, cursor.fault());
     }
     std::int32_t n = 0;
-    if (!cursor.read_count("vertex count", "vertices", 12, n)) return failure(file_name, cursor.fault());
+    if (!cursor.read_count("vertex count", "vertices", 12, n))
+        return failure(file_name, cursor.fault());
 
     MeshReadResult result;
     TriangleMesh& mesh = result.mesh;
@@ -161,13 +162,15 @@ MeshReadResult read_ifs(const std::string& path) {
 
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
                                                          &std::fclose);
-    if (!file) return failure(path, std::string("the file cannot be opened (") +
-                                        std::strerror(errno) + ")");
+    if (!file)
+        return failure(path,
+                       std::string("the file cannot be opened (") + std::strerror(errno) + ")");
     std::vector<std::uint8_t> bytes;
     try {
         bytes.resize(std::size_t(size));
     } catch (const std::bad_alloc&) {
-        return failure(path, "the file (" + std::to_string(size) + " bytes) does not fit in memory");
+        return failure(path,
+                       "the file (" + std::to_string(size) + " bytes) does not fit in memory");
     }
     // One read of the whole file; the parser works on the buffer.
     if (size > 0 && std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())

@@ -35,7 +35,8 @@ std::array<float, 16> column_major(const aiMatrix4x4& m) {
     const float* rows = &m.a1;
     std::array<float, 16> out{};
     for (int row = 0; row < 4; ++row)
-        for (int column = 0; column < 4; ++column) out[std::size_t(column * 4 + row)] = rows[row * 4 + column];
+        for (int column = 0; column < 4; ++column)
+            out[std::size_t(column * 4 + row)] = rows[row * 4 + column];
     return out;
 }
 
@@ -118,7 +119,8 @@ MeshFileResult read_mesh_file(const std::string& path, const ImportProgress& pro
     // The importer owns the handler from here on.
     importer.SetProgressHandler(new ProgressRelay(progress, cancelled));
     // Points and lines are sorted out of the meshes and dropped; only triangles are kept.
-    importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
+    importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE,
+                                aiPrimitiveType_POINT | aiPrimitiveType_LINE);
     const unsigned steps = aiProcess_Triangulate | aiProcess_JoinIdenticalVertices |
                            aiProcess_SortByPType | aiProcess_ValidateDataStructure;
     const aiScene* scene = nullptr;
@@ -134,7 +136,8 @@ MeshFileResult read_mesh_file(const std::string& path, const ImportProgress& pro
     }
     if (scene == nullptr) {
         std::string reason = importer.GetErrorString();
-        while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ' || reason.back() == '.'))
+        while (!reason.empty() &&
+               (reason.back() == '\n' || reason.back() == ' ' || reason.back() == '.'))
             reason.pop_back();
         if (reason.empty()) reason = "the file could not be read";
         return failure(path, reason);

@@ -106,7 +106,8 @@ std::optional<std::vector<Camera3ds>> decode(const std::string& received) {
     std::uint32_t count = 0;
     if (received.size() < sizeof count) return std::nullopt;
     std::memcpy(&count, received.data(), sizeof count);
-    if (received.size() != sizeof count + std::size_t(count) * sizeof(CameraRecord)) return std::nullopt;
+    if (received.size() != sizeof count + std::size_t(count) * sizeof(CameraRecord))
+        return std::nullopt;
     std::vector<Camera3ds> cameras(count);
     for (std::uint32_t i = 0; i < count; ++i) {
         CameraRecord r;

@@ -22,7 +22,8 @@ std::vector<std::unique_ptr<engine::KMesh>> make_meshes(std::vector<io::Triangle
                                                         const std::string& path) {
     std::vector<std::unique_ptr<engine::KMesh>> entities;
     try {
-        for (io::TriangleMesh& mesh : meshes) entities.push_back(engine::make_mesh(std::move(mesh)));
+        for (io::TriangleMesh& mesh : meshes)
+            entities.push_back(engine::make_mesh(std::move(mesh)));
     } catch (const std::exception& error) {
         framework::show_message(io::import_error(path, error.what()));
         entities.clear();
@@ -67,8 +68,8 @@ int import_3ds(SceneDocument& document, const std::string& path) {
     for (std::size_t i = 0; i < cameras->size(); ++i) {
         const io::Camera3ds& source = (*cameras)[i];
         const bool last = i + 1 == cameras->size();
-        auto* item = static_cast<EngGenCamera*>(
-            document.add_item(make_item(ItemType::target_camera), last));
+        auto* item =
+            static_cast<EngGenCamera*>(document.add_item(make_item(ItemType::target_camera), last));
         if (item == nullptr) continue;
         engine::KCamera& camera = item->camera();
         camera.set_projection_kind(engine::kPerspective);

@@ -3,6 +3,9 @@
 // what is wrong and adds nothing, imported meshes show in the panes (from the device's stored
 // vertex buffers), and a pane switched to an imported camera sees through its lens.
 
+#include <lib3ds/camera.h>
+#include <lib3ds/file.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QImage>
@@ -13,8 +16,6 @@
 #include <cmath>
 #include <fstream>
 #include <numbers>
-#include <lib3ds/camera.h>
-#include <lib3ds/file.h>
 #include <optional>
 
 #include "app/command_ids.h"
@@ -114,25 +115,26 @@ void build_silhouette_scene(tracer::RenderHost* host) {
     tracer::Mesh* mesh = tracer::create_mesh();
     tracer::MeshData* data = tracer::create_mesh_data();
     const std::vector<std::uint32_t>& indices = h.mesh->indices();
-    data->triangles = static_cast<tracer::MeshTriangle*>(
-        tracer::tracer_alloc(indices.size() / 3 * sizeof(tracer::MeshTriangle), "triangle triangle mesh data"));
+    data->triangles = static_cast<tracer::MeshTriangle*>(tracer::tracer_alloc(
+        indices.size() / 3 * sizeof(tracer::MeshTriangle), "triangle triangle mesh data"));
     int vertex_capacity = 0, normal_capacity = 0;
     const engine::KMatrix& world = h.mesh->world_matrix();
     const std::vector<float>& v = h.mesh->vertices();
     for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
         tracer::Vector3 p[3];
-        for (int c = 0; c < 3; ++c)
-        {
+        for (int c = 0; c < 3; ++c) {
             const std::size_t i = 3 * std::size_t(indices[t + std::size_t(c)]);
             p[c] = to_tracer(engine::transform_point(world, {v[i], v[i + 1], v[i + 2]}));
         }
         if (tracer::triangle_is_degenerate(p[0], p[1], p[2])) continue;
         tracer::MeshTriangle triangle;
         for (int c = 0; c < 3; ++c)
-            triangle.vertices[c] = tracer::add_mesh_vertex(data->vertex_count, vertex_capacity, data->vertices, p[c]);
+            triangle.vertices[c] =
+                tracer::add_mesh_vertex(data->vertex_count, vertex_capacity, data->vertices, p[c]);
         tracer::Vector3 normal;
         if (!tracer::compute_triangle(triangle, false, p[0], p[1], p[2], normal)) continue;
-        triangle.normal = tracer::add_mesh_normal(data->normal_count, normal_capacity, data->normals, normal);
+        triangle.normal =
+            tracer::add_mesh_normal(data->normal_count, normal_capacity, data->normals, normal);
         data->triangles[data->triangle_count++] = triangle;
     }
     tracer::end_mesh_tables();
@@ -153,7 +155,8 @@ void build_silhouette_scene(tracer::RenderHost* host) {
     tracer::link_object_to_scene(mesh);
 }
 
-std::vector<std::uint8_t> tracer_silhouette(engine::KMesh& mesh, engine::KCamera& camera, int width, int height) {
+std::vector<std::uint8_t> tracer_silhouette(engine::KMesh& mesh, engine::KCamera& camera, int width,
+                                            int height) {
     SilhouetteHost host;
     host.mesh = &mesh;
     host.camera = &camera;
@@ -280,11 +283,13 @@ private slots:
 
     void damagedIfsFileSaysWhatIsWrongAndAddsNothing() {
         const std::string path = dir->file("bad.ifs");
-        test_ifs::IfsBuilder{test_ifs::ifs_file({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 3}})}.write(path);
+        test_ifs::IfsBuilder{test_ifs::ifs_file({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 3}})}
+            .write(path);
         run_import(kCmdImportIfs, path);
         QCOMPARE(messages->messages().size(), std::size_t(1));
         QCOMPARE(messages->messages()[0],
-                 "Cannot import \"" + path + "\": triangle 0 uses vertex 3, but the file has 3 vertices.");
+                 "Cannot import \"" + path +
+                     "\": triangle 0 uses vertex 3, but the file has 3 vertices.");
         QVERIFY(scene().items().empty());
         QVERIFY(scene().all().empty());
         QVERIFY(tree_texts(document()->object_tree_dialog()).isEmpty());
@@ -312,7 +317,8 @@ private slots:
         run_import(kCmdImport3ds, path);
         QCOMPARE(chooser->requests.back().filter, std::string("AutoDesk 3D Studio Files|*.3ds"));
         QCOMPARE(scene().cameras().size(), std::size_t(2));
-        QCOMPARE(tree_texts(document()->object_tree_dialog()), (QStringList{"Camera_1", "Camera_2"}));
+        QCOMPARE(tree_texts(document()->object_tree_dialog()),
+                 (QStringList{"Camera_1", "Camera_2"}));
         QVERIFY(messages->messages().empty());
 
         CRenderWnd* front = pane(0, 1);
@@ -391,12 +397,16 @@ private slots:
         QVERIFY2(pane_count > 2000, qPrintable(QString::number(pane_count)));
         // Only edge pixels may differ between the two rasterisations.
         QVERIFY2(disagree < pane_count / 20,
-                 qPrintable(QString("pane %1, tracer %2, disagreeing %3").arg(pane_count).arg(traced_count).arg(disagree)));
+                 qPrintable(QString("pane %1, tracer %2, disagreeing %3")
+                                .arg(pane_count)
+                                .arg(traced_count)
+                                .arg(disagree)));
     }
 
     void newDocumentLetsGoOfTheStoredBuffers() {
         const std::string path = dir->file("tri.ifs");
-        test_ifs::IfsBuilder{test_ifs::ifs_file({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {{0, 1, 2}})}.write(path);
+        test_ifs::IfsBuilder{test_ifs::ifs_file({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {{0, 1, 2}})}
+            .write(path);
         run_import(kCmdImportIfs, path);
         CRenderWnd* perspective = pane(1, 1);
         perspective->grabFramebuffer();

@@ -10,7 +10,8 @@
 #include "io/ifs_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const io::MeshReadResult read = io::parse_ifs(std::span<const std::uint8_t>(data, size), "fuzz.ifs");
+    const io::MeshReadResult read =
+        io::parse_ifs(std::span<const std::uint8_t>(data, size), "fuzz.ifs");
     if (!read.ok()) {
         if (!read.mesh.vertices.empty() || !read.mesh.indices.empty()) std::abort();
         return 0;

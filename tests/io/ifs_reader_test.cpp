@@ -10,8 +10,8 @@
 
 namespace {
 
-using test_ifs::IfsBuilder;
 using test_ifs::ifs_file;
+using test_ifs::IfsBuilder;
 using Points = std::vector<std::array<float, 3>>;
 using Faces = std::vector<std::array<std::int32_t, 3>>;
 
@@ -25,7 +25,9 @@ std::array<float, 3> normal_of(const io::TriangleMesh& mesh, std::size_t i) {
 
 void expect_normal(const io::TriangleMesh& mesh, std::size_t i, std::array<double, 3> expected) {
     const auto n = normal_of(mesh, i);
-    for (int c = 0; c < 3; ++c) EXPECT_NEAR(n[std::size_t(c)], expected[std::size_t(c)], 1e-6) << "vertex " << i << " component " << c;
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(n[std::size_t(c)], expected[std::size_t(c)], 1e-6)
+            << "vertex " << i << " component " << c;
 }
 
 std::array<double, 3> unit(std::array<double, 3> v) {
@@ -59,7 +61,8 @@ TEST(IfsReader, UnusedVertexKeepsTheZeroNormal) {
 
 TEST(IfsReader, SharedEdgeNormalLeansTowardsTheLargerTriangle) {
     // A: area 0.5 facing +z; B: area 1.5 facing +y, sharing the edge from vertex 0 to vertex 1.
-    const auto read = parse(ifs_file({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 3}}, {{0, 1, 2}, {1, 0, 3}}));
+    const auto read =
+        parse(ifs_file({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 3}}, {{0, 1, 2}, {1, 0, 3}}));
     ASSERT_TRUE(read.ok()) << read.error;
     // Face vectors (v1 − v0) × (v2 − v0): A (0, 0, 1), B (0, 3, 0).
     const auto shared = unit({0, 3, 1});
@@ -71,7 +74,8 @@ TEST(IfsReader, SharedEdgeNormalLeansTowardsTheLargerTriangle) {
 }
 
 TEST(IfsReader, CollinearTriangleAddsNothingToTheNormals) {
-    const auto read = parse(ifs_file({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {2, 0, 0}}, {{0, 1, 2}, {0, 1, 3}}));
+    const auto read =
+        parse(ifs_file({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {2, 0, 0}}, {{0, 1, 2}, {0, 1, 3}}));
     ASSERT_TRUE(read.ok()) << read.error;
     expect_normal(read.mesh, 0, {0, 0, 1});
     expect_normal(read.mesh, 1, {0, 0, 1});
@@ -121,7 +125,8 @@ struct Field {
 TEST(IfsReader, FileCutAtEveryOffsetIsRefusedNamingTheCutField) {
     const Points points{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     const std::vector<std::uint8_t> whole = ifs_file(points, {{0, 1, 2}});
-    // "IFS\0" header, version, "model\0", "VERTICES\0", count 3, 36 bytes, "TRIANGLES\0", count 1, 12 bytes.
+    // "IFS\0" header, version, "model\0", "VERTICES\0", count 3, 36 bytes, "TRIANGLES\0", count 1,
+    // 12 bytes.
     std::vector<Field> fields;
     std::size_t at = 0;
     auto add = [&](std::string name, Field::Kind kind, std::size_t size) {
@@ -145,7 +150,8 @@ TEST(IfsReader, FileCutAtEveryOffsetIsRefusedNamingTheCutField) {
 
     for (const Field& field : fields) {
         for (std::size_t cut = field.start; cut < field.start + field.size; ++cut) {
-            const std::vector<std::uint8_t> prefix(whole.begin(), whole.begin() + std::ptrdiff_t(cut));
+            const std::vector<std::uint8_t> prefix(whole.begin(),
+                                                   whole.begin() + std::ptrdiff_t(cut));
             const auto read = io::parse_ifs(prefix, "cut.ifs");
             ASSERT_FALSE(read.ok()) << "cut at " << cut;
             EXPECT_EQ(read.mesh.vertex_count(), 0u);
@@ -153,8 +159,9 @@ TEST(IfsReader, FileCutAtEveryOffsetIsRefusedNamingTheCutField) {
             std::string expected;
             switch (field.kind) {
                 case Field::word:
-                    expected = "the file ends inside the " + field.name + " (4 bytes needed at offset " +
-                               std::to_string(field.start) + ", the file has " + std::to_string(cut) + ")";
+                    expected = "the file ends inside the " + field.name +
+                               " (4 bytes needed at offset " + std::to_string(field.start) +
+                               ", the file has " + std::to_string(cut) + ")";
                     break;
                 case Field::string_body:
                     expected = "the " + field.name + " declares " + std::to_string(field.size) +
@@ -162,10 +169,11 @@ TEST(IfsReader, FileCutAtEveryOffsetIsRefusedNamingTheCutField) {
                                ", past the end of the file (" + std::to_string(cut) + " bytes)";
                     break;
                 case Field::array:
-                    expected = "the " + field.name + " " + (field.size == 36 ? "3 needs 36 bytes of vertices"
-                                                                              : "1 needs 12 bytes of triangles") +
-                               " at offset " + std::to_string(field.start) + ", past the end of the file (" +
-                               std::to_string(cut) + " bytes)";
+                    expected = "the " + field.name + " " +
+                               (field.size == 36 ? "3 needs 36 bytes of vertices"
+                                                 : "1 needs 12 bytes of triangles") +
+                               " at offset " + std::to_string(field.start) +
+                               ", past the end of the file (" + std::to_string(cut) + " bytes)";
                     break;
             }
             EXPECT_NE(read.error.find(expected), std::string::npos)
@@ -187,9 +195,19 @@ TEST(IfsReader, DamagedFilesAreRefusedWithTheirFault) {
          "the vertex count is negative (-2147483648)"},
         {"vertex count 2^31 - 1", IfsBuilder().header().word(0x7FFFFFFFu).bytes,
          "the vertex count 2147483647 needs 25769803764 bytes of vertices at offset 39"},
-        {"triangle count 2^31", IfsBuilder().header().vertices(three).string("TRIANGLES").word(0x80000000u).bytes,
+        {"triangle count 2^31",
+         IfsBuilder().header().vertices(three).string("TRIANGLES").word(0x80000000u).bytes,
          "the triangle count is negative (-2147483648)"},
-        {"triangle count past the end", IfsBuilder().header().vertices(three).string("TRIANGLES").integer(2).integer(0).integer(1).integer(2).bytes,
+        {"triangle count past the end",
+         IfsBuilder()
+             .header()
+             .vertices(three)
+             .string("TRIANGLES")
+             .integer(2)
+             .integer(0)
+             .integer(1)
+             .integer(2)
+             .bytes,
          "the triangle count 2 needs 24 bytes of triangles"},
         {"index equal to the vertex count", ifs_file(three, {{0, 1, 3}}),
          "triangle 0 uses vertex 3, but the file has 3 vertices"},
@@ -201,13 +219,16 @@ TEST(IfsReader, DamagedFilesAreRefusedWithTheirFault) {
          "the model name has a negative length (-5)"},
         {"string longer than the file", IfsBuilder().integer(1000).bytes,
          "the header declares 1000 bytes at offset 4, past the end of the file (4 bytes)"},
-        {"empty file", {}, "the file ends inside the header (4 bytes needed at offset 0, the file has 0)"},
+        {"empty file",
+         {},
+         "the file ends inside the header (4 bytes needed at offset 0, the file has 0)"},
     };
     for (const Case& c : cases) {
         const auto read = io::parse_ifs(c.bytes, "/data/bad.ifs");
         EXPECT_FALSE(read.ok()) << c.what;
         EXPECT_TRUE(read.mesh.vertices.empty() && read.mesh.indices.empty()) << c.what;
-        EXPECT_EQ(read.error.rfind("Cannot import \"/data/bad.ifs\": ", 0), 0u) << c.what << ": " << read.error;
+        EXPECT_EQ(read.error.rfind("Cannot import \"/data/bad.ifs\": ", 0), 0u)
+            << c.what << ": " << read.error;
         EXPECT_NE(read.error.find(c.fault), std::string::npos) << c.what << ": " << read.error;
         EXPECT_EQ(read.error.back(), '.') << c.what;
     }
@@ -218,7 +239,8 @@ TEST(IfsReader, FileThatCannotBeOpenedIsRefused) {
     for (const std::string& path : {dir.file("missing.ifs"), dir.file("")}) {
         const auto read = io::read_ifs(path);
         EXPECT_FALSE(read.ok());
-        EXPECT_NE(read.error.find("Cannot import \"" + path + "\": the file cannot be opened"), std::string::npos)
+        EXPECT_NE(read.error.find("Cannot import \"" + path + "\": the file cannot be opened"),
+                  std::string::npos)
             << read.error;
     }
 }

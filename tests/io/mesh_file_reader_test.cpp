@@ -27,8 +27,13 @@ const std::vector<Format>& formats() {
     static const std::vector<Format> all{
         {"obj", test_files::write_obj, 8, false},
         {"ply", test_files::write_ply, 8, false},
-        {"stl", [](const std::string& p, const SimpleMesh& m) { test_files::write_stl(p, m, m.points.size() == 8); }, 24, true},
-        {"gltf", [](const std::string& p, const SimpleMesh& m) { test_files::write_gltf(p, m); }, 8, false},
+        {"stl",
+         [](const std::string& p, const SimpleMesh& m) {
+             test_files::write_stl(p, m, m.points.size() == 8);
+         },
+         24, true},
+        {"gltf", [](const std::string& p, const SimpleMesh& m) { test_files::write_gltf(p, m); }, 8,
+         false},
     };
     return all;
 }
@@ -38,7 +43,8 @@ std::array<float, 3> bound(const io::TriangleMesh& mesh, bool low) {
     for (std::size_t i = 0; i < mesh.vertex_count(); ++i)
         for (int c = 0; c < 3; ++c) {
             const float x = mesh.vertices[3 * i + std::size_t(c)];
-            b[std::size_t(c)] = low ? std::min(b[std::size_t(c)], x) : std::max(b[std::size_t(c)], x);
+            b[std::size_t(c)] =
+                low ? std::min(b[std::size_t(c)], x) : std::max(b[std::size_t(c)], x);
         }
     return b;
 }
@@ -48,15 +54,18 @@ void expect_well_formed(const io::TriangleMesh& mesh, const std::string& what) {
     for (std::uint32_t index : mesh.indices) ASSERT_LT(index, mesh.vertex_count()) << what;
     for (std::size_t i = 0; i < mesh.vertex_count(); ++i) {
         const float* n = &mesh.normals[3 * i];
-        ASSERT_NEAR(std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]), 1.0, 1e-4) << what << " vertex " << i;
+        ASSERT_NEAR(std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]), 1.0, 1e-4)
+            << what << " vertex " << i;
     }
 }
 
 // Every vertex normal points away from the centre, as the outward faces make it.
-void expect_outward_normals(const io::TriangleMesh& mesh, std::array<float, 3> centre, const std::string& what) {
+void expect_outward_normals(const io::TriangleMesh& mesh, std::array<float, 3> centre,
+                            const std::string& what) {
     for (std::size_t i = 0; i < mesh.vertex_count(); ++i) {
         double dot = 0;
-        for (std::size_t c = 0; c < 3; ++c) dot += (mesh.vertices[3 * i + c] - centre[c]) * mesh.normals[3 * i + c];
+        for (std::size_t c = 0; c < 3; ++c)
+            dot += (mesh.vertices[3 * i + c] - centre[c]) * mesh.normals[3 * i + c];
         ASSERT_GT(dot, 0.0) << what << " vertex " << i;
     }
 }
@@ -114,7 +123,8 @@ TEST(MeshFileReader, NodePlacementComesWithTheMesh) {
     ASSERT_EQ(read.meshes.size(), 1u);
     // Column-major: scale on the diagonal, translation in 12 to 14.
     const std::array<float, 16> expected{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 1, 2, 3, 1};
-    for (std::size_t i = 0; i < 16; ++i) EXPECT_NEAR(read.meshes[0].placement[i], expected[i], 1e-6) << i;
+    for (std::size_t i = 0; i < 16; ++i)
+        EXPECT_NEAR(read.meshes[0].placement[i], expected[i], 1e-6) << i;
     EXPECT_EQ(bound(read.meshes[0], true), test_files::box_mesh().minimum());
 }
 
@@ -138,14 +148,23 @@ TEST(MeshFileReader, EveryMeshOfTheFileBecomesOneMesh) {
 TEST(MeshFileReader, MalformedFileOfEachKindIsRefusedWithAMessage) {
     test_files::TempDir dir;
     std::map<std::string, std::function<void(const std::string&)>> damaged{
-        {"bad.obj", [](const std::string& p) { std::ofstream(p) << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 99\n"; }},
-        {"bad.ply", [](const std::string& p) {
-             std::ofstream(p) << "ply\nformat ascii 1.0\nelement vertex 8\nproperty float x\nproperty float y\n"
-                                 "property float z\nelement face 12\nproperty list uchar int vertex_indices\n"
-                                 "end_header\n0 0 0\n1 0 0\n";
+        {"bad.obj",
+         [](const std::string& p) { std::ofstream(p) << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 99\n"; }},
+        {"bad.ply",
+         [](const std::string& p) {
+             std::ofstream(p)
+                 << "ply\nformat ascii 1.0\nelement vertex 8\nproperty float x\nproperty float y\n"
+                    "property float z\nelement face 12\nproperty list uchar int vertex_indices\n"
+                    "end_header\n0 0 0\n1 0 0\n";
          }},
-        {"bad.stl", [](const std::string& p) { test_files::write_stl(p, test_files::box_mesh(), true, 1000); }},
-        {"bad.gltf", [](const std::string& p) { std::ofstream(p) << "{\"asset\":{\"version\":\"2.0\"},\"meshes\":[{"; }},
+        {"bad.stl",
+         [](const std::string& p) {
+             test_files::write_stl(p, test_files::box_mesh(), true, 1000);
+         }},
+        {"bad.gltf",
+         [](const std::string& p) {
+             std::ofstream(p) << "{\"asset\":{\"version\":\"2.0\"},\"meshes\":[{";
+         }},
         {"empty.stl", [](const std::string& p) { std::ofstream{p}; }},
         {"points.obj", [](const std::string& p) { std::ofstream(p) << "v 0 0 0\nv 1 0 0\n"; }},
     };
@@ -156,7 +175,8 @@ TEST(MeshFileReader, MalformedFileOfEachKindIsRefusedWithAMessage) {
         EXPECT_FALSE(read.ok()) << name;
         EXPECT_TRUE(read.meshes.empty()) << name;
         EXPECT_FALSE(read.cancelled) << name;
-        EXPECT_EQ(read.error.rfind("Cannot import \"" + path + "\": ", 0), 0u) << name << ": " << read.error;
+        EXPECT_EQ(read.error.rfind("Cannot import \"" + path + "\": ", 0), 0u)
+            << name << ": " << read.error;
         EXPECT_GT(read.error.size(), ("Cannot import \"" + path + "\": ").size() + 5) << name;
     }
     const io::MeshFileResult missing = io::read_mesh_file(dir.file("missing.obj"));

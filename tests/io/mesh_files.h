@@ -83,7 +83,8 @@ inline void write_obj(const std::string& path, const SimpleMesh& m) {
     out.precision(9);
     out << "# test mesh\no mesh\n";
     for (const auto& p : m.points) out << "v " << p[0] << ' ' << p[1] << ' ' << p[2] << '\n';
-    for (const auto& f : m.faces) out << "f " << f[0] + 1 << ' ' << f[1] + 1 << ' ' << f[2] + 1 << '\n';
+    for (const auto& f : m.faces)
+        out << "f " << f[0] + 1 << ' ' << f[1] + 1 << ' ' << f[2] + 1 << '\n';
 }
 
 inline void write_ply(const std::string& path, const SimpleMesh& m) {
@@ -162,7 +163,8 @@ inline void write_gltf(const std::string& path, const SimpleMesh& m,
     out.precision(9);
     out << "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[0]}],"
         << "\"nodes\":[{\"mesh\":0,\"translation\":[" << translation[0] << ',' << translation[1]
-        << ',' << translation[2] << "],\"scale\":[" << scale << ',' << scale << ',' << scale << "]}],"
+        << ',' << translation[2] << "],\"scale\":[" << scale << ',' << scale << ',' << scale
+        << "]}],"
         << "\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":0},\"indices\":1}]}],"
         << "\"buffers\":[{\"byteLength\":" << w.bytes.size() << ",\"uri\":\"" << bin_name << "\"}],"
         << "\"bufferViews\":[{\"buffer\":0,\"byteOffset\":0,\"byteLength\":" << position_bytes

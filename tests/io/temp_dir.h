@@ -2,10 +2,11 @@
 // A fresh directory under the system's temporary folder, removed with everything in it when the
 // test ends.
 
+#include <unistd.h>
+
 #include <atomic>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace test_files {
 

@@ -106,7 +106,8 @@ TEST(ThreeDsReader, ManyRefusedFilesInARowLeaveTheProgramStanding) {
         out.insert(out.end(), body.begin(), body.end());
         return out;
     };
-    const std::vector<char> junk = chunk(0x4D4D, chunk(0x3D3D, chunk(0x4000, std::vector<char>(80, 'A'))));
+    const std::vector<char> junk =
+        chunk(0x4D4D, chunk(0x3D3D, chunk(0x4000, std::vector<char>(80, 'A'))));
     write_bytes(path, junk, junk.size());
     for (int i = 0; i < 150; ++i) ASSERT_FALSE(io::read_3ds_cameras(path).has_value()) << i;
 

@@ -11,10 +11,10 @@
 #include "engine/render/render_target.h"
 #include "engine/scene/material.h"
 #include "engine/view/viewport.h"
+#include "engine_fixture.h"
 #include "framework/messages.h"
 #include "ifs_builder.h"
 #include "mesh_files.h"
-#include "engine_fixture.h"
 #include "recording_device.h"
 #include "scene/items/camera_item.h"
 #include "scene/items/geometry_items.h"
@@ -51,7 +51,11 @@ void expect_geometry_panels(const EngGenItem& item) {
 
 TEST_F(ImportTest, IfsFileBecomesOneRegisteredMeshItem) {
     const std::string path = dir.file("tri.ifs");
-    test_ifs::IfsBuilder().header().vertices({{0, 0, 0}, {2, 0, 0}, {0, 1, 3}}).triangles({{0, 1, 2}}).write(path);
+    test_ifs::IfsBuilder()
+        .header()
+        .vertices({{0, 0, 0}, {2, 0, 0}, {0, 1, 3}})
+        .triangles({{0, 1, 2}})
+        .write(path);
     const SceneCounts before = counts();
     framework::ScopedMessageCapture messages;
 
@@ -92,12 +96,17 @@ TEST_F(ImportTest, DamagedIfsFilesAddNothingAndSayWhy) {
         std::string fault;
     };
     std::vector<Case> cases{
-        {"index.ifs", test_ifs::ifs_file(three, {{0, 1, 3}}), "triangle 0 uses vertex 3, but the file has 3 vertices"},
-        {"count.ifs", test_ifs::IfsBuilder().header().word(0x80000000u).bytes, "the vertex count is negative"},
-        {"string.ifs", test_ifs::IfsBuilder().integer(-1).bytes, "the header has a negative length (-1)"},
+        {"index.ifs", test_ifs::ifs_file(three, {{0, 1, 3}}),
+         "triangle 0 uses vertex 3, but the file has 3 vertices"},
+        {"count.ifs", test_ifs::IfsBuilder().header().word(0x80000000u).bytes,
+         "the vertex count is negative"},
+        {"string.ifs", test_ifs::IfsBuilder().integer(-1).bytes,
+         "the header has a negative length (-1)"},
     };
     for (std::size_t cut = 0; cut < whole.size(); ++cut)
-        cases.push_back({"cut" + std::to_string(cut) + ".ifs", {whole.begin(), whole.begin() + std::ptrdiff_t(cut)}, ""});
+        cases.push_back({"cut" + std::to_string(cut) + ".ifs",
+                         {whole.begin(), whole.begin() + std::ptrdiff_t(cut)},
+                         ""});
     cases.push_back({"missing.ifs", {}, "the file cannot be opened"});
 
     const SceneCounts before = counts();
@@ -176,7 +185,8 @@ TEST_F(ImportTest, ThreeDsCamerasBecomeTargetCameraItemsInFileOrder) {
         EXPECT_FLOAT_EQ(camera.near_distance(), spec.near_range);
         EXPECT_FLOAT_EQ(camera.far_distance(), spec.far_range);
         EXPECT_EQ(camera.projection_kind(), engine::kPerspective);
-        EXPECT_TRUE(engine::near_vector(camera.position(), {spec.position[0], spec.position[1], spec.position[2]}));
+        EXPECT_TRUE(engine::near_vector(camera.position(),
+                                        {spec.position[0], spec.position[1], spec.position[2]}));
         EXPECT_TRUE(engine::near_vector(camera.direction(), {spec.target[0] - spec.position[0],
                                                              spec.target[1] - spec.position[1],
                                                              spec.target[2] - spec.position[2]}));
@@ -192,7 +202,8 @@ TEST_F(ImportTest, ViewportThroughAnImportedCameraKeepsItsLensWithTheViewportsAs
     const std::string path = dir.file("lens.3ds");
     write_3ds(path, {{"Lens", {0, -10, 2}, {0, 0, 2}, 40.0f, 0.25f, 300.0f}});
     ASSERT_EQ(import_3ds(document, path), 1);
-    engine::KCamera& camera = camera_item(document, document.current_scene()->cameras().size() - 1).camera();
+    engine::KCamera& camera =
+        camera_item(document, document.current_scene()->cameras().size() - 1).camera();
 
     engine::RecordingDevice device;
     engine::KRenderTarget target(nullptr, 400, 200);
@@ -243,7 +254,11 @@ TEST_F(ImportTest, MeshFileOfEachFormatBecomesAPlacedMeshItem) {
         {"box.obj", [&](const std::string& p) { test_files::write_obj(p, box); }, 8},
         {"box.ply", [&](const std::string& p) { test_files::write_ply(p, box); }, 8},
         {"box.stl", [&](const std::string& p) { test_files::write_stl(p, box, true); }, 24},
-        {"box.gltf", [&](const std::string& p) { test_files::write_gltf(p, box, {10, 0, 0}, 1.0f); }, 8},
+        {"box.gltf",
+         [&](const std::string& p) {
+             test_files::write_gltf(p, box, {10, 0, 0}, 1.0f);
+         },
+         8},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const std::string path = dir.file(cases[i].name);
@@ -265,7 +280,8 @@ TEST_F(ImportTest, MeshFileOfEachFormatBecomesAPlacedMeshItem) {
 
 TEST_F(ImportTest, MeshFileWithSeveralMeshesAddsThemAllAndRefusedOnesAddNone) {
     const std::string two = dir.file("two.obj");
-    std::ofstream(two) << "o a\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\no b\nv 0 0 1\nv 1 0 1\nv 0 1 1\nf 4 5 6\n";
+    std::ofstream(two)
+        << "o a\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\no b\nv 0 0 1\nv 1 0 1\nv 0 1 1\nf 4 5 6\n";
     EXPECT_EQ(import_mesh_file(document, two), 2);
     EXPECT_EQ(document.current_scene()->items().size(), 2u);
 
@@ -280,7 +296,8 @@ TEST_F(ImportTest, MeshFileWithSeveralMeshesAddsThemAllAndRefusedOnesAddNone) {
         framework::ScopedMessageCapture messages;
         EXPECT_EQ(import_mesh_file(document, path), 0) << name;
         ASSERT_EQ(messages.messages().size(), 1u) << name;
-        EXPECT_EQ(messages.messages()[0].rfind("Cannot import \"" + path + "\": ", 0), 0u) << messages.messages()[0];
+        EXPECT_EQ(messages.messages()[0].rfind("Cannot import \"" + path + "\": ", 0), 0u)
+            << messages.messages()[0];
         EXPECT_EQ(counts(), before) << name;
     }
     EXPECT_FALSE(windows.modified);

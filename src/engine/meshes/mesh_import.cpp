@@ -15,7 +15,8 @@ std::unique_ptr<KMesh> make_mesh(io::TriangleMesh mesh) {
         throw std::invalid_argument("mesh arrays that do not fit together");
     }
     auto entity = std::make_unique<KMesh>();
-    entity->set_geometry(std::move(mesh.vertices), std::move(mesh.normals), std::move(mesh.indices));
+    entity->set_geometry(std::move(mesh.vertices), std::move(mesh.normals),
+                         std::move(mesh.indices));
     KMatrix placement;
     std::copy(mesh.placement.begin(), mesh.placement.end(), placement.m);
     if (!(placement == KMatrix())) entity->transforms().push(placement);

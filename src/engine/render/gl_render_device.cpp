@@ -368,8 +368,8 @@ void KGLRenderDevice::draw_arrays(const KVertexBuffer& buffer, bool with_attribu
     }
     const GLenum mode = primitive_mode(buffer.primitive);
     if (buffer.indexed && buffer.index_count > 0 && !buffer.indices.empty()) {
-        const GLsizei count =
-            static_cast<GLsizei>(std::min<std::size_t>(std::size_t(buffer.index_count), buffer.indices.size()));
+        const GLsizei count = static_cast<GLsizei>(
+            std::min<std::size_t>(std::size_t(buffer.index_count), buffer.indices.size()));
         if (stored != nullptr) {
             glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, stored->indices);
             glDrawElements(mode, count, GL_UNSIGNED_INT, nullptr);
@@ -402,6 +402,12 @@ const KGLRenderDevice::StoredArrays* KGLRenderDevice::stored_arrays(const KVerte
     if (arrays.vertices == 0) {
         GLuint names[3] = {0, 0, 0};
         glGenBuffers(3, names);
+        if (names[0] == 0 || names[1] == 0 || names[2] == 0) {
+            // No buffer objects after all: draw from memory, as a driver without them does.
+            if (names[0] != 0) glDeleteBuffers(3, names);
+            stored_[drawing_target_].erase(&buffer);
+            return nullptr;
+        }
         arrays.vertices = names[0];
         arrays.normals = names[1];
         arrays.indices = names[2];
