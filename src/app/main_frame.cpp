@@ -77,6 +77,7 @@ void CMainFrame::create_actions() {
     add_command(kCmdExit, "E&xit", "Quit Quorvane");
     add_command(kCmdImport3ds, "3DS File...", "Import cameras from a 3DS file");
     add_command(kCmdImportIfs, "IFS File...", "Import a mesh from an IFS file");
+    add_command(kCmdImportMesh, "Mesh File...", "Import the meshes of an OBJ, PLY, STL or glTF file");
     add_command(kCmdUndo, "&Undo", "Undo", QKeySequence::Undo);
     add_command(kCmdDelete, "Delete", "Delete the selected objects", QKeySequence::Delete);
     add_command(kCmdViewToolbar, "&Toolbar", "Show or hide the toolbar")->setCheckable(true);
@@ -132,6 +133,7 @@ void CMainFrame::create_menus() {
     QMenu* import = file->addMenu("Import");
     import->addAction(action(kCmdImport3ds));
     import->addAction(action(kCmdImportIfs));
+    import->addAction(action(kCmdImportMesh));
 
     QMenu* edit = bar->addMenu("&Edit");
     edit->addAction(action(kCmdUndo));

@@ -1,6 +1,7 @@
 #include "app/quorvane_doc.h"
 
 #include "app/command_ids.h"
+#include "app/import_commands.h"
 #include "app/main_frame.h"
 #include "app/object_tree_dialog.h"
 #include "app/option_panel_host.h"
@@ -90,6 +91,7 @@ void CQuorvaneDoc::install_commands() {
     frame_->set_command_handler(kCmdDelete, [this] { delete_selection(); });
     frame_->set_command_handler(kCmdObjectTree, [this] { show_object_tree(); });
     frame_->set_command_handler(kCmdFileNew, [this] { on_new_document(); });
+    install_import_commands(*frame_, *core_);
 }
 
 void CQuorvaneDoc::on_new_document() {

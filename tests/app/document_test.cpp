@@ -575,11 +575,11 @@ private slots:
 
     void commandsOfLaterWorkStayDisabled() {
         for (int id : {kCmdRender, kCmdMaterialEditor, kCmdQuickRender, kCmdSceneSettings,
-                       kCmdImport3ds, kCmdImportIfs, kCmdFileOpen, kCmdFileSave, kCmdFileSaveAs}) {
+                       kCmdFileOpen, kCmdFileSave, kCmdFileSaveAs}) {
             QVERIFY2(!frame()->action(id)->isEnabled(), qPrintable(QString::number(id)));
         }
         for (int id : {kCmdSphere, kCmdDelete, kCmdObjectTree, kCmdFileNew, kCmdTargetCamera, kCmdTranslation,
-                       kCmdRotation, kCmdScale})
+                       kCmdRotation, kCmdScale, kCmdImport3ds, kCmdImportIfs, kCmdImportMesh})
             QVERIFY2(frame()->action(id)->isEnabled(), qPrintable(QString::number(id)));
     }
 };

@@ -1,0 +1,16 @@
+#pragma once
+// The "File > Import" commands: "3DS File..." (173) brings in the cameras of a 3DS file, "IFS
+// File..." (182) one IFS mesh, "Mesh File..." (183) the meshes of an OBJ, PLY, STL or glTF
+// file. Each asks for the file through the file chooser; a cancelled choice changes nothing.
+
+namespace scene {
+class SceneDocument;
+}
+
+namespace app {
+
+class CMainFrame;
+
+void install_import_commands(CMainFrame& frame, scene::SceneDocument& document);
+
+}  // namespace app
