@@ -24,6 +24,10 @@ constexpr std::uint32_t kAtRootEnd = 0;
 constexpr std::uint32_t kAsLastChild = 1;
 constexpr std::uint32_t kAfterItem = 2;
 
+// Material trees are a few levels deep; a file nesting items deeper than this is damaged, and
+// every walk over such a tree would go as deep.
+constexpr std::size_t kMaxTreeDepth = 256;
+
 // Libraries larger than this are not material libraries.
 constexpr std::uintmax_t kMaxLibraryBytes = 256u << 20;
 
@@ -134,6 +138,8 @@ private:
         if (written == 0) return;  // an item written before: nothing follows
         if (written != 1) refuse("The file holds a record of an unknown form.");
         if (mode > kAfterItem) refuse("The file places an item in an unknown way (" + std::to_string(mode) + ").");
+        if (relative != nullptr && mode == kAsLastChild && depth_of(relative) + 1 >= kMaxTreeDepth)
+            refuse("The file nests its materials too deeply to be read.");
         std::string text = archive_.read_string();
         const std::int32_t kind = archive_.read_int();
         if (!is_node_kind(kind)) refuse("The file holds a node of the unknown kind " + std::to_string(kind) + ".");
@@ -163,6 +169,12 @@ private:
             --frame.remaining;
             read_record(frame.item);
         }
+    }
+
+    static std::size_t depth_of(const MaterialTreeItem* item) {
+        std::size_t depth = 0;
+        for (; item->parent != nullptr; item = item->parent) ++depth;
+        return depth;
     }
 
     Archive& archive_;

@@ -376,16 +376,25 @@ TEST(MaterialLibrary, ADamagedFileLeavesTheOpenTreeUntouched) {
     std::filesystem::remove_all(dir);
 }
 
-TEST(MaterialLibrary, LongSiblingListsAndDeepChainsAreWrittenAndReadWithoutRecursion) {
+TEST(MaterialLibrary, LongSiblingListsAreWrittenAndReadWithoutRecursion) {
     MaterialTree tree;
-    for (int i = 0; i < 20000; ++i) tree.add_material(kMaterialNode, "m");
+    for (int i = 0; i < 50000; ++i) tree.add_material(kMaterialNode, "m");
     MaterialTreeItem* item = tree.first_root();
-    for (int i = 0; i < 20000; ++i) item = tree.append_child(item, "x", create_node(kLayeredTextureNode));
+    for (int i = 0; i < 200; ++i) item = tree.append_child(item, "x", create_node(kLayeredTextureNode));
     const Bytes bytes = write_library(tree);
     LibraryReadResult read = read_library(bytes);
     ASSERT_TRUE(read.tree) << read.error;
-    EXPECT_EQ(read.tree->size(), 40000u);
+    EXPECT_EQ(read.tree->size(), 50200u);
     EXPECT_EQ(write_library(*read.tree), bytes);
+}
+
+TEST(MaterialLibrary, ItemsNestedBeyondAnyRealTreeAreRefused) {
+    MaterialTree tree;
+    MaterialTreeItem* item = tree.add_material(kMaterialNode, "m");
+    for (int i = 0; i < 300; ++i) item = tree.append_child(item, "x", create_node(kLayeredTextureNode));
+    LibraryReadResult read = read_library(write_library(tree));
+    EXPECT_FALSE(read.tree);
+    EXPECT_NE(read.error.find("too deeply"), std::string::npos);
 }
 
 }  // namespace
