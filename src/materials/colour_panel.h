@@ -91,7 +91,7 @@ public:
 };
 
 // Dialog 236 " Slopemap": an ordered list of slope-map entries.
-class CSlopeMap : public PanelOf<CSlopeMap, 236> {
+class CSlopeMap : public PanelOf<CSlopeMap, 236, MaterialPanel> {
 public:
     static constexpr int kListControl = 1019;
     static constexpr int kAddButton = 1036;

@@ -24,10 +24,17 @@ public:
     virtual std::unique_ptr<MaterialPanel> clone() const = 0;
 };
 
+// The panels that edit an object directly name it here; material panels leave it empty.
+class CAccessDialog : public MaterialPanel {
+public:
+    void* target = nullptr;
+};
+
 // Base of a concrete panel: the template number and the archive class come from the derived
-// class, which defines `static const framework::ArchiveClass& static_class()`.
-template <class Derived, int Template>
-class PanelOf : public MaterialPanel {
+// class, which defines `static const framework::ArchiveClass& static_class()`. Every material
+// panel is a CAccessDialog except the slope map, which is a plain panel.
+template <class Derived, int Template, class Base = CAccessDialog>
+class PanelOf : public Base {
 public:
     static constexpr int kTemplate = Template;
     int template_id() const override { return Template; }

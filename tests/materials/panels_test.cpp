@@ -135,6 +135,30 @@ TEST(MaterialPanels, DefaultsAreThePanelsStartingValues) {
     EXPECT_EQ(std::string(kNoisePatternNames[pattern.pattern_type]), "mandel");
 }
 
+TEST(MaterialPanels, EveryPanelButTheSlopeMapIsAnAccessDialogWithNoTarget) {
+    const std::vector<std::pair<std::string, int>> panels = {
+        {"CTransformation", 227}, {"CNoiseModifier", 226}, {"CWarpDlg", 229},     {"CNoisePattern", 233},
+        {"CBlockPattern", 221},   {"CMapEntry", 228},      {"CBitmapModifier", 220}, {"CFinishDlg", 224},
+        {"CInteriorDlg", 142},    {"CMediaDlg", 143},      {"CRainbowOptions", 149}, {"CSelectColor", 130},
+        {"CSlopeMap", 236}};
+    for (const auto& [name, template_id] : panels) {
+        std::unique_ptr<MaterialPanel> panel = create_panel(name);
+        ASSERT_NE(panel, nullptr) << name;
+        EXPECT_EQ(panel->class_name(), name);
+        EXPECT_EQ(panel->template_id(), template_id) << name;
+        EXPECT_EQ(panel->archive_class().schema, 1) << name;
+        auto* access = dynamic_cast<CAccessDialog*>(panel.get());
+        if (name == "CSlopeMap") {
+            EXPECT_EQ(access, nullptr);
+        } else {
+            ASSERT_NE(access, nullptr) << name;
+            EXPECT_EQ(access->target, nullptr);
+        }
+    }
+    EXPECT_EQ(create_panel("SlopeMap"), nullptr) << "a slope-map entry is not a panel";
+    EXPECT_EQ(create_panel("CGradient"), nullptr);
+}
+
 TEST(ColourRamp, StartsBlackToWhiteAndClampsPegPositions) {
     const CSelectColor colour;
     EXPECT_EQ(colour.colour_map_mode, 1);
