@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -131,6 +132,36 @@ TEST(MaterialLibrary, ASecondTransformationUsesTheClassIndexTag) {
     EXPECT_EQ(std::string(bytes.begin() + long(second_key) + 1, bytes.begin() + long(second_key) + 16), "CTransformation");
     EXPECT_EQ(bytes[second_key + 16], 0x01);
     EXPECT_EQ(bytes[second_key + 17], 0x80);
+}
+
+// Where the key first appears in the bytes, as a length-prefixed text.
+std::size_t key_position(const Bytes& bytes, const std::string& key) {
+    Bytes needle{std::uint8_t(key.size())};
+    needle.insert(needle.end(), key.begin(), key.end());
+    return std::size_t(std::search(bytes.begin(), bytes.end(), needle.begin(), needle.end()) - bytes.begin());
+}
+
+TEST(MaterialLibrary, PanelMapsAreWrittenBucketByBucketNewestFirst) {
+    // Buckets by h := h × 33 + character mod 17: CTransformation 9, CWarpDlg 11, and
+    // CBlockPattern and CNoiseModifier both 16, where the later-made CNoiseModifier comes first.
+    // Media: "Emmision Color" 0, "Absorbtion Color" 1, CMediaDlg 6, "Scattering Color" 16.
+    const std::vector<std::pair<int, std::vector<std::string>>> cases = {
+        {25684, {"CTransformation", "CWarpDlg", "CNoiseModifier", "CBlockPattern"}},
+        {25685, {"Emmision Color", "Absorbtion Color", "CMediaDlg", "Scattering Color"}},
+    };
+    for (const auto& [command, order] : cases) {
+        MaterialTree tree = single_material();
+        MaterialTreeItem* item = tree.run_add_command(tree.first_root(), command);
+        if (command == 25685) tree.run_add_command(item, 25690);
+        const Bytes bytes = write_library(tree);
+        for (std::size_t i = 1; i < order.size(); ++i)
+            EXPECT_LT(key_position(bytes, order[i - 1]), key_position(bytes, order[i])) << order[i];
+        LibraryReadResult read = read_library(bytes);
+        ASSERT_TRUE(read.tree);
+        const MaterialTreeItem* loaded = read.tree->first_root()->children[0].get();
+        if (command == 25685) loaded = loaded->children[0].get();
+        EXPECT_EQ(loaded->node->panels.keys(), order);
+    }
 }
 
 TEST(MaterialLibrary, ABlockPatternComesBackWithItsDefaults) {
