@@ -6,11 +6,15 @@
 #include <cstring>
 #include <mutex>
 
+#include "tracer/atmosphere/fog.h"
+#include "tracer/atmosphere/rainbow.h"
+#include "tracer/atmosphere/sky_sphere.h"
 #include "tracer/bounding/priority_queue.h"
 #include "tracer/core/memory.h"
 #include "tracer/core/messages.h"
 #include "tracer/interior/interior.h"
 #include "tracer/materials/noise.h"
+#include "tracer/media/media.h"
 #include "tracer/output/bmp_writer.h"
 #include "tracer/render/antialias.h"
 #include "tracer/render/camera.h"
@@ -63,6 +67,14 @@ void free_scene() {
     scene.object_list = nullptr;
     scene.light_list = nullptr;  // the lights were members of the object list
     scene.light_count = 0;
+    destroy_media(scene.atmospheric_media);
+    scene.atmospheric_media = nullptr;
+    destroy_fogs(scene.fog_list);
+    scene.fog_list = nullptr;
+    destroy_rainbows(scene.rainbow_list);
+    scene.rainbow_list = nullptr;
+    destroy_sky_sphere(scene.sky_sphere);
+    scene.sky_sphere = nullptr;
 }
 
 // Everything a render allocated; safe to run more than once.
