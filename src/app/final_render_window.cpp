@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QShowEvent>
 
@@ -43,6 +44,11 @@ CFinalRenderWnd::CFinalRenderWnd(QWidget* parent) : QWidget(parent, Qt::Window) 
 void CFinalRenderWnd::reset_picture(int width, int height) {
     picture_.reset(width, height);
     view_->resize(width, height);
+    // A picture larger than the window gets room to show whole, as far as the screen allows;
+    // the user's own larger size stays.
+    QSize room(width, height);
+    if (const QScreen* screen = this->screen()) room = room.boundedTo(screen->availableSize() * 0.9);
+    if (this->width() < room.width() || this->height() < room.height()) resize(size().expandedTo(room));
     fit_control();
     view_->update();
 }

@@ -40,7 +40,9 @@ void point_camera(tracer::Camera& camera) {
     const tracer::Vector3 up = tracer::cross(right, direction);
 
     camera.direction = direction * direction_length;
-    camera.right = right * (handedness > 0.0 ? kAspect : -kAspect);
+    // Only a frame that was left-handed turns the image over; the starting frame is degenerate
+    // (up along direction) and must not, or the picture would mirror what the panes show.
+    camera.right = right * (handedness < 0.0 ? -kAspect : kAspect);
     camera.up = up * up_length;
 }
 
@@ -65,7 +67,8 @@ tracer::Camera* EngGenCamera::make_camera() {
     c.angle = view.projection_kind() == engine::kPerspective ? 2.0 * double(view.field_of_view())
                                                              : kOrthographicAngle;
     c.up = {0.0, 0.0, 1.0};
-    c.right = {-kAspect, 0.0, 0.0};
+    // Kept when looking straight down or up: x runs to the right there, as in the top pane.
+    c.right = {kAspect, 0.0, 0.0};
     c.sky = {0.0, 0.0, 1.0};
     c.direction = tracer::normalize(c.direction) * (0.5 * kAspect / tan_half_degrees(c.angle));
 

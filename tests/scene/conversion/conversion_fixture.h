@@ -66,6 +66,8 @@ protected:
 
     RenderSettings render_settings;
     NoMaterials no_materials;
+    // What render() converts materials with.
+    const MaterialSource* materials = &no_materials;
 };
 
 struct ConversionHost : tracer::RenderHost {
@@ -84,7 +86,7 @@ inline RenderResult ConversionFixture::render(const std::string& camera_name, in
     result.width = width;
     result.height = height;
     result.pixels.assign(std::size_t(width * height), 0xFF000000u);
-    ObjectPass pass(scene(), no_materials);
+    ObjectPass pass(scene(), *materials);
     ConversionHost host(&pass, camera(camera_name));
     host.settings = &document.settings;
     host.render = &render_settings;
