@@ -91,6 +91,18 @@ QImage reference_render(scene::SceneDocument& core, const scene::RenderSettings&
     return host.image;
 }
 
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++count;
+        return false;
+    }
+};
+
 }  // namespace
 
 class RenderTest : public QObject {
@@ -308,6 +320,9 @@ private slots:
 
     void pauseHoldsTheRenderAndResumeFinishesIt() {
         build_lit_sphere();
+        PaintCounter paints;
+        window()->picture_view()->installEventFilter(&paints);
+        int paints_while_rendering = 0;
         int held_from = -1, held_to = -2, value_from = -1, value_to = -2;
         QString label_paused, label_resumed;
         when([this] { return rendering_lines() && lines_done() > 2; },
@@ -316,6 +331,7 @@ private slots:
                  click(kPauseButton, progress);
                  label_paused = progress->pause_button()->text();
                  QTest::qWait(100);  // lines reported before the gate closed arrive
+                 paints_while_rendering = paints.count;
                  held_from = lines_done();
                  value_from = progress->progress_bar()->value();
                  QTest::qWait(500);
@@ -327,6 +343,7 @@ private slots:
         quick_render(800, 600);
         QCOMPARE(label_paused, QString("Resume"));
         QCOMPARE(label_resumed, QString("Pause"));
+        QVERIFY2(paints_while_rendering > 0, "the window shows the picture as it grows");
         QVERIFY(held_from > 2);
         QCOMPARE(held_to, held_from);
         QCOMPARE(value_to, value_from);
