@@ -4,7 +4,7 @@ quorvane_packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libqt6opengl6-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
-  lib3ds-dev
+  lib3ds-dev libassimp-dev
   xvfb xauth
 )
 quorvane_missing=()

@@ -25,6 +25,7 @@ enum CommandId : int {
     kCmdSpotLight = 175,
     kCmdAlignView = 181,
     kCmdImportIfs = 182,
+    kCmdImportMesh = 183,
     kCmdExpandAll = 2019,
     kCmdFrameSelected = 2030,
     kCmdFrameAll = 2031,

@@ -4,6 +4,7 @@
 #include <QSurfaceFormat>
 #include <QTimer>
 
+#include "app/file_dialog.h"
 #include "app/gl_driver.h"
 #include "app/main_frame.h"
 #include "app/material_picker_dialog.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     app::CQuorvaneApp::configure_settings();
     app::install_message_boxes();
+    app::install_file_dialogs();
     app::CQuorvaneApp quorvane(qEnvironmentVariableIsEmpty("QUORVANE_NO_SPLASH"));
     app::install_material_chooser(quorvane.main_frame());
     quorvane.main_frame()->show();

@@ -84,6 +84,7 @@ void CMainFrame::create_actions() {
     add_command(kCmdExit, "E&xit", "Quit Quorvane");
     add_command(kCmdImport3ds, "3DS File...", "Import cameras from a 3DS file");
     add_command(kCmdImportIfs, "IFS File...", "Import a mesh from an IFS file");
+    add_command(kCmdImportMesh, "Mesh File...", "Import the meshes of an OBJ, PLY, STL or glTF file");
     add_command(kCmdUndo, "&Undo", "Undo the last action", QKeySequence::Undo);
     add_command(kCmdRedo, "&Redo", "Redo the action undone last")
         ->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
@@ -149,6 +150,7 @@ void CMainFrame::create_menus() {
     QMenu* import = file->addMenu("Import");
     import->addAction(action(kCmdImport3ds));
     import->addAction(action(kCmdImportIfs));
+    import->addAction(action(kCmdImportMesh));
 
     QMenu* edit = bar->addMenu("&Edit");
     edit->addAction(action(kCmdUndo));

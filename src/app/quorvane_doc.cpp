@@ -1,7 +1,10 @@
 #include "app/quorvane_doc.h"
 
+#include <algorithm>
+
 #include "app/command_ids.h"
 #include "app/document_commands.h"
+#include "app/import_commands.h"
 #include "app/quorvane_view.h"
 #include "app/main_frame.h"
 #include "app/object_page.h"
@@ -112,6 +115,23 @@ void CQuorvaneDoc::install_commands() {
     frame_->set_command_handler(kCmdDelete, [this] { delete_selection(); });
     frame_->set_command_handler(kCmdObjectTree, [this] { show_object_tree(); });
     frame_->set_command_handler(kCmdFileNew, [this] { on_new_document(); });
+    install_import_commands(*frame_, *core_, [this](const QString& what, std::function<void()> run) {
+        import_recorded(what, run);
+    });
+}
+
+void CQuorvaneDoc::import_recorded(const QString& what, const std::function<void()>& run) {
+    const std::vector<scene::EngGenItem*> before = core_->all_items();
+    const bool was_modified = modified_;
+    run();
+    // The history's clean state speaks for the import from now on.
+    modified_ = was_modified;
+    // What the import brought in is one step: undo takes all of it out.
+    std::vector<scene::EngGenItem*> added;
+    for (scene::EngGenItem* item : core_->all_items()) {
+        if (std::find(before.begin(), before.end(), item) == before.end()) added.push_back(item);
+    }
+    if (!added.empty()) record(new AddItemsCommand(*this, what, std::move(added)));
 }
 
 void CQuorvaneDoc::install_tree_dock() {

@@ -84,6 +84,7 @@ private:
     void show_object_tree();
     void install_history();
     void install_tree_dock();
+    void import_recorded(const QString& what, const std::function<void()>& run);
     void install_object_page();
     // Shows the single selected object's placement, or hides the page.
     void refresh_object_page();

@@ -48,6 +48,7 @@ void SceneDocument::reset_contents() {
     selection_ = nullptr;
     current_scene_ = nullptr;
     camera_chosen = false;
+    settings.fog.clear();
 }
 
 void DetachedItem::EntityDeleter::operator()(engine::KEntity* entity) const {

@@ -587,12 +587,12 @@ private slots:
     }
 
     void commandsOfLaterWorkStayDisabled() {
-        for (int id : {kCmdRender, kCmdMaterialEditor, kCmdQuickRender, kCmdSceneSettings,
-                       kCmdImport3ds, kCmdImportIfs, kCmdFileOpen, kCmdFileSave, kCmdFileSaveAs}) {
+        for (int id : {kCmdMaterialEditor, kCmdSceneSettings, kCmdFileOpen, kCmdFileSave, kCmdFileSaveAs}) {
             QVERIFY2(!frame()->action(id)->isEnabled(), qPrintable(QString::number(id)));
         }
         for (int id : {kCmdSphere, kCmdDelete, kCmdObjectTree, kCmdFileNew, kCmdTargetCamera, kCmdTranslation,
-                       kCmdRotation, kCmdScale})
+                       kCmdRotation, kCmdScale, kCmdImport3ds, kCmdImportIfs, kCmdImportMesh, kCmdRender,
+                       kCmdQuickRender})
             QVERIFY2(frame()->action(id)->isEnabled(), qPrintable(QString::number(id)));
     }
 };

@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <iterator>
 
@@ -45,6 +47,10 @@ namespace {
 bool probe_all(tracer::SceneObject* o, tracer::Ray* ray, tracer::IntersectionStack*) {
     auto* probe = static_cast<RayProbe*>(o);
     probe->last_direction = ray->direction;
+    if (probe->rays < RayProbe::kKept) {
+        probe->directions[probe->rays] = ray->direction;
+        probe->origins[probe->rays] = ray->origin;
+    }
     ++probe->rays;
     return false;
 }
@@ -116,6 +122,12 @@ void within_render(const std::function<void()>& scene, const std::function<void(
         body();
     };
     host.run_render();
+    // Checks that live only in the body are skipped when the render never gets there, so a
+    // render that failed on the way must fail the test itself.
+    if (!ran)
+        ADD_FAILURE() << "the render never reached the body";
+    else if (host.aborts != 0)
+        ADD_FAILURE() << "the render was aborted after the body";
 }
 
 tracer::Colour trace_from_origin(const tracer::Vector3& direction, double* depth) {

@@ -1,5 +1,6 @@
 #include "engine/meshes/primitive_meshes.h"
 
+#include <limits>
 #include <numbers>
 #include <stdexcept>
 
@@ -165,13 +166,16 @@ KMesh::KMesh() : KMeshEntity("Mesh") {
 }
 
 void KMesh::set_geometry(std::vector<float> vertices, std::vector<float> normals,
-                         std::vector<std::uint16_t> indices) {
+                         std::vector<std::uint32_t> indices) {
     if (vertices.size() % 3 != 0 || normals.size() != vertices.size() || indices.size() % 3 != 0) {
         throw std::invalid_argument("mesh arrays of mismatched sizes");
     }
     const std::size_t count = vertices.size() / 3;
-    if (count > kMaxVertices) throw std::invalid_argument("mesh with more than 65536 vertices");
-    for (std::uint16_t index : indices) {
+    if (count > std::size_t(std::numeric_limits<int>::max()) ||
+        indices.size() > std::size_t(std::numeric_limits<int>::max())) {
+        throw std::invalid_argument("mesh too large for one vertex buffer");
+    }
+    for (std::uint32_t index : indices) {
         if (index >= count) throw std::invalid_argument("mesh index beyond its vertices");
     }
     KVector low{0, 0, 0}, high{0, 0, 0};
@@ -186,6 +190,7 @@ void KMesh::set_geometry(std::vector<float> vertices, std::vector<float> normals
     b.normals = std::move(normals);
     b.index_count = static_cast<int>(indices.size());
     b.indices = std::move(indices);
+    b.touch();
     transforms().set_box(low, high);
 }
 

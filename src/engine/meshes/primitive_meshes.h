@@ -89,24 +89,22 @@ public:
 };
 
 // "Mesh": an imported indexed triangle mesh with per-vertex normals, "Sphere_Material1", and
-// the bounds of its vertices as local box.
+// the bounds of its vertices as local box. Indices are 32-bit.
 class KMesh : public KMeshEntity {
 public:
-    static constexpr std::size_t kMaxVertices = 65536;  // 16-bit indices
-
     KMesh();
     void collect(const KCamera& camera, KEntityList& opaque, KEntityList& transparent) override;
 
     // Takes the arrays (3 floats per vertex, as many normals as vertices, three indices per
     // triangle, each below the vertex count) and sets the local box to their bounds.
-    // std::invalid_argument for arrays that do not fit together.
+    // std::invalid_argument for arrays that do not fit together; the mesh is then unchanged.
     void set_geometry(std::vector<float> vertices, std::vector<float> normals,
-                      std::vector<std::uint16_t> indices);
+                      std::vector<std::uint32_t> indices);
 
     int vertex_count() { return buffer().vertex_count; }
     const std::vector<float>& vertices() { return buffer().vertices; }
     const std::vector<float>& normals() { return buffer().normals; }
-    const std::vector<std::uint16_t>& indices() { return buffer().indices; }
+    const std::vector<std::uint32_t>& indices() { return buffer().indices; }
     int index_count() { return buffer().index_count; }
 };
 

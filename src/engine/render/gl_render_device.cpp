@@ -1,11 +1,15 @@
 #include "engine/render/gl_render_device.h"
 
+#define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "engine/core/engine.h"
 #include "engine/render/material_state.h"
+#include "engine/render/render_target.h"
 #include "engine/scene/entity.h"
 #include "engine/scene/vertex_buffer.h"
 #include "engine/view/camera.h"
@@ -120,46 +124,6 @@ void colour4(GLenum face, GLenum what, const KColour& c) {
 void light4(GLenum light, GLenum what, float a, float b, float c, float d) {
     const GLfloat values[4] = {a, b, c, d};
     glLightfv(light, what, values);
-}
-
-// Draws the buffer's arrays as its primitive, indexed or in order.
-void draw_arrays(const KVertexBuffer& buffer, bool with_attributes) {
-    if (buffer.vertex_count <= 0 || buffer.vertices.empty()) return;
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_FLOAT, buffer.vertex_stride_extra ? buffer.vertex_stride_extra + 12 : 0,
-                    buffer.vertices.data());
-    const bool normals = with_attributes && (buffer.flags & kHasNormals) && !buffer.normals.empty();
-    const bool texture = with_attributes && (buffer.flags & kHasTextureCoordinates) &&
-                         !buffer.texture_coordinates[0].empty();
-    const bool colours = with_attributes && (buffer.flags & kHasColours) && !buffer.colours.empty();
-    if (normals) {
-        glEnableClientState(GL_NORMAL_ARRAY);
-        glNormalPointer(GL_FLOAT, buffer.normal_stride_extra ? buffer.normal_stride_extra + 12 : 0,
-                        buffer.normals.data());
-    }
-    if (texture) {
-        const int components = std::max(1, buffer.texture_coordinate_components[0]);
-        const int extra = buffer.texture_coordinate_stride_extras[0];
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glTexCoordPointer(components, GL_FLOAT, extra ? extra + 4 * components : 0,
-                          buffer.texture_coordinates[0].data());
-    }
-    if (colours) {
-        glEnableClientState(GL_COLOR_ARRAY);
-        glColorPointer(4, GL_UNSIGNED_BYTE,
-                       buffer.colour_stride_extra ? buffer.colour_stride_extra + 4 : 0,
-                       buffer.colours.data());
-    }
-    const GLenum mode = primitive_mode(buffer.primitive);
-    if (buffer.indexed && buffer.index_count > 0 && !buffer.indices.empty()) {
-        glDrawElements(mode, buffer.index_count, GL_UNSIGNED_SHORT, buffer.indices.data());
-    } else {
-        glDrawArrays(mode, 0, buffer.vertex_count);
-    }
-    if (colours) glDisableClientState(GL_COLOR_ARRAY);
-    if (texture) glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    if (normals) glDisableClientState(GL_NORMAL_ARRAY);
-    glDisableClientState(GL_VERTEX_ARRAY);
 }
 
 }  // namespace
@@ -361,6 +325,152 @@ void KGLRenderDevice::draw_line(const KVector& from, const KVector& to, const KC
     glVertex3f(from.x, from.y, from.z);
     glVertex3f(to.x, to.y, to.z);
     glEnd();
+}
+
+// Draws the buffer's arrays as its primitive, indexed or in order; from stored buffer objects
+// when there are any for it.
+void KGLRenderDevice::draw_arrays(const KVertexBuffer& buffer, bool with_attributes) {
+    if (buffer.vertex_count <= 0 || buffer.vertices.empty()) return;
+    const StoredArrays* stored = stored_arrays(buffer);
+    // With a buffer object bound, the array "pointers" are offsets into it.
+    auto source = [&](unsigned name, const void* data) -> const void* {
+        if (stored == nullptr) return data;
+        glBindBuffer(GL_ARRAY_BUFFER, name);
+        return nullptr;
+    };
+    glEnableClientState(GL_VERTEX_ARRAY);
+    const void* vertices = source(stored ? stored->vertices : 0, buffer.vertices.data());
+    glVertexPointer(3, GL_FLOAT, buffer.vertex_stride_extra ? buffer.vertex_stride_extra + 12 : 0,
+                    vertices);
+    const bool normals = with_attributes && (buffer.flags & kHasNormals) && !buffer.normals.empty();
+    const bool texture = with_attributes && (buffer.flags & kHasTextureCoordinates) &&
+                         !buffer.texture_coordinates[0].empty();
+    const bool colours = with_attributes && (buffer.flags & kHasColours) && !buffer.colours.empty();
+    if (normals) {
+        glEnableClientState(GL_NORMAL_ARRAY);
+        const void* data = source(stored ? stored->normals : 0, buffer.normals.data());
+        glNormalPointer(GL_FLOAT, buffer.normal_stride_extra ? buffer.normal_stride_extra + 12 : 0,
+                        data);
+    }
+    if (stored != nullptr) glBindBuffer(GL_ARRAY_BUFFER, 0);
+    if (texture) {
+        const int components = std::max(1, buffer.texture_coordinate_components[0]);
+        const int extra = buffer.texture_coordinate_stride_extras[0];
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(components, GL_FLOAT, extra ? extra + 4 * components : 0,
+                          buffer.texture_coordinates[0].data());
+    }
+    if (colours) {
+        glEnableClientState(GL_COLOR_ARRAY);
+        glColorPointer(4, GL_UNSIGNED_BYTE,
+                       buffer.colour_stride_extra ? buffer.colour_stride_extra + 4 : 0,
+                       buffer.colours.data());
+    }
+    const GLenum mode = primitive_mode(buffer.primitive);
+    if (buffer.indexed && buffer.index_count > 0 && !buffer.indices.empty()) {
+        const GLsizei count = static_cast<GLsizei>(
+            std::min<std::size_t>(std::size_t(buffer.index_count), buffer.indices.size()));
+        if (stored != nullptr) {
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, stored->indices);
+            glDrawElements(mode, count, GL_UNSIGNED_INT, nullptr);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        } else {
+            glDrawElements(mode, count, GL_UNSIGNED_INT, buffer.indices.data());
+        }
+    } else {
+        glDrawArrays(mode, 0, buffer.vertex_count);
+    }
+    if (colours) glDisableClientState(GL_COLOR_ARRAY);
+    if (texture) glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    if (normals) glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+const KGLRenderDevice::StoredArrays* KGLRenderDevice::stored_arrays(const KVertexBuffer& buffer) {
+    // Only the imported meshes are indexed, and only they are big enough to be worth a copy.
+    if (drawing_target_ == nullptr || !buffer.indexed || buffer.indices.empty()) return nullptr;
+    if (buffer_objects_ < 0) {
+        int major = 0, minor = 0;
+        const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+        if (version != nullptr) std::sscanf(version, "%d.%d", &major, &minor);
+        buffer_objects_ = (major > 1 || (major == 1 && minor >= 5)) ? 1 : 0;
+    }
+    if (buffer_objects_ == 0) return nullptr;
+    StoredArrays& arrays = stored_[drawing_target_][&buffer];
+    arrays.drawn = true;
+    if (arrays.vertices != 0 && arrays.revision == buffer.revision) return &arrays;
+    if (arrays.vertices == 0) {
+        GLuint names[3] = {0, 0, 0};
+        glGenBuffers(3, names);
+        if (names[0] == 0 || names[1] == 0 || names[2] == 0) {
+            // No buffer objects after all: draw from memory, as a driver without them does.
+            if (names[0] != 0) glDeleteBuffers(3, names);
+            stored_[drawing_target_].erase(&buffer);
+            return nullptr;
+        }
+        arrays.vertices = names[0];
+        arrays.normals = names[1];
+        arrays.indices = names[2];
+    }
+    auto upload = [](GLenum target, unsigned name, std::size_t bytes, const void* data) {
+        glBindBuffer(target, name);
+        glBufferData(target, GLsizeiptr(bytes), data, GL_STATIC_DRAW);
+        glBindBuffer(target, 0);
+    };
+    upload(GL_ARRAY_BUFFER, arrays.vertices, buffer.vertices.size() * sizeof(float),
+           buffer.vertices.data());
+    upload(GL_ARRAY_BUFFER, arrays.normals, buffer.normals.size() * sizeof(float),
+           buffer.normals.empty() ? nullptr : buffer.normals.data());
+    upload(GL_ELEMENT_ARRAY_BUFFER, arrays.indices, buffer.indices.size() * sizeof(std::uint32_t),
+           buffer.indices.data());
+    arrays.revision = buffer.revision;
+    return &arrays;
+}
+
+void KGLRenderDevice::delete_arrays(StoredArrays& arrays) {
+    const GLuint names[3] = {arrays.vertices, arrays.normals, arrays.indices};
+    if (names[0] != 0) glDeleteBuffers(3, names);
+    arrays = {};
+}
+
+void KGLRenderDevice::begin_frame(KRenderTarget& target) {
+    drawing_target_ = &target;
+}
+
+void KGLRenderDevice::end_frame(KRenderTarget& target) {
+    // Copies nothing drew in this frame belong to meshes that were deleted or changed address.
+    auto found = stored_.find(&target);
+    if (found != stored_.end()) {
+        StoredBuffers& buffers = found->second;
+        for (auto it = buffers.begin(); it != buffers.end();) {
+            if (!it->second.drawn) {
+                delete_arrays(it->second);
+                it = buffers.erase(it);
+            } else {
+                it->second.drawn = false;
+                ++it;
+            }
+        }
+    }
+    drawing_target_ = nullptr;
+}
+
+void KGLRenderDevice::target_removing(KRenderTarget& target) {
+    auto found = stored_.find(&target);
+    if (found == stored_.end()) return;
+    // The copies live in the target's context: free them there while it still stands. The
+    // context stays current, as the target may be let go in the middle of its window's paint.
+    KRenderSurface* surface = target.surface();
+    if (surface != nullptr && surface->make_current()) {
+        for (auto& [buffer, arrays] : found->second) delete_arrays(arrays);
+    }
+    stored_.erase(found);
+    if (drawing_target_ == &target) drawing_target_ = nullptr;
+}
+
+std::size_t KGLRenderDevice::stored_buffer_count(const KRenderTarget& target) const {
+    auto found = stored_.find(&target);
+    return found == stored_.end() ? 0 : found->second.size();
 }
 
 void KGLRenderDevice::draw_buffer(const KVertexBuffer& buffer) {

@@ -5,8 +5,11 @@
 // the GL context of the target being painted to be current; constructing the device does not.
 
 #include <array>
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/render/capabilities.h"
@@ -46,6 +49,13 @@ public:
     void draw_buffer(const KVertexBuffer& buffer) override;
     void draw_vertices(const KVertexBuffer& buffer, std::uint32_t packed_colour) override;
     void finish() override;
+    void begin_frame(KRenderTarget& target) override;
+    void end_frame(KRenderTarget& target) override;
+
+    // Indexed buffers (imported meshes, often hundreds of thousands of triangles) are drawn from
+    // vertex buffer objects kept per render target, uploaded again only when the buffer's
+    // revision changes. Answers how many buffers the target holds copies of.
+    std::size_t stored_buffer_count(const KRenderTarget& target) const;
 
     // Further state operations, each wrapping its GL calls.
     void set_ambient_light(const KColour& colour);
@@ -69,7 +79,26 @@ public:
         return light_slots_;
     }
 
+protected:
+    void target_removing(KRenderTarget& target) override;
+
 private:
+    // A buffer's arrays in the GL context of one target.
+    struct StoredArrays {
+        std::uint64_t revision = 0;
+        unsigned vertices = 0;  // GL buffer names
+        unsigned normals = 0;
+        unsigned indices = 0;
+        bool drawn = false;  // in the current frame
+    };
+    using StoredBuffers = std::unordered_map<const KVertexBuffer*, StoredArrays>;
+
+    // The stored copy of buffer for the target being drawn, uploaded if stale; null when
+    // buffers are not stored (no target, a small buffer, or no buffer objects in the driver).
+    const StoredArrays* stored_arrays(const KVertexBuffer& buffer);
+    void draw_arrays(const KVertexBuffer& buffer, bool with_attributes);
+    static void delete_arrays(StoredArrays& arrays);
+
     void set_up_light(int slot, const KLight& light);
     void apply_texture_layer(const KMaterial& material, int pass);
 
@@ -90,6 +119,9 @@ private:
     KMaterial last_material_;
     bool forced_ = true;
     int polygon_mode_ = 3;
+    std::map<const KRenderTarget*, StoredBuffers> stored_;
+    KRenderTarget* drawing_target_ = nullptr;
+    int buffer_objects_ = -1;  // unknown until a context is current; then 0 or 1
 };
 
 }  // namespace engine

@@ -19,6 +19,7 @@ bool KRenderDevice::remove_target(KRenderTarget* target) {
     auto found = std::find_if(targets_.begin(), targets_.end(),
                               [&](const auto& owned) { return owned.get() == target; });
     if (found == targets_.end()) return false;
+    target_removing(*target);
     targets_.erase(found);
     return true;
 }

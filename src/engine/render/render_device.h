@@ -39,13 +39,20 @@ public:
 
     // A render target on an existing window (its surface), added to the target list.
     KRenderTarget& create_target(KRenderSurface* surface, int width, int height);
-    // Removes the target from the list and destroys it; false when it is not in the list.
+    // Removes the target from the list and destroys it; false when it is not in the list. What
+    // the device keeps for the target in its context is let go first (target_removing).
     bool remove_target(KRenderTarget* target);
     const std::vector<std::unique_ptr<KRenderTarget>>& targets() const { return targets_; }
 
     void add_frame_listener(KFrameListener* listener);
     void remove_frame_listener(KFrameListener* listener);
     bool frame_may_start(KRenderTarget& target);
+
+    // A frame of target starts (its context is current) and ends (still current). Devices that
+    // keep copies of geometry per context use these to know the context and to drop copies
+    // nothing drew in the frame.
+    virtual void begin_frame(KRenderTarget&) {}
+    virtual void end_frame(KRenderTarget&) {}
 
     // Model-view stack.
     virtual void push_model_view() = 0;
@@ -87,6 +94,10 @@ public:
     virtual void draw_vertices(const KVertexBuffer& buffer, std::uint32_t packed_colour) = 0;
     // Waits for the drawing of the frame to be done.
     virtual void finish() = 0;
+
+protected:
+    // The target is about to go: free what the device keeps in its context.
+    virtual void target_removing(KRenderTarget&) {}
 
 private:
     std::vector<std::unique_ptr<KRenderTarget>> targets_;

@@ -40,7 +40,9 @@ bool KRenderTarget::paint(KRenderDevice& device) {
         if (surface_) surface_->done_current();
         return false;
     }
+    device.begin_frame(*this);
     for (KViewport* viewport : viewports_) viewport->render(device);
+    device.end_frame(*this);
     device.finish();
     if (surface_ && !surface_->swap_buffers()) framework::show_message("error");
     const std::vector<KRenderTargetListener*> listeners = listeners_;

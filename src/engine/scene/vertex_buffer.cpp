@@ -10,6 +10,7 @@ void KVertexBuffer::release() {
         for (auto& set : texture_coordinates) set = {};
         colours = {};
         indices = {};
+        touch();
     }
     --references;
 }

@@ -4,6 +4,7 @@
 
 #include "tracer/core/memory.h"
 #include "tracer/materials/texture.h"
+#include "tracer/media/media.h"
 #include "tracer/objects/object.h"
 #include "tracer/render/options.h"
 
@@ -16,8 +17,7 @@ Interior* copy_interior(const Interior* interior) {
     Interior* copy = create_interior();
     *copy = *interior;
     copy->references = 1;
-    // Media lists join when participating media exist; until then there is nothing to copy.
-    copy->media = nullptr;
+    copy->media = copy_media_list(interior->media);
     return copy;
 }
 
@@ -29,11 +29,12 @@ Interior* reference_interior(Interior* interior) {
 void release_interior(Interior* interior) {
     if (interior == nullptr) return;
     if (--interior->references > 0) return;
+    destroy_media(interior->media);
     tracer_free(interior);
 }
 
-void transform_interior(Interior*, const Transform&) {
-    // Only media densities carry a transform; nothing to do without media.
+void transform_interior(Interior* interior, const Transform& transform) {
+    if (interior != nullptr) transform_media(interior->media, transform);
 }
 
 void interior_fade(const Interior& interior, double depth, double scale, double out[3]) {

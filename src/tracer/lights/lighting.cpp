@@ -28,9 +28,9 @@ double smoothstep(double lo, double hi, double x) {
 // True when they block it completely.
 bool blocked_by_cache(LightSource* light, double distance, Ray& shadow_ray, Colour& colour) {
     SceneObject* cached = light->shadow_cached_object;
-    IntersectionStack* stack = take_istack();
+    const IStackLease stack;
     bool blocked = false;
-    if (cached->methods->all_intersections(cached, &shadow_ray, stack)) {
+    if (cached->methods->all_intersections(cached, &shadow_ray, stack.get())) {
         while (stack->top > 0) {
             Intersection hit = stack->entries[--stack->top];
             if (hit.object->flags & kNoShadowFlag) continue;
@@ -42,7 +42,6 @@ bool blocked_by_cache(LightSource* light, double distance, Ray& shadow_ray, Colo
             }
         }
     }
-    return_istack(stack);
     return blocked;
 }
 

@@ -6,11 +6,15 @@
 #include <cstring>
 #include <mutex>
 
+#include "tracer/atmosphere/fog.h"
+#include "tracer/atmosphere/rainbow.h"
+#include "tracer/atmosphere/sky_sphere.h"
 #include "tracer/bounding/priority_queue.h"
 #include "tracer/core/memory.h"
 #include "tracer/core/messages.h"
 #include "tracer/interior/interior.h"
 #include "tracer/materials/noise.h"
+#include "tracer/media/media.h"
 #include "tracer/output/bmp_writer.h"
 #include "tracer/render/antialias.h"
 #include "tracer/render/camera.h"
@@ -31,7 +35,9 @@ constexpr unsigned kFeatureRadiosity = 0x2;
 
 std::mutex g_pause_mutex;
 std::condition_variable g_pause_changed;
-bool g_paused = false;
+// Written by the application thread and read by the render thread once per pixel without the
+// lock, so it is atomic; the lock orders it with the wait.
+std::atomic<bool> g_paused{false};
 
 // Waits while the application holds the render paused; a stop request releases it.
 void wait_while_paused() {
@@ -63,6 +69,14 @@ void free_scene() {
     scene.object_list = nullptr;
     scene.light_list = nullptr;  // the lights were members of the object list
     scene.light_count = 0;
+    destroy_media(scene.atmospheric_media);
+    scene.atmospheric_media = nullptr;
+    destroy_fogs(scene.fog_list);
+    scene.fog_list = nullptr;
+    destroy_rainbows(scene.rainbow_list);
+    scene.rainbow_list = nullptr;
+    destroy_sky_sphere(scene.sky_sphere);
+    scene.sky_sphere = nullptr;
 }
 
 // Everything a render allocated; safe to run more than once.
@@ -140,9 +154,15 @@ void set_render_paused(bool paused) {
     g_pause_changed.notify_all();
 }
 
-bool render_paused() {
-    std::lock_guard lock(g_pause_mutex);
-    return g_paused;
+bool render_paused() { return g_paused; }
+
+void request_render_stop() {
+    {
+        // Under the lock, so a render about to wait at the pause gate cannot miss the wake-up.
+        std::lock_guard lock(g_pause_mutex);
+        stop_requested = 1;
+    }
+    g_pause_changed.notify_all();
 }
 
 void RenderHost::run_render() { tracer::run_render(this); }
@@ -326,9 +346,10 @@ void trace_pixel(double x, double y, Colour& colour) {
     state.trace_level = 1;
     state.in_reflection = false;
     Ray ray;
-    if (create_ray(&ray, x, y))
+    if (create_ray(&ray, x, y)) {
+        ++state.camera_rays;
         trace_ray(&ray, colour, 1.0);
-    else
+    } else
         colour = Colour{0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
     colour = clip_colour(colour);
     if (g_options.gamma_correction) {
@@ -414,6 +435,16 @@ double trace_ray(Ray* ray, Colour& colour, double weight) {
     if (all_hollow && (g_options.quality_flags & kQualityAtmosphere))
         do_atmosphere(ray, found ? &best : nullptr, colour, depth);
     return depth;
+}
+
+RayCounts ray_counts() {
+    const RenderThreadState& state = g_state;
+    RayCounts counts;
+    counts.camera = state.camera_rays;
+    counts.shadow = state.shadow_tests;
+    counts.reflected = state.shading.reflected_rays;
+    counts.refracted = state.shading.refracted_rays;
+    return counts;
 }
 
 int tracer_rand() {

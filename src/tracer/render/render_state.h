@@ -74,6 +74,7 @@ struct RenderThreadState {
 
     ShadingState shading;
     long shadow_tests = 0;  // point shadow tests run in this render
+    long camera_rays = 0;   // primary rays traced in this render, supersamples included
 };
 
 extern RenderThreadState g_state;

@@ -141,9 +141,24 @@ TEST_F(PrimitiveMeshTest, MeshGeometryThatDoesNotFitTogetherIsRefused) {
     EXPECT_THROW(mesh.set_geometry({0, 0, 0, 1}, {0, 0, 0, 1}, {}), std::invalid_argument);
     EXPECT_THROW(mesh.set_geometry({0, 0, 0}, {0, 0, 1}, {0, 0, 1}), std::invalid_argument);
     EXPECT_THROW(mesh.set_geometry({0, 0, 0}, {0, 0, 1}, {0, 0}), std::invalid_argument);
-    std::vector<float> too_many(3 * (KMesh::kMaxVertices + 1), 0.0f);
-    EXPECT_THROW(mesh.set_geometry(too_many, too_many, {}), std::invalid_argument);
     EXPECT_EQ(mesh.vertex_count(), 0);
+}
+
+TEST_F(PrimitiveMeshTest, MeshBeyondSixteenBitIndicesKeepsFullIndices) {
+    KMesh mesh;
+    std::vector<float> points(3 * 70001, 0.0f);
+    points[3 * 70000 + 2] = 4.0f;
+    points[3 * 1] = 1.0f;
+    const std::vector<float> normals(points.size(), 0.0f);
+    const std::uint64_t before = mesh.vertex_buffer()->revision;
+    mesh.set_geometry(points, normals, {0, 1, 70000});
+    EXPECT_EQ(mesh.vertex_count(), 70001);
+    EXPECT_EQ(mesh.indices(), (std::vector<std::uint32_t>{0, 1, 70000}));
+    EXPECT_TRUE(near_vector(mesh.transforms().local_max(), {1, 0, 4}));
+    // A device holding copies of the arrays sees that they changed.
+    EXPECT_NE(mesh.vertex_buffer()->revision, before);
+    EXPECT_THROW(mesh.set_geometry(points, normals, {0, 1, 70001}), std::invalid_argument);
+    EXPECT_EQ(mesh.index_count(), 3);
 }
 
 TEST_F(PrimitiveMeshTest, TorusRebuildUsesTheStoredRadii) {
