@@ -296,7 +296,13 @@ void CRenderWnd::mousePressEvent(QMouseEvent* event) {
         menu->popup(event->globalPosition().toPoint());
         return;
     }
-    if (gesture_ != Gesture::none) return;  // one gesture at a time
+    // One gesture at a time; but a press with no other button down starts afresh, should a
+    // release have gone elsewhere (a message box taking the mouse, say).
+    if (event->buttons() == event->button()) {
+        if (gesture_ == Gesture::band) band_->hide();
+        gesture_ = Gesture::none;
+    }
+    if (gesture_ != Gesture::none) return;
     const QPointF p = pixel_position(event);
     press_pixel_ = last_pixel_ = p;
     const Qt::KeyboardModifiers keys = event->modifiers();

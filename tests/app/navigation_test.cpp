@@ -75,6 +75,12 @@ void drag(QWidget* widget, Qt::MouseButton button, Qt::KeyboardModifiers keys, Q
     QTest::mouseRelease(widget, button, keys, to);
 }
 
+// With QUORVANE_SHOT_DIR set, keeps a picture of the main window for a person to look at.
+void keep_picture(QWidget* window, const QString& name) {
+    const QByteArray dir = qgetenv("QUORVANE_SHOT_DIR");
+    if (!dir.isEmpty()) window->grab().save(QString::fromLocal8Bit(dir) + "/" + name + ".png");
+}
+
 }  // namespace
 
 class NavigationTest : public QObject {
@@ -186,6 +192,8 @@ private slots:
         drag(view, Qt::LeftButton, Qt::AltModifier, centre, centre + QPoint(0, -40));
         QVERIFY(camera.position().z > 2.0f);
         QVERIFY(std::fabs(engine::length(camera.position()) - distance) < 1e-3f * distance);
+        wheel(top(), pixel(top(), {0, 0, 0}), 2);
+        keep_picture(frame(), "after-navigation");
         QCOMPARE(scene_state(), before);
         QVERIFY(!document()->is_modified());
         QCOMPARE(document()->undo_stack()->count(), 1);
@@ -217,6 +225,7 @@ private slots:
             const QPointF c = projected(other, {3, 0, 2});
             QVERIFY(std::fabs(c.x() - other->width() / 2.0) < 1 && std::fabs(c.y() - other->height() / 2.0) < 1);
         }
+        keep_picture(frame(), "frame-selected-all-panes");
         frame()->action(kCmdFrameAll)->trigger();
         const QPointF middle = projected(pane, {1, 0, 0.5f});
         QVERIFY(std::fabs(middle.x() - pane->width() / 2.0) < 1 && std::fabs(middle.y() - pane->height() / 2.0) < 1);
