@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_scenes.h"
 #include "demo_scene.h"
 #include "tracer/output/bmp_writer.h"
 #include "tracer/render/options.h"
@@ -18,6 +19,7 @@ struct Settings {
     int height = 240;
     std::string output = "demo.bmp";
     bool antialias = false;
+    std::string bench_scene;  // empty: the demonstration scene
 };
 
 Settings g_settings;
@@ -25,8 +27,12 @@ bool g_aborted = false;
 
 void usage(std::FILE* to) {
     std::fprintf(to,
-                 "usage: quorvane-render --demo [-o FILE] [-w WIDTH] [-h HEIGHT] [--antialias]\n"
+                 "usage: quorvane-render (--demo | --bench-scene NAME) [-o FILE] [-w WIDTH] [-h HEIGHT]\n"
+                 "                       [--antialias]\n"
                  "  --demo      render the built-in demonstration scene\n"
+                 "  --bench-scene NAME\n"
+                 "              render a fixed benchmark scene: spheres, spheres10k or torus\n"
+                 "              (640 x 480 unless -w, -h say otherwise)\n"
                  "  -o FILE     write the picture to FILE (default demo.bmp)\n"
                  "  -w, -h      image size in pixels (default 320 x 240)\n"
                  "  --antialias supersample pixels that differ from their neighbours\n");
@@ -46,7 +52,12 @@ void setup_options(tracer::RenderHost*) {
     tracer::g_options.antialias = g_settings.antialias;
 }
 
-void build_scene(tracer::RenderHost*) { demo::build_demo_scene(); }
+void build_scene(tracer::RenderHost*) {
+    if (g_settings.bench_scene.empty())
+        demo::build_demo_scene();
+    else
+        bench_scenes::build_bench_scene(g_settings.bench_scene);
+}
 
 // Follows the elapsed time the tracer prints at the start of each line.
 void progress(tracer::RenderHost*, const char* text, int, int) {
@@ -60,14 +71,23 @@ void on_abort(tracer::RenderHost*) { g_aborted = true; }
 
 int main(int argc, char** argv) {
     bool demo = false;
+    bool width_given = false, height_given = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--demo") {
+            demo = true;
+        } else if (arg == "--bench-scene" && i + 1 < argc) {
+            g_settings.bench_scene = argv[++i];
+            if (!bench_scenes::is_bench_scene(g_settings.bench_scene)) {
+                std::fprintf(stderr, "quorvane-render: unknown benchmark scene '%s'\n", argv[i]);
+                return 2;
+            }
             demo = true;
         } else if (arg == "-o" && i + 1 < argc) {
             g_settings.output = argv[++i];
         } else if ((arg == "-w" || arg == "-h") && i + 1 < argc) {
             int& target = arg == "-w" ? g_settings.width : g_settings.height;
+            (arg == "-w" ? width_given : height_given) = true;
             if (!parse_size(argv[++i], target)) {
                 std::fprintf(stderr, "quorvane-render: bad image size '%s'\n", argv[i]);
                 return 2;
@@ -86,6 +106,11 @@ int main(int argc, char** argv) {
     if (!demo) {
         usage(stderr);
         return 2;
+    }
+    if (!g_settings.bench_scene.empty()) {
+        const bench_scenes::SceneSize size = bench_scenes::bench_scene_size(g_settings.bench_scene);
+        if (!width_given) g_settings.width = size.width;
+        if (!height_given) g_settings.height = size.height;
     }
 
     tracer::RenderHost host;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "tracer/bounding/bounding_box.h"
 #include "tracer/bounding/hierarchy.h"
@@ -18,16 +19,45 @@ namespace tracer {
 
 inline constexpr int kMeshHashBuckets = 1000;
 
-struct MeshHashEntry {
-    MeshHashEntry* next = nullptr;
-    int index = 0;
-    float x = 0.0f, y = 0.0f, z = 0.0f;
+// One deduplication table. Entries live in one array in the order they were added; each
+// chain links the entries of one cell (the three truncated products the bucket formula
+// mixes), newest first. The classic table folds the cell into 1000 buckets and walks whole
+// buckets, which makes filling a big mesh quadratic; here a chain holds only its own cell,
+// and the neighbouring cells that fold into the same bucket are consulted only where a point
+// sits so close to a cell border that a neighbour within tolerance could lie across it. The
+// index found is the one the folded table would find: the newest entry within tolerance in
+// the same bucket.
+class MeshHashTable {
+public:
+    // Position of the newest entry within tolerance of (x, y, z), or -1.
+    int find(float x, float y, float z) const;
+    void add(float x, float y, float z, int index);
+    int index_at(int position) const { return entries_[std::size_t(position)].index; }
+
+private:
+    struct Entry {
+        float x, y, z;
+        int index;
+        int next;  // older entry of the same chain, or -1
+    };
+    struct Cell {
+        std::int64_t parts[3];
+        bool operator==(const Cell&) const = default;
+    };
+    int chain_head(const Cell& cell) const;
+    int newest_match(const Cell& cell, float x, float y, float z) const;
+    std::size_t slot_of(const Cell& cell) const;
+    void grow();
+
+    std::vector<Entry> entries_;
+    std::vector<Cell> keys_;  // open addressing, a power of two long
+    std::vector<int> heads_;           // newest entry of each key; -1 marks a free slot
 };
 
 struct MeshHashTables {
-    MeshHashEntry** vertices = nullptr;
-    MeshHashEntry** normals = nullptr;
-    MeshHashEntry** uvs = nullptr;
+    MeshHashTable vertices;
+    MeshHashTable normals;
+    MeshHashTable uvs;
 };
 
 namespace {
@@ -47,19 +77,27 @@ std::int64_t truncated(double value) {
     return std::fabs(value) < 9e18 ? std::int64_t(value) : 0;
 }
 
-int bucket_of(float x, float y, float z) {
-    const std::int64_t mixed = truncated(y * 694.7) ^ truncated(z * 1423.6) ^ truncated(x * 326.0);
-    return int(std::uint32_t(mixed) % kMeshHashBuckets);
+// The three truncated products the bucket formula mixes, in its order (y, z, x).
+struct BucketParts {
+    std::int64_t parts[3];
+};
+
+constexpr double kBucketFactors[3] = {694.7, 1423.6, 326.0};
+
+BucketParts bucket_parts(float x, float y, float z) {
+    const float v[3] = {y, z, x};
+    BucketParts b;
+    for (int k = 0; k < 3; ++k) b.parts[k] = truncated(v[k] * kBucketFactors[k]);
+    return b;
 }
 
-MeshHashEntry* find_entry(MeshHashEntry* chain, float x, float y, float z) {
-    for (MeshHashEntry* entry = chain; entry != nullptr; entry = entry->next) {
-        if (std::fabs(double(entry->x) - x) < kEpsilon &&
-            std::fabs(double(entry->y) - y) < kEpsilon &&
-            std::fabs(double(entry->z) - z) < kEpsilon)
-            return entry;
-    }
-    return nullptr;
+std::uint32_t bucket_key(const BucketParts& b) {
+    return std::uint32_t(b.parts[0] ^ b.parts[1] ^ b.parts[2]);
+}
+
+bool within_tolerance(float ex, float ey, float ez, float x, float y, float z) {
+    return std::fabs(double(ex) - x) < kEpsilon && std::fabs(double(ey) - y) < kEpsilon &&
+           std::fabs(double(ez) - z) < kEpsilon;
 }
 
 template <class T>
@@ -74,43 +112,14 @@ void make_room(int count, int& capacity, T*& array) {
     capacity = grown;
 }
 
-void link_entry(MeshHashEntry** buckets, int bucket, int index, float x, float y, float z) {
-    MeshHashEntry* entry = tracer_new<MeshHashEntry>("mesh hash table");
-    entry->index = index;
-    entry->x = x;
-    entry->y = y;
-    entry->z = z;
-    entry->next = buckets[bucket];
-    buckets[bucket] = entry;
-}
-
-int add_vector(MeshHashEntry** buckets, int& count, int& capacity, MeshVector*& array,
-               const Vector3& v) {
+int add_vector(MeshHashTable& table, int& count, int& capacity, MeshVector*& array, const Vector3& v) {
     const float x = float(v.x), y = float(v.y), z = float(v.z);
-    const int bucket = bucket_of(x, y, z);
-    if (const MeshHashEntry* found = find_entry(buckets[bucket], x, y, z)) return found->index;
+    const int found = table.find(x, y, z);
+    if (found >= 0) return table.index_at(found);
     make_room(count, capacity, array);
     array[count] = MeshVector{x, y, z};
-    link_entry(buckets, bucket, count, x, y, z);
+    table.add(x, y, z, count);
     return count++;
-}
-
-void free_buckets(MeshHashEntry** buckets) {
-    if (buckets == nullptr) return;
-    for (int i = 0; i < kMeshHashBuckets; ++i) {
-        MeshHashEntry* entry = buckets[i];
-        while (entry != nullptr) {
-            MeshHashEntry* next = entry->next;
-            tracer_free(entry);
-            entry = next;
-        }
-    }
-    tracer_free(buckets);
-}
-
-MeshHashEntry** new_buckets() {
-    return static_cast<MeshHashEntry**>(
-        tracer_calloc(kMeshHashBuckets, sizeof(MeshHashEntry*), "mesh hash table"));
 }
 
 // x over y and z only when strictly larger, then y over z when strictly larger, else z.
@@ -369,22 +378,92 @@ MeshData* create_mesh_data() {
     return tracer_new<MeshData>("triangle mesh data");
 }
 
+int MeshHashTable::chain_head(const Cell& cell) const {
+    if (keys_.empty()) return -1;
+    return heads_[slot_of(cell)];
+}
+
+// The slot holding the cell, or the free slot where it would go.
+std::size_t MeshHashTable::slot_of(const Cell& cell) const {
+    const std::size_t mask = keys_.size() - 1;
+    std::uint64_t h = std::uint64_t(cell.parts[0]) * 0x9E3779B97F4A7C15ull;
+    h = (h ^ (h >> 29) ^ std::uint64_t(cell.parts[1])) * 0xBF58476D1CE4E5B9ull;
+    h = (h ^ (h >> 31) ^ std::uint64_t(cell.parts[2])) * 0x94D049BB133111EBull;
+    std::size_t slot = std::size_t(h ^ (h >> 32)) & mask;
+    while (heads_[slot] >= 0 && !(keys_[slot] == cell)) slot = (slot + 1) & mask;
+    return slot;
+}
+
+void MeshHashTable::grow() {
+    std::vector<Cell> old_keys = std::move(keys_);
+    std::vector<int> old_heads = std::move(heads_);
+    const std::size_t size = std::max<std::size_t>(64, old_keys.size() * 2);
+    keys_.assign(size, Cell{});
+    heads_.assign(size, -1);
+    for (std::size_t i = 0; i < old_keys.size(); ++i) {
+        if (old_heads[i] < 0) continue;
+        const std::size_t slot = slot_of(old_keys[i]);
+        keys_[slot] = old_keys[i];
+        heads_[slot] = old_heads[i];
+    }
+}
+
+int MeshHashTable::newest_match(const Cell& cell, float x, float y, float z) const {
+    for (int e = chain_head(cell); e >= 0; e = entries_[std::size_t(e)].next) {
+        const Entry& entry = entries_[std::size_t(e)];
+        if (within_tolerance(entry.x, entry.y, entry.z, x, y, z)) return e;
+    }
+    return -1;
+}
+
+int MeshHashTable::find(float x, float y, float z) const {
+    const BucketParts own = bucket_parts(x, y, z);
+    const Cell own_cell{{own.parts[0], own.parts[1], own.parts[2]}};
+    int best = newest_match(own_cell, x, y, z);
+
+    // A point within tolerance may truncate to a neighbouring cell on any axis; those cells
+    // count when they fold into the same bucket.
+    const float v[3] = {y, z, x};
+    std::int64_t low[3], high[3];
+    bool border = false;
+    for (int k = 0; k < 3; ++k) {
+        low[k] = truncated((double(v[k]) - 2.0 * kEpsilon) * kBucketFactors[k]);
+        high[k] = truncated((double(v[k]) + 2.0 * kEpsilon) * kBucketFactors[k]);
+        border = border || low[k] != high[k];
+    }
+    if (!border) return best;
+    const std::uint32_t own_bucket = bucket_key(own) % kMeshHashBuckets;
+    for (std::int64_t a = low[0]; a <= high[0]; ++a) {
+        for (std::int64_t b = low[1]; b <= high[1]; ++b) {
+            for (std::int64_t c = low[2]; c <= high[2]; ++c) {
+                const Cell cell{{a, b, c}};
+                if (cell == own_cell || std::uint32_t(a ^ b ^ c) % kMeshHashBuckets != own_bucket) continue;
+                best = std::max(best, newest_match(cell, x, y, z));
+            }
+        }
+    }
+    return best;
+}
+
+void MeshHashTable::add(float x, float y, float z, int index) {
+    if (2 * (entries_.size() + 1) > keys_.size()) grow();
+    const BucketParts parts = bucket_parts(x, y, z);
+    const Cell cell{{parts.parts[0], parts.parts[1], parts.parts[2]}};
+    const std::size_t slot = slot_of(cell);
+    const int position = int(entries_.size());
+    entries_.push_back(Entry{x, y, z, index, heads_[slot]});
+    keys_[slot] = cell;
+    heads_[slot] = position;
+}
+
 void begin_mesh_tables() {
     if (g_state.mesh_tables != nullptr) return;
-    MeshHashTables* tables = tracer_new<MeshHashTables>("mesh hash table");
-    tables->vertices = new_buckets();
-    tables->normals = new_buckets();
-    tables->uvs = new_buckets();
+    MeshHashTables* tables = new MeshHashTables;
     g_state.mesh_tables = tables;
 }
 
 void end_mesh_tables() {
-    MeshHashTables* tables = g_state.mesh_tables;
-    if (tables == nullptr) return;
-    free_buckets(tables->vertices);
-    free_buckets(tables->normals);
-    free_buckets(tables->uvs);
-    tracer_free(tables);
+    delete g_state.mesh_tables;
     g_state.mesh_tables = nullptr;
 }
 
@@ -397,13 +476,13 @@ int add_mesh_normal(int& count, int& capacity, MeshVector*& array, const Vector3
 }
 
 int add_mesh_uv(int& count, int& capacity, UVVector*& array, const UVVector& uv) {
-    MeshHashEntry** buckets = mesh_tables().uvs;
+    MeshHashTable& table = mesh_tables().uvs;
     const float u = float(uv.u), v = float(uv.v);
-    const int bucket = bucket_of(u, v, 0.0f);
-    if (const MeshHashEntry* found = find_entry(buckets[bucket], u, v, 0.0f)) return found->index;
+    const int found = table.find(u, v, 0.0f);
+    if (found >= 0) return table.index_at(found);
     make_room(count, capacity, array);
     array[count] = uv;
-    link_entry(buckets, bucket, count, u, v, 0.0f);
+    table.add(u, v, 0.0f, count);
     return count++;
 }
 
