@@ -55,7 +55,7 @@ void BM_DemoRenderAntialiased(benchmark::State& state) {
         BenchHost host(width, height);
         host.antialias = true;
         host.run_render();
-        share = double(tracer::g_state.supersampled_pixels) / (double(width) * height);
+        share = double(tracer::g_frame.supersampled_pixels) / (double(width) * height);
     }
     state.counters["pixels_per_second"] =
         benchmark::Counter(double(width) * height * state.iterations(), benchmark::Counter::kIsRate);

@@ -20,6 +20,7 @@ struct Settings {
     std::string output = "demo.bmp";
     bool antialias = false;
     std::string bench_scene;  // empty: the demonstration scene
+    int threads = 0;          // 0: every core
 };
 
 Settings g_settings;
@@ -35,7 +36,8 @@ void usage(std::FILE* to) {
                  "              (640 x 480 unless -w, -h say otherwise)\n"
                  "  -o FILE     write the picture to FILE (default demo.bmp)\n"
                  "  -w, -h      image size in pixels (default 320 x 240)\n"
-                 "  --antialias supersample pixels that differ from their neighbours\n");
+                 "  --antialias supersample pixels that differ from their neighbours\n"
+                 "  --threads N render with N threads (default: every core)\n");
 }
 
 bool parse_size(const char* text, int& out) {
@@ -50,6 +52,7 @@ void setup_options(tracer::RenderHost*) {
     tracer::g_scene.width = g_settings.width;
     tracer::g_scene.height = g_settings.height;
     tracer::g_options.antialias = g_settings.antialias;
+    if (g_settings.threads > 0) tracer::g_options.threads = g_settings.threads;
 }
 
 void build_scene(tracer::RenderHost*) {
@@ -92,6 +95,15 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "quorvane-render: bad image size '%s'\n", argv[i]);
                 return 2;
             }
+        } else if (arg == "--threads" && i + 1 < argc) {
+            char* end = nullptr;
+            const long value = std::strtol(argv[++i], &end, 10);
+            if (end == argv[i] || *end != '\0' || value < 1 || value > tracer::kMaxRenderThreads) {
+                std::fprintf(stderr, "quorvane-render: bad thread count '%s' (1 to %d)\n", argv[i],
+                             tracer::kMaxRenderThreads);
+                return 2;
+            }
+            g_settings.threads = int(value);
         } else if (arg == "--antialias") {
             g_settings.antialias = true;
         } else if (arg == "--help") {
@@ -112,6 +124,9 @@ int main(int argc, char** argv) {
         if (!width_given) g_settings.width = size.width;
         if (!height_given) g_settings.height = size.height;
     }
+
+    const int threads = g_settings.threads > 0 ? g_settings.threads : tracer::available_cores();
+    std::printf("Rendering with %d thread%s\n", threads, threads == 1 ? "" : "s");
 
     tracer::RenderHost host;
     host.setup_options = setup_options;

@@ -22,7 +22,7 @@ namespace {
 
 constexpr int kInitialWeightLevels = 20;
 
-ShadingState& shading() { return g_state.shading; }
+ShadingState& shading() { return thread_state().shading; }
 
 double grey(double r, double g, double b) { return 0.297 * r + 0.589 * g + 0.114 * b; }
 
@@ -533,7 +533,7 @@ void reflect_ray(const Vector3& point, Ray* ray, const Vector3& normal, const Ve
     reflected.origin = point;
     reflected.direction = normalize(r);
     copy_containing(reflected, *ray);
-    RenderThreadState& state = g_state;
+    RenderThreadState& state = thread_state();
     ++state.trace_level;
     ++shading().reflected_rays;
     state.in_reflection = true;
@@ -555,7 +555,7 @@ bool refract_with(double eta, double c, const Vector3& normal, const Vector3& po
         return true;
     }
     refracted.direction = normalize(eta * ray->direction + (eta * c - std::sqrt(k)) * normal);
-    RenderThreadState& state = g_state;
+    RenderThreadState& state = thread_state();
     ++state.trace_level;
     ++shading().refracted_rays;
     Colour traced;
@@ -607,7 +607,7 @@ bool refract_ray(Interior* interior, const Vector3& point, Ray* ray, const Vecto
 
     if (std::fabs(eta - 1.0) < 1e-10 && std::fabs(delta - 1.0) < 1e-10) {
         refracted.direction = ray->direction;
-        RenderThreadState& state = g_state;
+        RenderThreadState& state = thread_state();
         ++state.trace_level;
         trace_ray(&refracted, colour, weight);
         --state.trace_level;

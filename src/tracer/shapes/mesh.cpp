@@ -68,8 +68,8 @@ constexpr int kFirstMeshCapacity = 256;
 // ---- Building -------------------------------------------------------------------------------
 
 MeshHashTables& mesh_tables() {
-    if (g_state.mesh_tables == nullptr) begin_mesh_tables();
-    return *g_state.mesh_tables;
+    if (g_frame.mesh_tables == nullptr) begin_mesh_tables();
+    return *g_frame.mesh_tables;
 }
 
 // Truncation towards zero as the bucket formula wants it, defined for any float.
@@ -265,7 +265,7 @@ bool mesh_all_intersections(SceneObject* object, Ray* ray, IntersectionStack* st
         local.length = length(local.direction);
         local.direction *= 1.0 / local.length;
     }
-    PriorityQueue* queue = g_state.priority_queue;
+    PriorityQueue* queue = thread_state().priority_queue;
     if (data->tree != nullptr && queue != nullptr)
         return walk_tree(object, *data, local, stack, queue);
 
@@ -457,14 +457,14 @@ void MeshHashTable::add(float x, float y, float z, int index) {
 }
 
 void begin_mesh_tables() {
-    if (g_state.mesh_tables != nullptr) return;
+    if (g_frame.mesh_tables != nullptr) return;
     MeshHashTables* tables = new MeshHashTables;
-    g_state.mesh_tables = tables;
+    g_frame.mesh_tables = tables;
 }
 
 void end_mesh_tables() {
-    delete g_state.mesh_tables;
-    g_state.mesh_tables = nullptr;
+    delete g_frame.mesh_tables;
+    g_frame.mesh_tables = nullptr;
 }
 
 int add_mesh_vertex(int& count, int& capacity, MeshVector*& array, const Vector3& point) {
