@@ -44,7 +44,10 @@ namespace {
 
 bool probe_all(tracer::SceneObject* o, tracer::Ray* ray, tracer::IntersectionStack*) {
     auto* probe = static_cast<RayProbe*>(o);
-    probe->last_direction = ray->direction;
+    {
+        std::lock_guard lock(probe->mutex);
+        probe->last_direction = ray->direction;
+    }
     ++probe->rays;
     return false;
 }
@@ -53,7 +56,10 @@ void probe_normal(tracer::Vector3& n, tracer::SceneObject*, tracer::Intersection
 void probe_destroy(tracer::SceneObject*) {}
 tracer::SceneObject* probe_copy(const tracer::SceneObject* o) {
     auto* p = tracer::tracer_new<RayProbe>("probe");
-    *p = *static_cast<const RayProbe*>(o);
+    const auto* source = static_cast<const RayProbe*>(o);
+    static_cast<tracer::SceneObject&>(*p) = static_cast<const tracer::SceneObject&>(*source);
+    p->last_direction = source->last_direction;
+    p->rays = source->rays.load();
     return p;
 }
 void probe_move(tracer::SceneObject*, const tracer::Vector3&, tracer::Transform*) {}

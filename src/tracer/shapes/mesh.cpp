@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "tracer/bounding/bounding_box.h"
+#include "tracer/bounding/flat_hierarchy.h"
 #include "tracer/bounding/hierarchy.h"
-#include "tracer/bounding/priority_queue.h"
 #include "tracer/core/memory.h"
 #include "tracer/core/messages.h"
 #include "tracer/materials/texture.h"
@@ -197,32 +197,18 @@ bool push_triangle_hit(SceneObject* object, const MeshData& data, const MeshTria
 }
 
 // Nearest first through the tree; boxes entered beyond the nearest hit so far cannot hold
-// a nearer one, which ends the walk.
-bool walk_tree(SceneObject* object, const MeshData& data, const MeshRay& ray,
-               IntersectionStack* stack, PriorityQueue* queue) {
-    const PreparedRay prepared = prepare_ray(ray.origin, ray.direction);
-    clear_queue(queue);
-    ray_box_entry(queue, data.tree, data.tree->box, prepared);
+// a nearer one and are skipped.
+bool walk_tree(SceneObject* object, const MeshData& data, const MeshRay& ray, IntersectionStack* stack) {
+    const SlabRay slab = make_slab_ray(ray.origin, ray.direction);
     double best = kMaxDistance;
     bool found = false;
-    while (queue->length > 0) {
-        double entry;
-        BoundingNode* node;
-        queue_pop(queue, entry, node);
-        if (entry > best) break;
-        if (node->entry_count == 0) {
-            double t;
-            const auto* triangle = static_cast<const MeshTriangle*>(node->element);
-            if (push_triangle_hit(object, data, *triangle, ray, stack, t)) {
-                found = true;
-                if (t < best) best = t;
-            }
-            continue;
+    walk_flat_hierarchy(*data.tree, slab, best, [&](int index, double& walk_best) {
+        double t;
+        if (push_triangle_hit(object, data, data.triangles[index], ray, stack, t)) {
+            found = true;
+            if (t < walk_best) walk_best = t;
         }
-        for (int i = 0; i < node->entry_count; ++i)
-            ray_box_entry(queue, node->entries[i], node->entries[i]->box, prepared);
-    }
-    clear_queue(queue);
+    });
     return found;
 }
 
@@ -230,7 +216,7 @@ bool walk_tree(SceneObject* object, const MeshData& data, const MeshRay& ray,
 
 void release_mesh_data(MeshData* data) {
     if (data == nullptr || --data->references > 0) return;
-    destroy_hierarchy(data->tree);
+    delete data->tree;
     if (data->normals != nullptr) tracer_free(data->normals);
     if (data->vertices != nullptr) tracer_free(data->vertices);
     if (data->uvs != nullptr) tracer_free(data->uvs);
@@ -265,11 +251,9 @@ bool mesh_all_intersections(SceneObject* object, Ray* ray, IntersectionStack* st
         local.length = length(local.direction);
         local.direction *= 1.0 / local.length;
     }
-    PriorityQueue* queue = thread_state().priority_queue;
-    if (data->tree != nullptr && queue != nullptr)
-        return walk_tree(object, *data, local, stack, queue);
+    if (data->tree != nullptr) return walk_tree(object, *data, local, stack);
 
-    // No tree (or no render queue to walk it with): every triangle in order.
+    // No tree: every triangle in order.
     bool found = false;
     double t;
     for (int i = 0; i < data->triangle_count; ++i)
@@ -549,14 +533,13 @@ void compute_mesh_box(Mesh* mesh) {
 void build_mesh_tree(Mesh* mesh) {
     MeshData* data = mesh->data;
     if (!(mesh->flags & kHierarchyFlag) || data == nullptr) return;
-    destroy_hierarchy(data->tree);
+    delete data->tree;
     data->tree = nullptr;
     const int count = data->triangle_count;
     if (count == 0) return;
-    auto* leaves = static_cast<BoundingNode**>(
-        tracer_alloc(std::size_t(count) * sizeof(BoundingNode*), "mesh bbox tree"));
+    std::vector<PrimitiveBox> boxes(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
-        MeshTriangle& triangle = data->triangles[i];
+        const MeshTriangle& triangle = data->triangles[i];
         Vector3 lo = to_vector(data->vertices[triangle.vertices[0]]), hi = lo;
         for (int j = 1; j < 3; ++j) {
             const Vector3 v = to_vector(data->vertices[triangle.vertices[j]]);
@@ -565,12 +548,10 @@ void build_mesh_tree(Mesh* mesh) {
                 hi[k] = std::max(hi[k], v[k]);
             }
         }
-        BoundingBox box;
-        set_box_bounds(box, lo, hi);
-        leaves[i] = create_leaf_node(box, &triangle);
+        boxes[std::size_t(i)] = widened_box(lo, hi);
     }
-    build_hierarchy(data->tree, leaves, count);
-    tracer_free(leaves);
+    data->tree = new FlatHierarchy;
+    build_flat_hierarchy(*data->tree, boxes, 4);
 }
 
 void mesh_post_process(SceneObject* object) {
