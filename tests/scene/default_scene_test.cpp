@@ -77,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ViewCameraCase{"Front", {0, 2, 0}, engine::kOrthographic, 130, 0.5f},
                       ViewCameraCase{"Left", {2, 0, 0}, engine::kOrthographic, 130, 0.5f},
                       ViewCameraCase{"Right", {-2, 0, 0}, engine::kOrthographic, 130, 0.5f},
-                      ViewCameraCase{"Top", {0, 0, 20}, engine::kOrthographic, 130, 0.5f}));
+                      ViewCameraCase{"Top", {0, 0, 20}, engine::kOrthographic, 130, 0.5f}),
+    [](const ::testing::TestParamInfo<ViewCameraCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DefaultSceneTest, OnlyTheFiveViewCamerasAreRegistered) {
     EXPECT_EQ(engine.cameras().size(), 5u);

@@ -112,7 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "SpotLight_1",
                      kItemSpotLight,
                      {"CLightPhotons", "CAreaLightOptions", "CLightOptions", "CSpotLightParams"}},
-        CreationCase{ItemType::target_camera, "Camera_1", kItemCamera, {"CCameraOptions"}}));
+        CreationCase{ItemType::target_camera, "Camera_1", kItemCamera, {"CCameraOptions"}}),
+    [](const ::testing::TestParamInfo<CreationCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SceneDocumentTest, TwoSpheresGetTwoNodesAndTwoEntries) {
     EngGenItem* first = document.create_item(ItemType::sphere);

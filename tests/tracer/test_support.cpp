@@ -1,5 +1,8 @@
 #include "test_support.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -44,9 +47,12 @@ namespace {
 
 bool probe_all(tracer::SceneObject* o, tracer::Ray* ray, tracer::IntersectionStack*) {
     auto* probe = static_cast<RayProbe*>(o);
-    {
-        std::lock_guard lock(probe->mutex);
-        probe->last_direction = ray->direction;
+    std::lock_guard lock(probe->mutex);
+    probe->last_direction = ray->direction;
+    const long n = probe->rays;
+    if (n < RayProbe::kKept) {
+        probe->directions[n] = ray->direction;
+        probe->origins[n] = ray->origin;
     }
     ++probe->rays;
     return false;
@@ -59,6 +65,8 @@ tracer::SceneObject* probe_copy(const tracer::SceneObject* o) {
     const auto* source = static_cast<const RayProbe*>(o);
     static_cast<tracer::SceneObject&>(*p) = static_cast<const tracer::SceneObject&>(*source);
     p->last_direction = source->last_direction;
+    std::copy(std::begin(source->directions), std::end(source->directions), std::begin(p->directions));
+    std::copy(std::begin(source->origins), std::end(source->origins), std::begin(p->origins));
     p->rays = source->rays.load();
     return p;
 }
@@ -122,6 +130,12 @@ void within_render(const std::function<void()>& scene, const std::function<void(
         body();
     };
     host.run_render();
+    // Checks that live only in the body are skipped when the render never gets there, so a
+    // render that failed on the way must fail the test itself.
+    if (!ran)
+        ADD_FAILURE() << "the render never reached the body";
+    else if (host.aborts != 0)
+        ADD_FAILURE() << "the render was aborted after the body";
 }
 
 tracer::Colour trace_from_origin(const tracer::Vector3& direction, double* depth) {

@@ -99,8 +99,11 @@ struct TestHost : tracer::RenderHost {
 // shadow. add_ray_probe links one into the scene.
 // The count is atomic and the direction kept under a lock, since workers trace at once.
 struct RayProbe : tracer::SceneObject {
+    static constexpr int kKept = 16;
     tracer::Vector3 last_direction;
     std::atomic<long> rays{0};
+    tracer::Vector3 directions[kKept];  // the first kKept rays, in the order they came
+    tracer::Vector3 origins[kKept];
     std::mutex mutex;
 };
 RayProbe* add_ray_probe();
@@ -116,7 +119,8 @@ tracer::SceneObject* add_glowing_sphere(const tracer::Vector3& centre, double ra
 void make_default_camera();
 
 // Runs a 1 × 1 render without output file whose scene is made by scene(), and calls body once
-// inside it (at the first plotted pixel), with every render structure in place.
+// inside it (at the first plotted pixel), with every render structure in place. Adds a test
+// failure when the render did not reach the body or ended in an abort.
 void within_render(const std::function<void()>& scene, const std::function<void()>& body);
 
 // Traces one ray from the origin along direction, as a primary ray.

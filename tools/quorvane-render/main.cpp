@@ -1,5 +1,7 @@
 // quorvane-render: renders a scene without the modeller window and writes a BMP file.
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +10,7 @@
 
 #include "bench_scenes.h"
 #include "demo_scene.h"
+#include "tracer/core/messages.h"
 #include "tracer/output/bmp_writer.h"
 #include "tracer/render/options.h"
 #include "tracer/render/render_host.h"
@@ -25,6 +28,55 @@ struct Settings {
 
 Settings g_settings;
 bool g_aborted = false;
+
+// On a terminal a status line is rewritten in place with carriage returns. A log has no such
+// thing, so there every status line becomes one physical line: text is gathered until a
+// carriage return or newline ends it, and written without the spaces that blanked the rest of
+// the terminal line.
+class LogLines {
+public:
+    void add(const char* text) {
+        for (const char* c = text; *c != '\0'; ++c) {
+            if (*c == '\r') {
+                if (!pending_.empty()) end_line();
+            } else if (*c == '\n') {
+                end_line();
+            } else {
+                pending_ += *c;
+            }
+        }
+    }
+    // Writes what is left of an unfinished line.
+    void finish() {
+        if (!pending_.empty()) end_line();
+    }
+
+private:
+    void end_line() {
+        const std::size_t end = pending_.find_last_not_of(' ');
+        pending_.erase(end == std::string::npos ? 0 : end + 1);
+        pending_ += '\n';
+        std::fputs(pending_.c_str(), stdout);
+        std::fflush(stdout);
+        pending_.clear();
+    }
+
+    std::string pending_;
+};
+
+LogLines g_log;
+bool g_to_log = false;
+
+void write_log(int, const char* text, void*) { g_log.add(text); }
+
+void write_text(const char* text) {
+    if (g_to_log) {
+        g_log.add(text);
+    } else {
+        std::fputs(text, stdout);
+        std::fflush(stdout);
+    }
+}
 
 void usage(std::FILE* to) {
     std::fprintf(to,
@@ -63,10 +115,7 @@ void build_scene(tracer::RenderHost*) {
 }
 
 // Follows the elapsed time the tracer prints at the start of each line.
-void progress(tracer::RenderHost*, const char* text, int, int) {
-    std::fputs(text, stdout);
-    std::fflush(stdout);
-}
+void progress(tracer::RenderHost*, const char* text, int, int) { write_text(text); }
 
 void on_abort(tracer::RenderHost*) { g_aborted = true; }
 
@@ -128,13 +177,19 @@ int main(int argc, char** argv) {
     const int threads = g_settings.threads > 0 ? g_settings.threads : tracer::available_cores();
     std::printf("Rendering with %d thread%s\n", threads, threads == 1 ? "" : "s");
 
+    g_to_log = isatty(fileno(stdout)) == 0;
+    if (g_to_log) tracer::set_message_output(write_log, nullptr);
+
     tracer::RenderHost host;
     host.setup_options = setup_options;
     host.build_scene = build_scene;
     host.progress_text = progress;
     host.on_abort = on_abort;
     host.run_render();
-    std::printf("\n");
+    if (g_to_log)
+        g_log.finish();
+    else
+        std::printf("\n");
     if (g_aborted) {
         std::fprintf(stderr, "quorvane-render: the render did not finish\n");
         return 1;

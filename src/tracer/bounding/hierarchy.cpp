@@ -14,18 +14,6 @@ namespace tracer {
 
 namespace {
 
-float float_at_most(double value) {
-    float f = float(value);
-    if (double(f) > value) f = std::nextafter(f, -FLT_MAX);
-    return f;
-}
-
-float float_at_least(double value) {
-    float f = float(value);
-    if (double(f) < value) f = std::nextafter(f, FLT_MAX);
-    return f;
-}
-
 double far_side(const BoundingBox& box, int axis) {
     return double(box.corner[axis]) + double(box.lengths[axis]);
 }
@@ -195,15 +183,6 @@ void partition(HierarchyBuild& build, int start, int end) {
 }
 
 }  // namespace
-
-void set_box_bounds(BoundingBox& box, const Vector3& lo, const Vector3& hi) {
-    for (int k = 0; k < 3; ++k) {
-        box.corner[k] = float_at_most(lo[k]);
-        box.lengths[k] = float_at_least(hi[k] - double(box.corner[k]));
-        while (double(box.corner[k]) + double(box.lengths[k]) < hi[k])
-            box.lengths[k] = std::nextafter(box.lengths[k], FLT_MAX);
-    }
-}
 
 BoundingNode* create_leaf_node(const BoundingBox& box, void* element) {
     BoundingNode* leaf = tracer_new<BoundingNode>("bounding box node");

@@ -47,8 +47,4 @@ PreparedRay prepare_ray(const Vector3& origin, const Vector3& direction);
 void ray_box_entry(PriorityQueue* queue, BoundingNode* node, const BoundingBox& box,
                    const PreparedRay& ray);
 
-// The smallest float box holding [lo, hi] on every axis: the corner is rounded down and the
-// length up, so a box never loses a sliver of what it has to contain.
-void set_box_bounds(BoundingBox& box, const Vector3& lo, const Vector3& hi);
-
 }  // namespace tracer

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -88,6 +89,7 @@ struct BmpHeader {
     std::uint32_t compression = kUncompressed;
     std::uint32_t colours_used = 0;
     int palette_entry_size = 4;
+    bool top_down = false;  // a negative height in the file: rows stored top row first
 };
 
 // Takes the pixels back out of the image unless the whole file was read, so that a fatal
@@ -140,6 +142,10 @@ BmpHeader read_header(BmpStream& in) {
     if (h.header_size < kInfoHeaderSize) data_error();
     h.width = std::int32_t(in.u32());
     h.height = std::int32_t(in.u32());
+    if (h.height < 0) {
+        h.top_down = true;
+        h.height = -h.height;
+    }
     h.planes = in.u16();
     h.bits = in.u16();
     h.compression = in.u32();
@@ -165,32 +171,44 @@ bool layout_accepted(const BmpHeader& h) {
     }
 }
 
-// Rows are stored bottom-up, so a negative height (a top-down file) is refused along with
-// empty and absurd sizes, before any memory is taken for them.
+// Empty and absurd sizes are refused before any memory is taken for them.
 bool size_accepted(const BmpHeader& h) {
     return h.width >= 1 && h.height >= 1 && h.width <= kMaxBmpSide && h.height <= kMaxBmpSide &&
            h.width * h.height <= kMaxBmpPixels;
 }
 
-int palette_size(const BmpHeader& h) {
+// Palette entries the file declares; only asked of accepted layouts, whose depths are small.
+std::int64_t declared_palette_size(const BmpHeader& h) {
     if (h.bits == 24) return 0;
-    const std::uint32_t full = 1u << h.bits;
-    return int(h.colours_used == 0 ? full : h.colours_used);
+    return h.colours_used == 0 ? std::int64_t(1) << h.bits : std::int64_t(h.colours_used);
 }
 
-// Only asked of accepted layouts, whose depths are small.
-bool palette_fits(const BmpHeader& h) {
-    return h.bits == 24 || h.colours_used <= (1u << h.bits);
+// Palette entries kept: no more than the depth can index (writers that declare more colours
+// than that still store them, and the surplus is never referred to), and for the core header,
+// whose palette size is implied by the depth, no more than fit before the pixel data.
+std::int64_t kept_palette_size(const BmpHeader& h, std::int64_t palette_start) {
+    std::int64_t count = std::min(declared_palette_size(h), h.bits == 24 ? 0 : std::int64_t(1) << h.bits);
+    if (h.header_size == kCoreHeaderSize && h.data_offset != 0 && h.data_offset >= palette_start)
+        count = std::min(count, (std::int64_t(h.data_offset) - palette_start) / h.palette_entry_size);
+    return count;
 }
 
 void validate(const BmpHeader& h) {
-    if (!layout_accepted(h) || !size_accepted(h) || !palette_fits(h))
+    if (!layout_accepted(h))
         fatal_error("Invalid BMP image (depth=%d planes=%d compression=%d).", h.bits, h.planes,
                     int(h.compression));
+    // Run-length data runs up the picture by its own commands, so a flipped one cannot be read.
+    if (h.top_down && h.compression != kUncompressed) fatal_error("Invalid BMP image (top-down RLE).");
+    if (!size_accepted(h))
+        fatal_error("Invalid BMP image (width=%lld height=%lld).", static_cast<long long>(h.width),
+                    static_cast<long long>(h.top_down ? -h.height : h.height));
 }
 
 void read_colour_map(BmpStream& in, const BmpHeader& h, Image& image) {
-    const int count = palette_size(h);
+    const std::int64_t start = in.position();
+    const int count = int(kept_palette_size(h, start));
+    // Without a pixel offset to go by, the pixels follow every declared entry.
+    const std::int64_t end = start + declared_palette_size(h) * h.palette_entry_size;
     if (count == 0) return;
     if (std::int64_t(count) * h.palette_entry_size > in.remaining()) data_error();
     image.colour_map = static_cast<ImageColour*>(
@@ -203,6 +221,7 @@ void read_colour_map(BmpStream& in, const BmpHeader& h, Image& image) {
         entry.red = in.byte();
         if (h.palette_entry_size == 4) in.byte();
     }
+    if (std::int64_t(h.data_offset) < in.position()) in.seek(end);
 }
 
 // The pixel data starts at the header's offset; writers that leave the offset at zero or
@@ -219,7 +238,7 @@ std::int64_t row_stride(const BmpHeader& h) {
 // colour map does not hold refuses the file.
 void put_index(Image& image, std::int64_t x, std::int64_t y, unsigned index) {
     if (x < 0 || y < 0 || x >= image.width || y >= image.height) return;
-    if (index >= unsigned(image.colour_count)) data_error();
+    if (index >= unsigned(image.colour_count)) fatal_error("Invalid BMP image (palette index out of range).");
     image.rows.indices[y][x] = std::uint8_t(index);
 }
 
@@ -236,7 +255,8 @@ unsigned index_in_row(const std::uint8_t* row, int bits, int x) {
 
 void read_uncompressed(BmpStream& in, const BmpHeader& h, Image& image) {
     std::vector<std::uint8_t> row(std::size_t(row_stride(h)));
-    for (int y = image.height - 1; y >= 0; --y) {
+    for (int i = 0; i < image.height; ++i) {
+        const int y = h.top_down ? i : image.height - 1 - i;
         in.bytes(row.data(), row.size());
         if (h.bits == 24) {
             const ImageLine& line = image.rows.lines[y];

@@ -36,9 +36,9 @@ SceneObject** blocker_slot(const LightSource* light) {
 // Filters the light through the cached blocker's hits between the point and the light.
 // True when they block it completely.
 bool blocked_by_cache(SceneObject* cached, double distance, Ray& shadow_ray, Colour& colour) {
-    IntersectionStack* stack = take_istack();
+    const IStackLease stack;
     bool blocked = false;
-    if (cached->methods->all_intersections(cached, &shadow_ray, stack)) {
+    if (cached->methods->all_intersections(cached, &shadow_ray, stack.get())) {
         while (stack->top > 0) {
             Intersection hit = stack->entries[--stack->top];
             if (hit.object->flags & kNoShadowFlag) continue;
@@ -50,7 +50,6 @@ bool blocked_by_cache(SceneObject* cached, double distance, Ray& shadow_ray, Col
             }
         }
     }
-    return_istack(stack);
     return blocked;
 }
 

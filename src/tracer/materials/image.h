@@ -1,7 +1,6 @@
 #pragma once
-// Image-driven evaluations used by the material records. The Image record and the mapping of
-// points onto it belong to the image maps; until they exist, a record that names an image
-// behaves as a point outside that image.
+// Image-driven evaluations used by the material records: they pass the record's image on to
+// the image maps. A record that names no image behaves as a point outside an image.
 
 #include "tracer/math/colour.h"
 #include "tracer/math/vector.h"

@@ -100,12 +100,21 @@ double brick_value(const PatternHeader* header, const Vector3& p) {
     return 1.0;
 }
 
+// Reduces exactly into [0, 6): x − floor(x/6)·6 loses the reduction once x/6 has no fraction
+// bits left (beyond about 4.5e15), which would index outside the hexagon tables.
+double wrap_into_six(double x) {
+    if (!std::isfinite(x)) return 0.0;
+    double r = std::fmod(x, 6.0);
+    if (r < 0.0) r += 6.0;
+    return r < 6.0 ? r : 0.0;  // a tiny negative remainder can round up to 6
+}
+
 double hexagon_value(const Vector3& p) {
     double X = 2.0 * std::fabs(p.x);
     double Z = p.z >= 0.0 ? p.z : 5.196152424 - std::fabs(p.z);
     Z *= 1.1547005380918363;
-    X -= std::floor(X / 6.0) * 6.0;
-    Z -= std::floor(Z / 6.0) * 6.0;
+    X = wrap_into_six(X);
+    Z = wrap_into_six(Z);
     const int xm = static_cast<int>(std::floor(X)) % 6;
     const int zm = static_cast<int>(std::floor(Z)) % 6;
     static constexpr int kOuter[6] = {0, 1, 1, 2, 2, 0};  // xm 0 or 5

@@ -55,11 +55,8 @@ void push_intersection(IntersectionStack* stack) {
 long istack_overflow_count() { return thread_state().istack_overflows; }
 
 bool nearest_intersection(Intersection& result, SceneObject* object, Ray* ray) {
-    IntersectionStack* stack = take_istack();
-    if (!object->methods->all_intersections(object, ray, stack)) {
-        return_istack(stack);
-        return false;
-    }
+    const IStackLease stack;
+    if (!object->methods->all_intersections(object, ray, stack.get())) return false;
     double best = 1e17;
     const Intersection* nearest = nullptr;
     while (stack->top > 0) {
@@ -70,7 +67,6 @@ bool nearest_intersection(Intersection& result, SceneObject* object, Ray* ray) {
         }
     }
     if (nearest != nullptr) result = *nearest;
-    return_istack(stack);
     return nearest != nullptr;
 }
 

@@ -117,6 +117,22 @@ struct IntersectionStack {
 IntersectionStack* take_istack();
 void return_istack(IntersectionStack* stack);
 void free_istack_pool();
+
+// Holds a stack from the pool for one scope and gives it back however the scope ends, so a
+// fatal error raised inside an intersection routine leaves it in the pool that the render's
+// end frees.
+class IStackLease {
+public:
+    IStackLease() : stack_(take_istack()) {}
+    ~IStackLease() { return_istack(stack_); }
+    IStackLease(const IStackLease&) = delete;
+    IStackLease& operator=(const IStackLease&) = delete;
+    IntersectionStack* get() const { return stack_; }
+    IntersectionStack* operator->() const { return stack_; }
+
+private:
+    IntersectionStack* stack_;
+};
 // Keeps the entry at index top; a stack never fills its last slot, so it holds at most
 // capacity − 1 hits. Dropped hits are counted.
 void push_intersection(IntersectionStack* stack);

@@ -36,7 +36,9 @@ constexpr unsigned kFeatureRadiosity = 0x2;
 
 std::mutex g_pause_mutex;
 std::condition_variable g_pause_changed;
-bool g_paused = false;
+// Written by the application thread and read by the render thread once per pixel without the
+// lock, so it is atomic; the lock orders it with the wait.
+std::atomic<bool> g_paused{false};
 
 // Waits while the application holds the render paused; a stop request releases it.
 void wait_while_paused() {
@@ -164,9 +166,15 @@ void set_render_paused(bool paused) {
     g_pause_changed.notify_all();
 }
 
-bool render_paused() {
-    std::lock_guard lock(g_pause_mutex);
-    return g_paused;
+bool render_paused() { return g_paused; }
+
+void request_render_stop() {
+    {
+        // Under the lock, so a render about to wait at the pause gate cannot miss the wake-up.
+        std::lock_guard lock(g_pause_mutex);
+        stop_requested = 1;
+    }
+    g_pause_changed.notify_all();
 }
 
 void RenderHost::run_render() { tracer::run_render(this); }
@@ -404,9 +412,10 @@ void trace_pixel(double x, double y, Colour& colour) {
     state.trace_level = 1;
     state.in_reflection = false;
     Ray ray;
-    if (create_ray(&ray, x, y))
+    if (create_ray(&ray, x, y)) {
+        ++state.camera_rays;
         trace_ray(&ray, colour, 1.0);
-    else
+    } else
         colour = Colour{0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
     colour = clip_colour(colour);
     if (g_options.gamma_correction) {
@@ -484,6 +493,18 @@ double trace_ray(Ray* ray, Colour& colour, double weight) {
     if (all_hollow && (g_options.quality_flags & kQualityAtmosphere))
         do_atmosphere(ray, found ? &best : nullptr, colour, depth);
     return depth;
+}
+
+RayCounts ray_counts() {
+    // The render thread's own counts and those every other worker handed in.
+    const RenderThreadState& state = g_state;
+    const RenderFrame& frame = g_frame;
+    RayCounts counts;
+    counts.camera = state.camera_rays + frame.camera_rays_done;
+    counts.shadow = state.shadow_tests + frame.shadow_tests_done;
+    counts.reflected = state.shading.reflected_rays + frame.reflected_rays_done;
+    counts.refracted = state.shading.refracted_rays + frame.refracted_rays_done;
+    return counts;
 }
 
 int tracer_rand() {

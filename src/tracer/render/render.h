@@ -37,6 +37,16 @@ Colour output_colour(const Colour& colour);
 // Returns the distance of the nearest hit (1e7 for a miss, 2e10 when not traced).
 double trace_ray(Ray* ray, Colour& colour, double weight);
 
+// Rays of each kind traced by the current (or the last) render.
+struct RayCounts {
+    long camera = 0;
+    long shadow = 0;
+    long reflected = 0;
+    long refracted = 0;
+    long total() const { return camera + shadow + reflected + refracted; }
+};
+RayCounts ray_counts();
+
 // The photon pass reads object flags differently; set by the photon phase.
 extern bool g_photon_pass;
 

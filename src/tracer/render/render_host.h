@@ -52,6 +52,8 @@ extern std::atomic<int> stop_requested;
 // The render thread waits here while a render is paused (checked where stop_requested is).
 void set_render_paused(bool paused);
 bool render_paused();
+// Asks the render to stop from any thread; a render held at the pause gate stops too.
+void request_render_stop();
 
 void run_render(RenderHost* host);
 

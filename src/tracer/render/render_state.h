@@ -66,6 +66,7 @@ struct RenderThreadState {
 
     ShadingState shading;
     long shadow_tests = 0;  // point shadow tests run by this worker
+    long camera_rays = 0;   // primary rays it traced, supersamples included
 };
 
 // The render driver's record. Its tables are built before any pixel is traced and only read
@@ -108,6 +109,9 @@ struct RenderFrame {
 
     // Counts of workers that have finished, for the render's totals.
     long shadow_tests_done = 0;
+    long camera_rays_done = 0;
+    long reflected_rays_done = 0;
+    long refracted_rays_done = 0;
     int highest_trace_level = 0;
 };
 

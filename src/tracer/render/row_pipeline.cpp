@@ -193,8 +193,12 @@ void release_thread_state(RenderThreadState& state) {
 
 // Folds a worker's counts into the render's totals.
 void collect_counts(RenderThreadState& state) {
-    g_frame.shadow_tests_done += state.shadow_tests;
-    state.shadow_tests = 0;
+    RenderFrame& frame = g_frame;
+    frame.shadow_tests_done += state.shadow_tests;
+    frame.camera_rays_done += state.camera_rays;
+    frame.reflected_rays_done += state.shading.reflected_rays;
+    frame.refracted_rays_done += state.shading.refracted_rays;
+    state.shadow_tests = state.camera_rays = state.shading.reflected_rays = state.shading.refracted_rays = 0;
     g_frame.highest_trace_level = std::max(g_frame.highest_trace_level, state.highest_trace_level);
 }
 

@@ -585,6 +585,9 @@ bool refract_ray(Interior* interior, const Vector3& point, Ray* ray, const Vecto
     if (refracted.index < 0) {
         eta = g_scene.atmosphere_ior / interior->ior;
         delta = g_scene.atmosphere_dispersion / interior->dispersion;
+        // The ray now travels inside; without the entry its exit would be bent as a second
+        // entry and the interior's fade would never apply (the shadow path pushes it too).
+        push_interior(refracted, interior);
     } else if (index < 0) {
         const Interior* top = refracted.interiors[refracted.index];
         eta = top->ior / interior->ior;
@@ -609,6 +612,7 @@ bool refract_ray(Interior* interior, const Vector3& point, Ray* ray, const Vecto
         refracted.direction = ray->direction;
         RenderThreadState& state = thread_state();
         ++state.trace_level;
+        ++s.refracted_rays;  // unbent, but a ray traced all the same
         trace_ray(&refracted, colour, weight);
         --state.trace_level;
         return false;

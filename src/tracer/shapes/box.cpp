@@ -199,10 +199,7 @@ Box* create_box() {
 
 void compute_box_bbox(Box* box) {
     BoundingBox& bounds = box->bounding_box;
-    for (int k = 0; k < 3; ++k) {
-        bounds.corner[k] = float(box->corner1[k]);
-        bounds.lengths[k] = float(box->corner2[k] - box->corner1[k]);
-    }
+    set_box_bounds(bounds, box->corner1, box->corner2);
     if (box->own_transform != nullptr) recompute_transformed_box(bounds, *box->own_transform);
 }
 

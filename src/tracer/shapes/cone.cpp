@@ -239,10 +239,7 @@ void compute_cylinder(Cone* cylinder) {
 
 void compute_cone_bbox(Cone* cone) {
     BoundingBox& box = cone->bounding_box;
-    box.corner[0] = box.corner[1] = -1.0f;
-    box.lengths[0] = box.lengths[1] = 2.0f;
-    box.corner[2] = float(cone->cut_ratio);
-    box.lengths[2] = float(1.0 - cone->cut_ratio);
+    set_box_bounds(box, {-1.0, -1.0, cone->cut_ratio}, {1.0, 1.0, 1.0});
     recompute_transformed_box(box, *cone->own_transform);
 }
 

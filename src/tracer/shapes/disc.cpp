@@ -94,10 +94,7 @@ void compute_disc(Disc* disc) {
 void compute_disc_bbox(Disc* disc) {
     const double radius = std::sqrt(disc->outer_radius_squared);
     BoundingBox& box = disc->bounding_box;
-    box.corner[0] = box.corner[1] = float(-radius);
-    box.lengths[0] = box.lengths[1] = float(2.0 * radius);
-    box.corner[2] = float(-kDiscHalfThickness);
-    box.lengths[2] = float(2.0 * kDiscHalfThickness);
+    set_box_bounds(box, {-radius, -radius, -kDiscHalfThickness}, {radius, radius, kDiscHalfThickness});
     recompute_transformed_box(box, *disc->own_transform);
 }
 

@@ -476,6 +476,11 @@ bool triangle_is_degenerate(const Vector3& p1, const Vector3& p2, const Vector3&
 
 bool compute_triangle(MeshTriangle& triangle, bool smooth, const Vector3& p1_in,
                       const Vector3& p2_in, const Vector3& p3, Vector3& normal) {
+    // Points apart in doubles can merge into one stored float vertex: such a triangle has no
+    // area in the arrays the hit test reads, and would accept every point of its plane.
+    const int* v = triangle.vertices;
+    for (int i = 0; i < 3; ++i)
+        if (v[i] >= 0 && v[i] == v[(i + 1) % 3]) return false;
     Vector3 p1 = p1_in, p2 = p2_in;
     Vector3 n = raw_normal(p1, p2, p3);
     const double len = length(n);

@@ -82,7 +82,8 @@ bool triangle_is_degenerate(const Vector3& p1, const Vector3& p2, const Vector3&
 // Plane, dominant axis, orientation and (for smooth triangles) the interpolation vector of a
 // triangle whose vertex (and vertex normal and u/v) indices are set, from its points in
 // object space. The unit plane normal comes back in `normal`, for the builder to enter in the
-// normal array and store its index. False when the triangle has no area.
+// normal array and store its index. False when the triangle has no area, in its points or in
+// its stored vertices (two indices alike); the builder leaves such a triangle out.
 bool compute_triangle(MeshTriangle& triangle, bool smooth, const Vector3& p1, const Vector3& p2,
                       const Vector3& p3, Vector3& normal);
 

@@ -112,10 +112,8 @@ Sphere* create_sphere() {
 
 void compute_sphere_bbox(Sphere* sphere) {
     BoundingBox& box = sphere->bounding_box;
-    for (int i = 0; i < 3; ++i) {
-        box.corner[i] = float(sphere->centre[i] - sphere->radius);
-        box.lengths[i] = float(2.0 * sphere->radius);
-    }
+    const Vector3 extent{sphere->radius, sphere->radius, sphere->radius};
+    set_box_bounds(box, sphere->centre - extent, sphere->centre + extent);
     recompute_transformed_box(box, *sphere->own_transform);
 }
 

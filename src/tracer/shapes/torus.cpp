@@ -159,10 +159,8 @@ Torus* create_torus() {
 void compute_torus_box(Torus* torus) {
     const double extent = torus->major_radius + torus->minor_radius;
     BoundingBox& box = torus->bounding_box;
-    box.corner[0] = box.corner[2] = float(-extent);
-    box.lengths[0] = box.lengths[2] = float(2.0 * extent);
-    box.corner[1] = float(-torus->minor_radius);
-    box.lengths[1] = float(2.0 * torus->minor_radius);
+    const double minor = torus->minor_radius;
+    set_box_bounds(box, {-extent, -minor, -extent}, {extent, minor, extent});
     recompute_transformed_box(box, *torus->own_transform);
 }
 

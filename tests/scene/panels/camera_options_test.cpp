@@ -77,7 +77,10 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{CCameraOptions::kConfidence, "2", "Please enter a number between 1e-05 and 1."},
         RangeCase{CCameraOptions::kConfidence, "0", "Please enter a number between 1e-05 and 1."},
         RangeCase{CCameraOptions::kVariance, "-0.5", "Please enter a number between 0 and 1."},
-        RangeCase{CCameraOptions::kBlurSamples, "2.5", "Please enter an integer."}));
+        RangeCase{CCameraOptions::kBlurSamples, "2.5", "Please enter an integer."}),
+    [](const ::testing::TestParamInfo<RangeCase>& info) {
+        return "control" + std::to_string(info.param.control) + "_case" + std::to_string(info.index);
+    });
 
 }  // namespace
 }  // namespace scene

@@ -88,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PhotonCheckCase{CObjPhotonDlg::kReceive, &EngGenItem::receive_caustics},
                       PhotonCheckCase{CObjPhotonDlg::kGenerate, &EngGenItem::generate_caustics},
                       PhotonCheckCase{CObjPhotonDlg::kReflection, &EngGenItem::photon_reflection},
-                      PhotonCheckCase{CObjPhotonDlg::kRefraction, &EngGenItem::photon_refraction}));
+                      PhotonCheckCase{CObjPhotonDlg::kRefraction, &EngGenItem::photon_refraction}),
+    [](const ::testing::TestParamInfo<PhotonCheckCase>& info) { return "control" + std::to_string(info.param.control); });
 
 TEST_F(ObjectPanelsTest, UncheckingGenerateClearsThePanelsBoxesButNotTheItems) {
     auto& panel = panel_of<CObjPhotonDlg>(*item, "CObjPhotonDlg");

@@ -216,6 +216,63 @@ TEST_F(BmpRead, CoreHeaderFilesUseThreeBytePaletteEntries) {
     EXPECT_EQ(indices(), (std::vector<std::vector<int>>{{1, 0, 1}}));
 }
 
+TEST_F(BmpRead, TopDownFilesStoreTheTopRowFirst) {
+    // A negative height: the same bytes as a bottom-up file, rows taken in the other order.
+    InfoBmp eight;
+    eight.width = 2;
+    eight.height = -3;
+    eight.palette = grey_palette(256);
+    eight.pixels = {1, 2, 0, 0, 3, 4, 0, 0, 5, 6, 0, 0};
+    load(eight.bytes());
+    ASSERT_EQ(image_->height, 3);
+    EXPECT_EQ(indices(), (std::vector<std::vector<int>>{{1, 2}, {3, 4}, {5, 6}}));
+
+    InfoBmp one;
+    one.width = 3;
+    one.height = -2;
+    one.bits = 1;
+    one.palette = grey_palette(2);
+    one.pixels = {0xA0, 0, 0, 0, 0x40, 0, 0, 0};
+    load(one.bytes());
+    EXPECT_EQ(indices(), (std::vector<std::vector<int>>{{1, 0, 1}, {0, 1, 0}}));
+
+    InfoBmp rgb;
+    rgb.width = 1;
+    rgb.height = -2;
+    rgb.bits = 24;
+    rgb.pixels = {30, 20, 10, 0, 60, 50, 40, 0};  // blue, green, red; rows padded to 4 bytes
+    load(rgb.bytes());
+    EXPECT_EQ(image_->rows.lines[0].red[0], 10);
+    EXPECT_EQ(image_->rows.lines[1].red[0], 40);
+    EXPECT_EQ(image_->rows.lines[1].blue[0], 60);
+}
+
+TEST_F(BmpRead, CoreHeaderPaletteEndsWhereThePixelDataStarts) {
+    // An 8-bit core file implies 256 entries, but this one stores 3 before its pixel offset.
+    load(core_bmp(3, 1, 8, grey_palette(3), {2, 0, 1, 0}));
+    EXPECT_EQ(image_->colour_count, 3);
+    EXPECT_EQ(image_->colour_map[2].red, 20);
+    EXPECT_EQ(indices(), (std::vector<std::vector<int>>{{2, 0, 1}}));
+}
+
+TEST_F(BmpRead, ColoursBeyondWhatTheDepthIndexesAreDropped) {
+    // A 1-bit file declaring 4 colours: the first 2 are kept, the pixels are found after all 4,
+    // by the pixel offset or, without one, behind the declared palette.
+    for (const std::int64_t offset : {std::int64_t(-1), std::int64_t(0)}) {
+        InfoBmp bmp;
+        bmp.width = 2;
+        bmp.bits = 1;
+        bmp.colours_used = 4;
+        bmp.palette = grey_palette(4);
+        bmp.pixels = {0x40, 0, 0, 0};
+        bmp.offset_override = offset;
+        load(bmp.bytes());
+        EXPECT_EQ(image_->colour_count, 2) << offset;
+        EXPECT_EQ(image_->colour_map[1].red, 10) << offset;
+        EXPECT_EQ(indices(), (std::vector<std::vector<int>>{{0, 1}})) << offset;
+    }
+}
+
 TEST_F(BmpRead, CoreHeaderTwentyFourBit) {
     // A 256-entry palette would be required by an 8-bit core file; 24-bit has none.
     load(core_bmp(1, 1, 24, {}, {30, 20, 10, 0}));
@@ -318,6 +375,10 @@ TEST(BmpReadRefusal, BadFilesAreRefusedWithTheirMessage) {
     const std::string kOpen = "Error opening BMP image.";
     const std::string kMagic = "Error reading magic number of BMP image.";
     const std::string kData = "Error reading data from BMP image.";
+    const std::string kIndex = "Invalid BMP image (palette index out of range).";
+    auto size = [](int width, int height) {
+        return "Invalid BMP image (width=" + std::to_string(width) + " height=" + std::to_string(height) + ").";
+    };
     auto invalid = [](int depth, int planes, int compression) {
         return "Invalid BMP image (depth=" + std::to_string(depth) +
                " planes=" + std::to_string(planes) + " compression=" + std::to_string(compression) +
@@ -379,41 +440,52 @@ TEST(BmpReadRefusal, BadFilesAreRefusedWithTheirMessage) {
          }),
          invalid(24, 1, 1)},
         {"bit fields", eight_bit([](InfoBmp& b) { b.compression = 3; }), invalid(8, 1, 3)},
-        {"zero width", eight_bit([](InfoBmp& b) { b.width = 0; }), invalid(8, 1, 0)},
-        {"zero height", eight_bit([](InfoBmp& b) { b.height = 0; }), invalid(8, 1, 0)},
-        {"negative width", eight_bit([](InfoBmp& b) { b.width = -2; }), invalid(8, 1, 0)},
-        {"negative height", eight_bit([](InfoBmp& b) { b.height = -2; }), invalid(8, 1, 0)},
+        {"zero width", eight_bit([](InfoBmp& b) { b.width = 0; }), size(0, 2)},
+        {"zero height", eight_bit([](InfoBmp& b) { b.height = 0; }), size(2, 0)},
+        {"negative width", eight_bit([](InfoBmp& b) { b.width = -2; }), size(-2, 2)},
+        {"top-down height beyond the maximum", eight_bit([](InfoBmp& b) { b.height = -70000; }),
+         size(2, -70000)},
+        {"top-down run length", eight_bit([](InfoBmp& b) {
+             b.height = -2;
+             b.compression = 1;
+         }),
+         "Invalid BMP image (top-down RLE)."},
         {"side beyond the maximum", eight_bit([](InfoBmp& b) {
              b.width = 100000;
              b.height = 1;
          }),
-         invalid(8, 1, 0)},
+         size(100000, 1)},
         {"pixel count beyond the maximum", eight_bit([](InfoBmp& b) {
              b.width = 65535;
              b.height = 65535;
          }),
-         invalid(8, 1, 0)},
+         size(65535, 65535)},
         {"size larger than the data", eight_bit([](InfoBmp& b) {
              b.width = 4000;
              b.height = 4000;
          }),
          kData},
-        {"more colours than the depth holds", eight_bit([](InfoBmp& b) { b.colours_used = 257; }),
-         invalid(8, 1, 0)},
+        {"more colours declared than the file holds", eight_bit([](InfoBmp& b) {
+             b.colours_used = 0x40000000;
+             b.offset_override = 0;
+         }),
+         kData},
         {"palette index beyond the colour count", eight_bit([](InfoBmp& b) {
              b.colours_used = 2;
              b.palette.resize(2);
          }),
-         kData},
+         kIndex},
+        {"index beyond a core palette cut short by the pixel data",
+         core_bmp(3, 1, 8, grey_palette(2), {2, 0, 1, 0}), kIndex},
         {"1-bit index beyond a one-colour palette", eight_bit([](InfoBmp& b) {
              b.bits = 1;
              b.colours_used = 1;
              b.palette.resize(1);
              b.pixels = {0x40, 0, 0, 0, 0, 0, 0, 0};
          }),
-         kData},
-        {"run-length index beyond the colour count", rle(8, {2, 9, 0, 1}), kData},
-        {"absolute run index beyond the colour count", rle(4, {0, 3, 0x0F, 0, 0, 1}), kData},
+         kIndex},
+        {"run-length index beyond the colour count", rle(8, {2, 9, 0, 1}), kIndex},
+        {"absolute run index beyond the colour count", rle(4, {0, 3, 0x0F, 0, 0, 1}), kIndex},
         {"run length without end of bitmap", rle(8, {2, 1, 0, 0, 2, 1}), kData},
         {"run cut before its value", rle(8, {2}), kData},
         {"absolute run cut short", rle(8, {0, 4, 1, 2}), kData},

@@ -118,6 +118,18 @@ TEST_F(PatternTest, HexagonIgnoresYAndMirroredX) {
     }
 }
 
+TEST_F(PatternTest, HexagonStaysInItsTablesFarFromTheOrigin) {
+    // 2·1e16 leaves 2 on division by 6 (10^16 ≡ 4), exactly as 2·1 does; beyond about 4.5e15
+    // a floor-based reduction lands outside [0, 6).
+    const PatternHeader h = raw_pattern(kHexagonPattern);
+    EXPECT_EQ(Evaluate_TPat(&h, {1e16, 0.0, 0.0}, nullptr), Evaluate_TPat(&h, {1.0, 0.0, 0.0}, nullptr));
+    for (const Vector3& p : {Vector3{1e16, 0, 1e16}, Vector3{0.25, 0, -1e17}, Vector3{-1e17, 0, -1e17},
+                             Vector3{4.5e15 + 0.5, 0, 5e15}, Vector3{1e300, 0, -1e300}}) {
+        const double v = Evaluate_TPat(&h, p, nullptr);
+        EXPECT_TRUE(v == 0.0 || v == 1.0 || v == 2.0) << v << " at " << p.x << ", " << p.z;
+    }
+}
+
 struct WaveCase {
     const char* what;
     int wave_type;

@@ -12,6 +12,8 @@
 #include "tracer/render/camera.h"
 #include "tracer/render/options.h"
 #include "tracer/render/render_state.h"
+#include "tracer/lights/light_source.h"
+#include "tracer/materials/texture.h"
 #include "tracer/shapes/sphere.h"
 
 namespace tracer {
@@ -111,6 +113,117 @@ TEST_F(Render, StopRequestEndsAtTheNextPixelAndLeavesMarkerRows) {
     }
     expect_everything_freed();
     stop_requested = 0;
+}
+
+// The application pauses and resumes from its own thread while the render runs on another.
+// Each case holds the render at pixel 5 (the render thread waits in the plot callback until the
+// application thread has set the pause) and then resumes it or stops it.
+TEST_F(Render, PauseHoldsTheRenderUntilResumedOrStopped) {
+    for (const bool stop : {false, true}) {
+        TestHost host;
+        host.width = 4;
+        host.height = 3;
+        host.options = [] { g_options.output_to_file = false; };
+        host.scene = red_sphere_scene;
+        std::atomic<int> plotted{0};
+        std::atomic<bool> at_pixel_five{false}, pause_set{false};
+        host.on_plot = [&](const PlottedPixel&) {
+            if (++plotted == 6) {
+                at_pixel_five = true;
+                while (!pause_set) std::this_thread::yield();
+            }
+        };
+        std::thread render([&] { host.run_render(); });
+        while (!at_pixel_five) std::this_thread::yield();
+        set_render_paused(true);
+        EXPECT_TRUE(render_paused());
+        pause_set = true;
+        // Whatever the render thread does meanwhile, it cannot pass the gate.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(plotted, 6);
+        if (stop)
+            request_render_stop();
+        else
+            set_render_paused(false);
+        render.join();
+        set_render_paused(false);
+        EXPECT_FALSE(render_paused());
+        EXPECT_EQ(host.aborts, stop ? 1 : 0);
+        EXPECT_EQ(plotted, stop ? 6 : 12);
+        reset_render_options();  // clears the stop request
+    }
+    expect_everything_freed();
+}
+
+// The render's own bookkeeping of rays: one camera ray per pixel, one shadow test per lit hit,
+// and the secondary rays the shading asked for.
+TEST_F(Render, RayCountsCountEveryRayTraced) {
+    TestHost host;
+    host.width = 3;
+    host.height = 3;
+    host.options = [] { g_options.output_to_file = false; };
+    host.scene = [] {
+        g_scene.camera->right = {1, 0, 0};
+        // A ball straight ahead that fills the centre pixel only, lit by one light, half mirror.
+        Sphere* ball = create_sphere();
+        ball->centre = {0, 0, 10};
+        ball->radius = 1.0;
+        compute_sphere_bbox(ball);
+        Texture* texture = tracer_test::plain_texture({1, 1, 1, 0, 0});
+        for (int k = 0; k < 3; ++k) texture->finish->reflection_max[k] = texture->finish->reflection_min[k] = 0.5f;
+        ball->type |= kTypeHasMaterial;
+        add_texture_layer(ball->texture, texture);
+        post_process_object(ball);
+        link_object_to_scene(ball);
+        LightSource* light = create_light_source();
+        light->centre = {0, 5, 0};
+        post_process_object(light);
+        link_object_to_scene(light);
+    };
+    host.run_render();
+    ASSERT_EQ(host.aborts, 0);
+    const RayCounts counts = ray_counts();
+    EXPECT_EQ(counts.camera, 9);
+    EXPECT_EQ(counts.shadow, 1);
+    EXPECT_EQ(counts.reflected, 1);
+    EXPECT_EQ(counts.refracted, 0);
+    EXPECT_EQ(counts.total(), 11);
+}
+
+// A shape that raises a fatal error from its intersection routine on the fourth ray it meets.
+struct FailingShape : SceneObject {
+    int rays = 0;
+};
+bool failing_all(SceneObject* o, Ray*, IntersectionStack*) {
+    if (++static_cast<FailingShape*>(o)->rays == 4) fatal_error("Bad intersection.");
+    return false;
+}
+bool failing_inside(SceneObject*, const Vector3&) { return false; }
+void failing_normal(Vector3& n, SceneObject*, Intersection*) { n = {0, 0, 1}; }
+void failing_destroy(SceneObject*) {}
+SceneObject* failing_copy(const SceneObject*) { return nullptr; }
+void failing_move(SceneObject*, const Vector3&, Transform*) {}
+void failing_transform(SceneObject*, Transform*) {}
+void failing_invert(SceneObject*) {}
+const ObjectMethods kFailingMethods = {failing_destroy, failing_copy,    failing_all,       failing_inside,
+                                       failing_normal,  uv_from_intersection, failing_move, failing_move,
+                                       failing_move,    failing_transform, failing_invert};
+
+TEST_F(Render, FatalErrorInsideAnIntersectionRoutineLeavesNoBlocks) {
+    TestHost host;
+    host.width = 3;
+    host.height = 3;
+    host.scene = [] {
+        red_sphere_scene();
+        FailingShape* shape = allocate_object<FailingShape>(&kFailingMethods, "failing shape");
+        post_process_object(shape);
+        link_object_to_scene(shape);
+    };
+    host.run_render();
+    EXPECT_EQ(host.aborts, 1);
+    EXPECT_TRUE(recorder.contains("Rendering Error: Bad intersection.")) << recorder.all();
+    EXPECT_EQ(g_state.istack_pool, nullptr);
+    expect_everything_freed();
 }
 
 TEST_F(Render, FatalErrorsAtEachStageEndTheRenderCleanly) {

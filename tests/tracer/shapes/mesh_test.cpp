@@ -139,6 +139,23 @@ TEST_F(MeshTest, CollinearTriangleIsRejected) {
     EXPECT_FALSE(tracer::triangle_is_degenerate({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
 }
 
+TEST_F(MeshTest, TriangleCollapsedByFloatStorageIsLeftOut) {
+    // Apart in doubles, one vertex in floats: the area check on the points passes, the stored
+    // triangle has none.
+    const Vector3 a{1, 1, 1}, b{1 + 1e-12, 1, 1}, c{1, 1 + 1e-12, 1};
+    ASSERT_FALSE(tracer::triangle_is_degenerate(a, b, c));
+    const std::vector<TriangleSpec> specs = {{{a, b, c}}, {{Vector3{0, 0, 3}, Vector3{1, 0, 3}, Vector3{0, 1, 3}}}};
+    for (const bool tree : {false, true}) {
+        Mesh* mesh = keep(make_mesh(specs, nullptr, tree));
+        EXPECT_EQ(mesh->data->triangle_count, 1);
+        // A ray through the collapsed triangle's plane z = 1 far from it meets only the other one.
+        const auto hits = shapes_test::hits_of(mesh, {0.2, 0.2, 0}, {0, 0, 1});
+        ASSERT_EQ(hits.size(), 1u) << (tree ? "tree" : "every triangle");
+        EXPECT_NEAR(hits[0].depth, 3.0, 1e-6);
+        EXPECT_TRUE(shapes_test::hits_of(mesh, {5, 5, 0}, {0, 0, 1}).empty());
+    }
+}
+
 TEST_F(MeshTest, TrianglePlaneAxisAndWinding) {
     struct Case {
         const char* name;

@@ -21,7 +21,7 @@ inline bool smooth(const TriangleSpec& spec) {
 }
 
 // Fills a mesh the way the scene builder does: deduplicated vertices and normals, degenerate
-// triangles skipped, then the box and the tree.
+// triangles (in their points or their stored vertices) skipped, then the box and the tree.
 inline tracer::Mesh* make_mesh(const std::vector<TriangleSpec>& specs,
                                const tracer::Transform* transform = nullptr,
                                bool with_tree = true) {
@@ -48,8 +48,9 @@ inline tracer::Mesh* make_mesh(const std::vector<TriangleSpec>& specs,
                     tracer::add_mesh_uv(data->uv_count, uv_capacity, data->uvs, spec.uvs[i]);
         }
         Vector3 normal;
-        EXPECT_TRUE(tracer::compute_triangle(triangle, smooth(spec), spec.points[0], spec.points[1],
-                                             spec.points[2], normal));
+        if (!tracer::compute_triangle(triangle, smooth(spec), spec.points[0], spec.points[1],
+                                      spec.points[2], normal))
+            continue;
         triangle.normal =
             tracer::add_mesh_normal(data->normal_count, normal_capacity, data->normals, normal);
         data->triangles[data->triangle_count++] = triangle;

@@ -1,0 +1,169 @@
+// quorvane-render run as a separate program, its standard output going to a file as in a log.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <fcntl.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Vec {
+    double x, y, z;
+};
+Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec operator*(double s, Vec a) { return {s * a.x, s * a.y, s * a.z}; }
+double dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec unit(Vec a) { return (1.0 / std::sqrt(dot(a, a))) * a; }
+
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        char pattern[] = "/tmp/quorvane-render-test-XXXXXX";
+        path_ = mkdtemp(pattern);
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// Runs the renderer in the folder with the arguments, standard output and error to log;
+// returns its exit status (−1 when it did not exit normally).
+int run_renderer(const fs::path& folder, const std::vector<std::string>& arguments, const fs::path& log) {
+    const pid_t child = fork();
+    if (child == 0) {
+        const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || chdir(folder.c_str()) != 0) _exit(127);
+        dup2(out, STDOUT_FILENO);
+        dup2(out, STDERR_FILENO);
+        std::vector<char*> argv;
+        std::string program = QUORVANE_RENDER_PATH;
+        argv.push_back(program.data());
+        std::vector<std::string> copies = arguments;
+        for (std::string& a : copies) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+constexpr int kWidth = 64, kHeight = 48;
+
+// The demo's camera: at (0, 1, −6), direction (0, 0, 1.5), up (0, 1, 0), right (width/height,
+// 0, 0); the ray of pixel (x, y) goes through ((x + ½)/w − ½, ½ − (y + ½)/h) of that frame.
+Vec demo_ray(int x, int y) {
+    const double across = (x + 0.5) / kWidth - 0.5, up = 0.5 - (y + 0.5) / kHeight;
+    return unit(Vec{0, 0, 1.5} + across * Vec{double(kWidth) / kHeight, 0, 0} + up * Vec{0, 1, 0});
+}
+
+// Channel bytes of pixel (x, y) of a 24-bit bottom-up BMP: red, green, blue.
+std::vector<int> pixel(const std::string& bmp, int x, int y) {
+    const int stride = (kWidth * 3 + 3) / 4 * 4;
+    const std::size_t at = 54 + std::size_t(kHeight - 1 - y) * stride + 3 * std::size_t(x);
+    return {std::uint8_t(bmp[at + 2]), std::uint8_t(bmp[at + 1]), std::uint8_t(bmp[at])};
+}
+
+TEST(RenderTool, DemoWritesThePictureAndOneLogLinePerStatusLine) {
+    ScratchFolder folder;
+    const fs::path log = folder.path() / "log.txt";
+    const int status = run_renderer(folder.path(),
+                                    {"--demo", "-w", std::to_string(kWidth), "-h", std::to_string(kHeight), "-o", "out.bmp"}, log);
+    const std::string text = read_text(log);
+    ASSERT_EQ(status, 0) << text;
+
+    const std::string bmp = read_text(folder.path() / "out.bmp");
+    const int stride = (kWidth * 3 + 3) / 4 * 4;
+    ASSERT_EQ(bmp.size(), std::size_t(54 + stride * kHeight));
+    EXPECT_EQ(bmp.substr(0, 2), "BM");
+    EXPECT_FALSE(fs::exists(folder.path() / ".bmp"));  // moved, not copied
+
+    // The top-left ray climbs away from everything: the sky colour (0.55, 0.7, 0.9) × 255,
+    // truncated.
+    ASSERT_GT(demo_ray(0, 0).y, 0.0);
+    EXPECT_EQ(pixel(bmp, 0, 0), (std::vector<int>{140, 178, 229}));
+
+    // The ray just above the middle meets the red ball (centre (0, 1, 0), radius 1, colour (0.85, 0.2, 0.15)):
+    // ambient 0.12, diffuse 0.75 and phong 0.8 (size 60) from both lights, which nothing
+    // shadows there (the area light's samples all reach it, so it counts as its centre), and a
+    // reflection of 0.15 of the sky behind the camera (the mirrored ray climbs; one just below
+    // the middle would come down on the floor far behind).
+    const int x = kWidth / 2, y = kHeight / 2 - 1;
+    const Vec camera{0, 1, -6}, d = demo_ray(x, y);
+    const Vec to_centre = Vec{0, 1, 0} - camera;
+    const double along = dot(to_centre, d);
+    const double t = along - std::sqrt(1.0 - (dot(to_centre, to_centre) - along * along));
+    const Vec hit = camera + t * d;
+    const Vec normal = hit - Vec{0, 1, 0};
+    const Vec mirrored = d - 2.0 * dot(d, normal) * normal;
+    ASSERT_GT(mirrored.y, 0.0);
+    const double colour[3] = {0.85, 0.2, 0.15}, sky[3] = {0.55, 0.7, 0.9};
+    struct Light {
+        Vec centre;
+        double intensity;
+    };
+    const Light lights[] = {{{-6, 9, -7}, 1.0}, {{7, 5, -3}, 0.35}};
+    const std::vector<int> lit = pixel(bmp, x, y);
+    for (int k = 0; k < 3; ++k) {
+        double value = 0.12 * colour[k] + 0.15 * sky[k];
+        for (const Light& light : lights) {
+            const Vec l = unit(light.centre - hit);
+            value += 0.75 * dot(l, normal) * light.intensity * colour[k];
+            value += 0.8 * std::pow(std::max(0.0, dot(mirrored, l)), 60.0) * light.intensity;
+        }
+        EXPECT_NEAR(lit[k], std::floor(value * 255.0), 1.0) << "channel " << k;
+    }
+
+    // Standard output is a file here: every status line is a line of its own.
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+    std::istringstream lines(text);
+    std::string line;
+    int progress = 0;
+    while (std::getline(lines, line)) {
+        const auto at = line.find("Rendering line");
+        if (at == std::string::npos) continue;
+        ++progress;
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "Rendering line %4d of %4d", progress, kHeight);
+        EXPECT_NE(line.find(expected), std::string::npos) << line;
+        EXPECT_EQ(line.find("Rendering line", at + 1), std::string::npos) << line;
+        EXPECT_NE(line.back(), ' ') << line;
+    }
+    EXPECT_EQ(progress, kHeight) << text;
+    EXPECT_NE(text.find("Wrote out.bmp (64 x 48)\n"), std::string::npos) << text;
+}
+
+TEST(RenderTool, RefusesBadArgumentsWithoutRendering) {
+    ScratchFolder folder;
+    const fs::path log = folder.path() / "log.txt";
+    EXPECT_EQ(run_renderer(folder.path(), {"--demo", "-w", "0"}, log), 2);
+    EXPECT_NE(read_text(log).find("bad image size '0'"), std::string::npos);
+    EXPECT_EQ(run_renderer(folder.path(), {}, log), 2);
+    EXPECT_EQ(run_renderer(folder.path(), {"--bogus"}, log), 2);
+    EXPECT_FALSE(fs::exists(folder.path() / "demo.bmp"));
+}
+
+}  // namespace
