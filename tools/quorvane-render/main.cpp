@@ -13,6 +13,7 @@
 #include "tracer/core/messages.h"
 #include "tracer/output/bmp_writer.h"
 #include "tracer/render/options.h"
+#include "tracer/render/render.h"
 #include "tracer/render/render_host.h"
 
 namespace {
@@ -210,5 +211,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("Wrote %s (%d x %d)\n", g_settings.output.c_str(), g_settings.width, g_settings.height);
+    const tracer::RayCounts rays = tracer::ray_counts();
+    std::printf("Rays: %ld camera, %ld shadow, %ld reflected, %ld refracted\n", rays.camera, rays.shadow,
+                rays.reflected, rays.refracted);
     return 0;
 }

@@ -98,7 +98,8 @@ Colour area_sample(const LightSource* light, int i, int j, const Ray& light_ray,
     if (light->area_size1 > 1) offset += (double(i) / (light->area_size1 - 1) - 0.5) * light->axis1;
     if (light->area_size2 > 1) offset += (double(j) / (light->area_size2 - 1) - 0.5) * light->axis2;
     double distance;
-    Ray shadow_ray = light_ray;
+    Ray shadow_ray;
+    shadow_ray.shadow_test = light_ray.shadow_test;
     setup_ray_towards(light->centre + offset, distance, shadow_ray, shading_ray, point);
     shadow_ray.shadow_test = true;
     Colour sample = colour;
@@ -153,7 +154,8 @@ double light_attenuation(const LightSource* light, const Ray& light_ray, double 
 
 void test_light_shadow(LightSource* light, double distance, Ray& light_ray, const Ray& shading_ray,
                        const Vector3& point, Colour& light_colour) {
-    Ray shadow_ray = light_ray;
+    Ray shadow_ray;
+    assign_ray(shadow_ray, light_ray);
     shadow_ray.shadow_test = true;
     if (light->area_light && light->light_grid != nullptr && (g_options.quality_flags & kQualityAreaLights)) {
         std::vector<Colour>& cells = thread_state().area_samples;

@@ -633,7 +633,8 @@ bool refract_ray(Interior* interior, const Vector3& point, Ray* ray, const Vecto
         for (int j = 1; j <= samples; ++j) {
             s.dispersion_index = j;
             Colour sample;
-            Ray fan_ray = refracted;
+            Ray fan_ray;
+            assign_ray(fan_ray, refracted);
             refract_with(eta, c, normal, point, ray, fan_ray, raw_normal, sample, weight);
             const Colour hue = dispersion_hue(j, samples);
             for (int k = 0; k < 3; ++k) sum[k] += sample[k] * hue[k];

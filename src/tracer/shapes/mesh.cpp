@@ -35,23 +35,27 @@ public:
     int index_at(int position) const { return entries_[std::size_t(position)].index; }
 
 private:
-    struct Entry {
-        float x, y, z;
-        int index;
-        int next;  // older entry of the same chain, or -1
-    };
     struct Cell {
         std::int64_t parts[3];
         bool operator==(const Cell&) const = default;
     };
-    int chain_head(const Cell& cell) const;
+    struct Entry {
+        float x, y, z;
+        int index;
+        int next;            // older entry of the same chain, or -1
+        std::uint32_t hash;  // of its cell
+    };
+    static std::uint32_t hash_of(const Cell& cell);
+    static Cell cell_of(float x, float y, float z);
+    int chain_head(const Cell& cell, std::uint32_t hash) const;
     int newest_match(const Cell& cell, float x, float y, float z) const;
-    std::size_t slot_of(const Cell& cell) const;
+    std::size_t slot_of(const Cell& cell, std::uint32_t hash) const;
     void grow();
 
     std::vector<Entry> entries_;
-    std::vector<Cell> keys_;  // open addressing, a power of two long
-    std::vector<int> heads_;           // newest entry of each key; -1 marks a free slot
+    // Open addressing, a power of two long: the newest entry of each cell's chain, -1 for a
+    // free slot. The cell of a slot is its entry's, so a slot is only four bytes.
+    std::vector<int> heads_;
 };
 
 struct MeshHashTables {
@@ -362,38 +366,51 @@ MeshData* create_mesh_data() {
     return tracer_new<MeshData>("triangle mesh data");
 }
 
-int MeshHashTable::chain_head(const Cell& cell) const {
-    if (keys_.empty()) return -1;
-    return heads_[slot_of(cell)];
-}
-
-// The slot holding the cell, or the free slot where it would go.
-std::size_t MeshHashTable::slot_of(const Cell& cell) const {
-    const std::size_t mask = keys_.size() - 1;
+std::uint32_t MeshHashTable::hash_of(const Cell& cell) {
     std::uint64_t h = std::uint64_t(cell.parts[0]) * 0x9E3779B97F4A7C15ull;
     h = (h ^ (h >> 29) ^ std::uint64_t(cell.parts[1])) * 0xBF58476D1CE4E5B9ull;
     h = (h ^ (h >> 31) ^ std::uint64_t(cell.parts[2])) * 0x94D049BB133111EBull;
-    std::size_t slot = std::size_t(h ^ (h >> 32)) & mask;
-    while (heads_[slot] >= 0 && !(keys_[slot] == cell)) slot = (slot + 1) & mask;
-    return slot;
+    return std::uint32_t(h ^ (h >> 32));
+}
+
+MeshHashTable::Cell MeshHashTable::cell_of(float x, float y, float z) {
+    const BucketParts b = bucket_parts(x, y, z);
+    return Cell{{b.parts[0], b.parts[1], b.parts[2]}};
+}
+
+int MeshHashTable::chain_head(const Cell& cell, std::uint32_t hash) const {
+    if (heads_.empty()) return -1;
+    return heads_[slot_of(cell, hash)];
+}
+
+// The slot holding the cell's chain, or the free slot where it would go.
+std::size_t MeshHashTable::slot_of(const Cell& cell, std::uint32_t hash) const {
+    const std::size_t mask = heads_.size() - 1;
+    std::size_t slot = std::size_t(hash) & mask;
+    for (;;) {
+        const int head = heads_[slot];
+        if (head < 0) return slot;
+        const Entry& e = entries_[std::size_t(head)];
+        if (e.hash == hash && cell_of(e.x, e.y, e.z) == cell) return slot;
+        slot = (slot + 1) & mask;
+    }
 }
 
 void MeshHashTable::grow() {
-    std::vector<Cell> old_keys = std::move(keys_);
     std::vector<int> old_heads = std::move(heads_);
-    const std::size_t size = std::max<std::size_t>(64, old_keys.size() * 2);
-    keys_.assign(size, Cell{});
-    heads_.assign(size, -1);
-    for (std::size_t i = 0; i < old_keys.size(); ++i) {
-        if (old_heads[i] < 0) continue;
-        const std::size_t slot = slot_of(old_keys[i]);
-        keys_[slot] = old_keys[i];
-        heads_[slot] = old_heads[i];
+    heads_.assign(std::max<std::size_t>(64, old_heads.size() * 2), -1);
+    const std::size_t mask = heads_.size() - 1;
+    for (const int head : old_heads) {
+        if (head < 0) continue;
+        // Every chain is a cell of its own: the first free slot from its hash.
+        std::size_t slot = std::size_t(entries_[std::size_t(head)].hash) & mask;
+        while (heads_[slot] >= 0) slot = (slot + 1) & mask;
+        heads_[slot] = head;
     }
 }
 
 int MeshHashTable::newest_match(const Cell& cell, float x, float y, float z) const {
-    for (int e = chain_head(cell); e >= 0; e = entries_[std::size_t(e)].next) {
+    for (int e = chain_head(cell, hash_of(cell)); e >= 0; e = entries_[std::size_t(e)].next) {
         const Entry& entry = entries_[std::size_t(e)];
         if (within_tolerance(entry.x, entry.y, entry.z, x, y, z)) return e;
     }
@@ -402,7 +419,7 @@ int MeshHashTable::newest_match(const Cell& cell, float x, float y, float z) con
 
 int MeshHashTable::find(float x, float y, float z) const {
     const BucketParts own = bucket_parts(x, y, z);
-    const Cell own_cell{{own.parts[0], own.parts[1], own.parts[2]}};
+    const Cell own_cell = cell_of(x, y, z);
     int best = newest_match(own_cell, x, y, z);
 
     // A point within tolerance may truncate to a neighbouring cell on any axis; those cells
@@ -430,13 +447,12 @@ int MeshHashTable::find(float x, float y, float z) const {
 }
 
 void MeshHashTable::add(float x, float y, float z, int index) {
-    if (2 * (entries_.size() + 1) > keys_.size()) grow();
-    const BucketParts parts = bucket_parts(x, y, z);
-    const Cell cell{{parts.parts[0], parts.parts[1], parts.parts[2]}};
-    const std::size_t slot = slot_of(cell);
+    if (2 * (entries_.size() + 1) > heads_.size()) grow();
+    const Cell cell = cell_of(x, y, z);
+    const std::uint32_t hash = hash_of(cell);
+    const std::size_t slot = slot_of(cell, hash);
     const int position = int(entries_.size());
-    entries_.push_back(Entry{x, y, z, index, heads_[slot]});
-    keys_[slot] = cell;
+    entries_.push_back(Entry{x, y, z, index, heads_[slot], hash});
     heads_[slot] = position;
 }
 
