@@ -155,6 +155,38 @@ TEST_F(Render, PauseHoldsTheRenderUntilResumedOrStopped) {
     expect_everything_freed();
 }
 
+// The pause arrives while the render thread is busy, with nothing else ordering the two
+// threads: the render reads the flag at every pixel while the application writes it. Until the
+// application has paused, each plotted pixel takes a millisecond, so the render cannot finish
+// first; after that it stops within a pixel and goes on once resumed.
+TEST_F(Render, PauseSetWhileRenderingStopsTheRenderWithinAPixel) {
+    TestHost host;
+    host.width = 16;
+    host.height = 16;
+    host.options = [] { g_options.output_to_file = false; };
+    host.scene = red_sphere_scene;
+    std::atomic<int> plotted{0};
+    std::atomic<bool> paused_by_application{false};
+    host.on_plot = [&](const PlottedPixel&) {
+        ++plotted;
+        if (!paused_by_application) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    std::thread render([&] { host.run_render(); });
+    while (plotted < 10) std::this_thread::yield();
+    set_render_paused(true);
+    paused_by_application = true;
+    const int at_pause = plotted;
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const int later = plotted;
+    EXPECT_LE(later, at_pause + 1);
+    EXPECT_LT(later, 256);
+    set_render_paused(false);
+    render.join();
+    EXPECT_EQ(host.aborts, 0);
+    EXPECT_EQ(plotted, 256);
+    expect_everything_freed();
+}
+
 // The render's own bookkeeping of rays: one camera ray per pixel, one shadow test per lit hit,
 // and the secondary rays the shading asked for.
 TEST_F(Render, RayCountsCountEveryRayTraced) {
