@@ -133,7 +133,11 @@ TEST(Pretrace, PassesSampleEveryBlockAndPaintSmallBlocks) {
     tracer_test::TestHost host;
     host.width = 16;
     host.height = 16;
-    host.options = [] { g_options.output_to_file = false; };
+    host.options = [] {
+        g_options.output_to_file = false;
+        // One worker: the final pass's other rows would reach the counter during the pretrace.
+        g_options.threads = 1;
+    };
     long traced = 0;
     std::size_t painted = 0;
     host.scene = [] { add_counter(); };
