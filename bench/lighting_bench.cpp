@@ -6,6 +6,7 @@
 #include "tracer/core/messages.h"
 #include "tracer/lights/light_source.h"
 #include "tracer/lights/lighting.h"
+#include "tracer/render/render_state.h"
 #include "tracer/materials/texture.h"
 #include "tracer/render/options.h"
 #include "tracer/shapes/sphere.h"
@@ -33,11 +34,12 @@ void BM_ShadowTest(benchmark::State& state) {
     light->centre = {0, 10, 0};
     tracer::post_process_object(light);
     tracer::link_object_to_scene(light);
+    tracer::g_state.blocker_cache.assign(1, nullptr);  // as a render gives each worker
 
     const tracer::Vector3 point{0, 0, 0};
     tracer::Ray shading_ray;
     for (auto _ : state) {
-        if (!cached) light->shadow_cached_object = nullptr;
+        if (!cached) tracer::clear_blocker_cache();
         tracer::Ray light_ray;
         double distance;
         tracer::setup_light_ray(light, distance, light_ray, shading_ray, point);

@@ -88,7 +88,7 @@ void BM_DemoRenderAntialiased(benchmark::State& state) {
         BenchHost host(width, height);
         host.antialias = true;
         timed_render(state, host, totals);
-        share = double(tracer::g_state.supersampled_pixels) / (double(width) * height);
+        share = double(tracer::g_frame.supersampled_pixels) / (double(width) * height);
     }
     report(state, totals);
     state.counters["supersampled_share"] = share;

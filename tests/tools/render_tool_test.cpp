@@ -164,6 +164,52 @@ TEST(RenderTool, RefusesBadArgumentsWithoutRendering) {
     EXPECT_EQ(run_renderer(folder.path(), {}, log), 2);
     EXPECT_EQ(run_renderer(folder.path(), {"--bogus"}, log), 2);
     EXPECT_FALSE(fs::exists(folder.path() / "demo.bmp"));
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--demo", "--threads", "0"}, "bad thread count '0'"},
+        {{"--demo", "--threads", "two"}, "bad thread count 'two'"},
+        {{"--demo", "--threads", "100000"}, "bad thread count '100000'"},
+        {{"--bench-scene", "cubes"}, "unknown benchmark scene 'cubes'"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run_renderer(folder.path(), c.arguments, log), 2) << c.message;
+        EXPECT_NE(read_text(log).find(c.message), std::string::npos) << read_text(log);
+        EXPECT_FALSE(fs::exists(folder.path() / "demo.bmp"));
+    }
+}
+
+// The same picture, byte for byte, whatever the number of threads; the log says how many.
+TEST(RenderTool, ThreadCountChangesNothingInThePicture) {
+    ScratchFolder folder;
+    std::string first, first_rays;
+    for (const char* threads : {"1", "2", "5"}) {
+        const fs::path log = folder.path() / "log.txt";
+        ASSERT_EQ(run_renderer(folder.path(),
+                               {"--bench-scene", "spheres", "-w", "80", "-h", "60", "--antialias", "--threads", threads,
+                                "-o", "out.bmp"},
+                               log),
+                  0)
+            << read_text(log);
+        const std::string text = read_text(log);
+        const std::string said = std::string("Rendering with ") + threads + (threads == std::string("1") ? " thread\n" : " threads\n");
+        EXPECT_NE(text.find(said), std::string::npos) << text;
+        // The rays traced are the same too (supersamples included in the camera rays).
+        const auto rays_at = text.find("Rays: ");
+        ASSERT_NE(rays_at, std::string::npos) << text;
+        const std::string rays = text.substr(rays_at, text.find('\n', rays_at) - rays_at);
+        const std::string picture = read_text(folder.path() / "out.bmp");
+        ASSERT_EQ(picture.size(), std::size_t(54 + 240 * 60));
+        if (first.empty()) {
+            first = picture;
+            first_rays = rays;
+        } else {
+            EXPECT_EQ(picture, first) << threads << " threads";
+            EXPECT_EQ(rays, first_rays) << threads << " threads";
+        }
+    }
 }
 
 }  // namespace

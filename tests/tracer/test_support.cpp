@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -46,10 +47,12 @@ namespace {
 
 bool probe_all(tracer::SceneObject* o, tracer::Ray* ray, tracer::IntersectionStack*) {
     auto* probe = static_cast<RayProbe*>(o);
+    std::lock_guard lock(probe->mutex);
     probe->last_direction = ray->direction;
-    if (probe->rays < RayProbe::kKept) {
-        probe->directions[probe->rays] = ray->direction;
-        probe->origins[probe->rays] = ray->origin;
+    const long n = probe->rays;
+    if (n < RayProbe::kKept) {
+        probe->directions[n] = ray->direction;
+        probe->origins[n] = ray->origin;
     }
     ++probe->rays;
     return false;
@@ -59,7 +62,12 @@ void probe_normal(tracer::Vector3& n, tracer::SceneObject*, tracer::Intersection
 void probe_destroy(tracer::SceneObject*) {}
 tracer::SceneObject* probe_copy(const tracer::SceneObject* o) {
     auto* p = tracer::tracer_new<RayProbe>("probe");
-    *p = *static_cast<const RayProbe*>(o);
+    const auto* source = static_cast<const RayProbe*>(o);
+    static_cast<tracer::SceneObject&>(*p) = static_cast<const tracer::SceneObject&>(*source);
+    p->last_direction = source->last_direction;
+    std::copy(std::begin(source->directions), std::end(source->directions), std::begin(p->directions));
+    std::copy(std::begin(source->origins), std::end(source->origins), std::begin(p->origins));
+    p->rays = source->rays.load();
     return p;
 }
 void probe_move(tracer::SceneObject*, const tracer::Vector3&, tracer::Transform*) {}

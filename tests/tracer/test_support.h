@@ -4,7 +4,9 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <mutex>
 #include <functional>
 #include <string>
 #include <vector>
@@ -95,12 +97,14 @@ struct TestHost : tracer::RenderHost {
 
 // A scene object that no ray ever hits but that records every ray asked to meet it; casts no
 // shadow. add_ray_probe links one into the scene.
+// The count is atomic and the direction kept under a lock, since workers trace at once.
 struct RayProbe : tracer::SceneObject {
     static constexpr int kKept = 16;
     tracer::Vector3 last_direction;
-    long rays = 0;
+    std::atomic<long> rays{0};
     tracer::Vector3 directions[kKept];  // the first kKept rays, in the order they came
     tracer::Vector3 origins[kKept];
+    std::mutex mutex;
 };
 RayProbe* add_ray_probe();
 

@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_scenes.h"
 #include "demo_scene.h"
 #include "tracer/core/messages.h"
 #include "tracer/output/bmp_writer.h"
 #include "tracer/render/options.h"
+#include "tracer/render/render.h"
 #include "tracer/render/render_host.h"
 
 namespace {
@@ -21,6 +23,8 @@ struct Settings {
     int height = 240;
     std::string output = "demo.bmp";
     bool antialias = false;
+    std::string bench_scene;  // empty: the demonstration scene
+    int threads = 0;          // 0: every core
 };
 
 Settings g_settings;
@@ -77,11 +81,16 @@ void write_text(const char* text) {
 
 void usage(std::FILE* to) {
     std::fprintf(to,
-                 "usage: quorvane-render --demo [-o FILE] [-w WIDTH] [-h HEIGHT] [--antialias]\n"
+                 "usage: quorvane-render (--demo | --bench-scene NAME) [-o FILE] [-w WIDTH] [-h HEIGHT]\n"
+                 "                       [--antialias]\n"
                  "  --demo      render the built-in demonstration scene\n"
+                 "  --bench-scene NAME\n"
+                 "              render a fixed benchmark scene: spheres, spheres10k or torus\n"
+                 "              (640 x 480 unless -w, -h say otherwise)\n"
                  "  -o FILE     write the picture to FILE (default demo.bmp)\n"
                  "  -w, -h      image size in pixels (default 320 x 240)\n"
-                 "  --antialias supersample pixels that differ from their neighbours\n");
+                 "  --antialias supersample pixels that differ from their neighbours\n"
+                 "  --threads N render with N threads (default: every core)\n");
 }
 
 bool parse_size(const char* text, int& out) {
@@ -96,9 +105,15 @@ void setup_options(tracer::RenderHost*) {
     tracer::g_scene.width = g_settings.width;
     tracer::g_scene.height = g_settings.height;
     tracer::g_options.antialias = g_settings.antialias;
+    if (g_settings.threads > 0) tracer::g_options.threads = g_settings.threads;
 }
 
-void build_scene(tracer::RenderHost*) { demo::build_demo_scene(); }
+void build_scene(tracer::RenderHost*) {
+    if (g_settings.bench_scene.empty())
+        demo::build_demo_scene();
+    else
+        bench_scenes::build_bench_scene(g_settings.bench_scene);
+}
 
 // Follows the elapsed time the tracer prints at the start of each line.
 void progress(tracer::RenderHost*, const char* text, int, int) { write_text(text); }
@@ -109,18 +124,36 @@ void on_abort(tracer::RenderHost*) { g_aborted = true; }
 
 int main(int argc, char** argv) {
     bool demo = false;
+    bool width_given = false, height_given = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--demo") {
+            demo = true;
+        } else if (arg == "--bench-scene" && i + 1 < argc) {
+            g_settings.bench_scene = argv[++i];
+            if (!bench_scenes::is_bench_scene(g_settings.bench_scene)) {
+                std::fprintf(stderr, "quorvane-render: unknown benchmark scene '%s'\n", argv[i]);
+                return 2;
+            }
             demo = true;
         } else if (arg == "-o" && i + 1 < argc) {
             g_settings.output = argv[++i];
         } else if ((arg == "-w" || arg == "-h") && i + 1 < argc) {
             int& target = arg == "-w" ? g_settings.width : g_settings.height;
+            (arg == "-w" ? width_given : height_given) = true;
             if (!parse_size(argv[++i], target)) {
                 std::fprintf(stderr, "quorvane-render: bad image size '%s'\n", argv[i]);
                 return 2;
             }
+        } else if (arg == "--threads" && i + 1 < argc) {
+            char* end = nullptr;
+            const long value = std::strtol(argv[++i], &end, 10);
+            if (end == argv[i] || *end != '\0' || value < 1 || value > tracer::kMaxRenderThreads) {
+                std::fprintf(stderr, "quorvane-render: bad thread count '%s' (1 to %d)\n", argv[i],
+                             tracer::kMaxRenderThreads);
+                return 2;
+            }
+            g_settings.threads = int(value);
         } else if (arg == "--antialias") {
             g_settings.antialias = true;
         } else if (arg == "--help") {
@@ -136,6 +169,14 @@ int main(int argc, char** argv) {
         usage(stderr);
         return 2;
     }
+    if (!g_settings.bench_scene.empty()) {
+        const bench_scenes::SceneSize size = bench_scenes::bench_scene_size(g_settings.bench_scene);
+        if (!width_given) g_settings.width = size.width;
+        if (!height_given) g_settings.height = size.height;
+    }
+
+    const int threads = g_settings.threads > 0 ? g_settings.threads : tracer::available_cores();
+    std::printf("Rendering with %d thread%s\n", threads, threads == 1 ? "" : "s");
 
     g_to_log = isatty(fileno(stdout)) == 0;
     if (g_to_log) tracer::set_message_output(write_log, nullptr);
@@ -170,5 +211,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("Wrote %s (%d x %d)\n", g_settings.output.c_str(), g_settings.width, g_settings.height);
+    const tracer::RayCounts rays = tracer::ray_counts();
+    std::printf("Rays: %ld camera, %ld shadow, %ld reflected, %ld refracted\n", rays.camera, rays.shadow,
+                rays.reflected, rays.refracted);
     return 0;
 }

@@ -29,8 +29,12 @@ struct LightSource : SceneObject {
     int area_size2 = 0;
     int media_attenuation = 0;
     int media_interaction = 1;
+    // Marks an area light whose grid the builder made; the samples of a lit point are kept
+    // by the worker that shades it.
     Colour** light_grid = nullptr;  // area_size1 rows of area_size2 samples
-    SceneObject* shadow_cached_object = nullptr;
+    // Position in the scene's light list numbering, given by post-processing; the worker's
+    // blocker cache is indexed by it (-1: not in a scene, no cache).
+    int light_index = -1;
 };
 
 // A point light with the defaults above: type 0x25, kind 256, casts no shadow.

@@ -1,8 +1,11 @@
 #include "tracer/lights/lighting.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "tracer/core/messages.h"
+#include "tracer/objects/scene_hierarchy.h"
 #include "tracer/render/options.h"
 #include "tracer/render/render_state.h"
 #include "tracer/shading/shading.h"
@@ -24,10 +27,15 @@ double smoothstep(double lo, double hi, double x) {
     return t * t * (3.0 - 2.0 * t);
 }
 
+SceneObject** blocker_slot(const LightSource* light) {
+    std::vector<SceneObject*>& cache = thread_state().blocker_cache;
+    if (light->light_index < 0 || std::size_t(light->light_index) >= cache.size()) return nullptr;
+    return &cache[std::size_t(light->light_index)];
+}
+
 // Filters the light through the cached blocker's hits between the point and the light.
 // True when they block it completely.
-bool blocked_by_cache(LightSource* light, double distance, Ray& shadow_ray, Colour& colour) {
-    SceneObject* cached = light->shadow_cached_object;
+bool blocked_by_cache(SceneObject* cached, double distance, Ray& shadow_ray, Colour& colour) {
     const IStackLease stack;
     bool blocked = false;
     if (cached->methods->all_intersections(cached, &shadow_ray, stack.get())) {
@@ -45,25 +53,21 @@ bool blocked_by_cache(LightSource* light, double distance, Ray& shadow_ray, Colo
     return blocked;
 }
 
-void point_shadow_test(LightSource* light, double distance, Ray& shadow_ray, Colour& colour) {
-    ++g_state.shadow_tests;
-    if (light->shadow_cached_object != nullptr && blocked_by_cache(light, distance, shadow_ray, colour)) return;
+void point_shadow_test(const LightSource* light, double distance, Ray& shadow_ray, Colour& colour) {
+    ++thread_state().shadow_tests;
+    SceneObject** slot = blocker_slot(light);
+    SceneObject* cached = slot != nullptr ? *slot : nullptr;
+    if (cached != nullptr && blocked_by_cache(cached, distance, shadow_ray, colour)) return;
     bool first = true;
-    Intersection nearest, hit;
+    Intersection nearest;
     for (;;) {
-        bool found = false;
-        nearest.depth = distance;
-        for (SceneObject* object = g_scene.object_list; object != nullptr; object = object->next) {
-            if (object == light->shadow_cached_object || (object->flags & kNoShadowFlag)) continue;
-            if (nearest_intersection(hit, object, &shadow_ray) && hit.depth < nearest.depth) {
-                nearest = hit;
-                found = true;
-            }
-        }
+        const bool found = find_nearest_hit(
+            g_frame.hierarchy, g_scene.object_list, &shadow_ray, distance, nearest,
+            [cached](const SceneObject* object) { return object != cached && !(object->flags & kNoShadowFlag); });
         if (!found) return;
         filter_through_object(&nearest, &shadow_ray, colour);
         if (is_black(colour) && (nearest.object->flags & kOpaqueFlag)) {
-            if (first) light->shadow_cached_object = nearest.object;
+            if (first && slot != nullptr) *slot = nearest.object;
             return;
         }
         first = false;
@@ -72,28 +76,39 @@ void point_shadow_test(LightSource* light, double distance, Ray& shadow_ray, Col
     }
 }
 
-// One cell of the area light's grid: the point test towards the light centre moved to that cell.
-Colour area_sample(LightSource* light, int i, int j, const Ray& light_ray, const Ray& shading_ray,
+// The ray from the point towards a light centre, as setup_light_ray makes it.
+void setup_ray_towards(const Vector3& centre, double& distance, Ray& light_ray, const Ray& shading_ray,
+                       const Vector3& point) {
+    light_ray.origin = point;
+    light_ray.direction = centre - point;
+    distance = length(light_ray.direction);
+    light_ray.direction = normalize(light_ray.direction);
+    if (shading_ray.index + 1 >= kMaxContainingInteriors) fatal_error("ERROR - Containing Index too high.");
+    light_ray.index = shading_ray.index;
+    for (int i = 0; i <= shading_ray.index; ++i) light_ray.interiors[i] = shading_ray.interiors[i];
+}
+
+// One cell of the area light's grid: the point test towards the light centre moved to that
+// cell. The cell values of the lit point are the worker's own.
+Colour area_sample(const LightSource* light, int i, int j, const Ray& light_ray, const Ray& shading_ray,
                    const Vector3& point, const Colour& colour) {
-    Colour& cell = light->light_grid[i][j];
+    Colour& cell = thread_state().area_samples[std::size_t(i) * std::size_t(light->area_size2) + std::size_t(j)];
     if (cell.red >= 0.0f) return cell;
     Vector3 offset{};
     if (light->area_size1 > 1) offset += (double(i) / (light->area_size1 - 1) - 0.5) * light->axis1;
     if (light->area_size2 > 1) offset += (double(j) / (light->area_size2 - 1) - 0.5) * light->axis2;
-    const Vector3 centre = light->centre;
-    light->centre = centre + offset;
     double distance;
-    Ray shadow_ray = light_ray;
-    setup_light_ray(light, distance, shadow_ray, shading_ray, point);
+    Ray shadow_ray;
+    shadow_ray.shadow_test = light_ray.shadow_test;
+    setup_ray_towards(light->centre + offset, distance, shadow_ray, shading_ray, point);
     shadow_ray.shadow_test = true;
     Colour sample = colour;
     point_shadow_test(light, distance, shadow_ray, sample);
-    light->centre = centre;
     cell = sample;
     return sample;
 }
 
-void area_shadow_test(LightSource* light, int a, int b, int c, int d, const Ray& light_ray, const Ray& shading_ray,
+void area_shadow_test(const LightSource* light, int a, int b, int c, int d, const Ray& light_ray, const Ray& shading_ray,
                       const Vector3& point, Colour& colour) {
     const int is[4] = {a, c, a, c};
     const int js[4] = {b, b, d, d};
@@ -124,13 +139,7 @@ void area_shadow_test(LightSource* light, int a, int b, int c, int d, const Ray&
 
 void setup_light_ray(const LightSource* light, double& distance, Ray& light_ray, const Ray& shading_ray,
                      const Vector3& point) {
-    light_ray.origin = point;
-    light_ray.direction = light->centre - point;
-    distance = length(light_ray.direction);
-    light_ray.direction = normalize(light_ray.direction);
-    if (shading_ray.index + 1 >= kMaxContainingInteriors) fatal_error("ERROR - Containing Index too high.");
-    light_ray.index = shading_ray.index;
-    for (int i = 0; i <= shading_ray.index; ++i) light_ray.interiors[i] = shading_ray.interiors[i];
+    setup_ray_towards(light->centre, distance, light_ray, shading_ray, point);
 }
 
 double light_attenuation(const LightSource* light, const Ray& light_ray, double distance) {
@@ -145,11 +154,14 @@ double light_attenuation(const LightSource* light, const Ray& light_ray, double 
 
 void test_light_shadow(LightSource* light, double distance, Ray& light_ray, const Ray& shading_ray,
                        const Vector3& point, Colour& light_colour) {
-    Ray shadow_ray = light_ray;
+    Ray shadow_ray;
+    assign_ray(shadow_ray, light_ray);
     shadow_ray.shadow_test = true;
     if (light->area_light && light->light_grid != nullptr && (g_options.quality_flags & kQualityAreaLights)) {
-        for (int i = 0; i < light->area_size1; ++i)
-            for (int j = 0; j < light->area_size2; ++j) light->light_grid[i][j].red = -1.0f;
+        std::vector<Colour>& cells = thread_state().area_samples;
+        const std::size_t count = std::size_t(light->area_size1) * std::size_t(light->area_size2);
+        if (cells.size() < count) cells.resize(count);
+        for (std::size_t i = 0; i < count; ++i) cells[i].red = -1.0f;
         area_shadow_test(light, 0, 0, light->area_size1 - 1, light->area_size2 - 1, shadow_ray, shading_ray, point,
                          light_colour);
     } else {
@@ -159,6 +171,16 @@ void test_light_shadow(LightSource* light, double distance, Ray& light_ray, cons
         attenuate_light_by_media(shadow_ray, distance, light_colour);
 }
 
-long shadow_tests_run() { return g_state.shadow_tests; }
+long shadow_tests_run() { return g_frame.shadow_tests_done + thread_state().shadow_tests; }
+
+SceneObject* cached_blocker(const LightSource* light) {
+    SceneObject** slot = blocker_slot(light);
+    return slot != nullptr ? *slot : nullptr;
+}
+
+void clear_blocker_cache() {
+    std::vector<SceneObject*>& cache = thread_state().blocker_cache;
+    std::fill(cache.begin(), cache.end(), nullptr);
+}
 
 }  // namespace tracer

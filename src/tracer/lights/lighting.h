@@ -22,4 +22,9 @@ void test_light_shadow(LightSource* light, double distance, Ray& light_ray, cons
 // lets tests and benchmarks see what sampling did.
 long shadow_tests_run();
 
+// The object that last blocked the light fully, as the calling worker's cache holds it.
+SceneObject* cached_blocker(const LightSource* light);
+// Empties the calling worker's blocker cache (at the start of every line).
+void clear_blocker_cache();
+
 }  // namespace tracer

@@ -100,7 +100,7 @@ inline LatticeAxis lattice_axis(double x) {
 // from the point and its weight.
 template <class Corner>
 inline void for_each_corner(const Vector3& p, Corner&& corner) {
-    const std::uint16_t* hash = g_state.noise_tables->hash;
+    const std::uint16_t* hash = g_frame.noise_tables->hash;
     const LatticeAxis ax = lattice_axis(p.x), ay = lattice_axis(p.y), az = lattice_axis(p.z);
     for (int a = 0; a < 2; ++a) {
         const int ha = hash[ax.index + a];
@@ -138,7 +138,7 @@ inline double clamp01(double v) {
 
 // Generator 3: gradients at the lattice corners, on a lattice of its own.
 double gradient_noise(const Vector3& p) {
-    const NoiseTables& t = *g_state.noise_tables;
+    const NoiseTables& t = *g_frame.noise_tables;
     int index[3];
     double fraction[3], weight[3];
     for (int k = 0; k < 3; ++k) {
@@ -218,27 +218,27 @@ std::uint32_t get_seed() {
 void initialize_noise() {
     free_noise_tables();
     NoiseTables* tables = tracer_new<NoiseTables>("noise tables");
-    g_state.noise_tables = tables;
+    g_frame.noise_tables = tables;
     build_hash_table(*tables);
     build_gradient_tables(*tables);
     build_wave_tables(*tables);
 }
 
 void free_noise_tables() {
-    NoiseTables* tables = g_state.noise_tables;
+    NoiseTables* tables = g_frame.noise_tables;
     if (tables == nullptr) return;
-    g_state.noise_tables = nullptr;
+    g_frame.noise_tables = nullptr;
     if (tables->wave_frequencies != nullptr) tracer_free(tables->wave_frequencies);
     if (tables->wave_sources != nullptr) tracer_free(tables->wave_sources);
     tracer_free(tables);
 }
 
 const NoiseTables& noise_tables() {
-    return *g_state.noise_tables;
+    return *g_frame.noise_tables;
 }
 
 int cell_hash(long long x, long long y, long long z) {
-    const std::uint16_t* hash = g_state.noise_tables->hash;
+    const std::uint16_t* hash = g_frame.noise_tables->hash;
     return hash[hash[hash[x & 0xFFF] ^ (y & 0xFFF)] ^ (z & 0xFFF)];
 }
 

@@ -12,6 +12,7 @@
 #include "tracer/materials/pigment.h"
 #include "tracer/materials/warps.h"
 #include "tracer/objects/object.h"
+#include "tracer/render/render_state.h"
 
 namespace tracer {
 
@@ -348,16 +349,20 @@ double crackle_value(const PatternHeader* header, const Vector3& p) {
     if (crackle.cache == nullptr) {
         fill_crackle_points(points, cx, cy, cz);
     } else {
-        // The hash alone would let another cell with the same hash reuse stale points, so the
-        // cell itself is compared as well.
-        long long* cell = crackle.cached_cell;
-        if (hash != crackle.cached_hash || cell[0] != cx || cell[1] != cy || cell[2] != cz) {
-            fill_crackle_points(points, cx, cy, cz);
+        // Each worker keeps the points of the last cell it evaluated. The hash alone would let
+        // another cell with the same hash reuse stale points, so the cell itself is compared
+        // as well.
+        CrackleCache& cache = thread_state().crackle;
+        long long* cell = cache.cell;
+        if (cache.owner != &crackle || hash != cache.hash || cell[0] != cx || cell[1] != cy || cell[2] != cz) {
+            fill_crackle_points(cache.points, cx, cy, cz);
+            cache.owner = &crackle;
             cell[0] = cx;
             cell[1] = cy;
             cell[2] = cz;
-            crackle.cached_hash = hash;
+            cache.hash = hash;
         }
+        points = cache.points;
     }
 
     const double metric = crackle.metric, offset = crackle.offset;

@@ -13,7 +13,7 @@ namespace tracer {
 void uv_from_intersection(UVVector& result, SceneObject*, Intersection* hit) { result = hit->uv; }
 
 IntersectionStack* take_istack() {
-    RenderThreadState& state = g_state;
+    RenderThreadState& state = thread_state();
     IntersectionStack* stack = state.istack_pool;
     if (stack != nullptr) {
         state.istack_pool = stack->next;
@@ -29,29 +29,30 @@ IntersectionStack* take_istack() {
 }
 
 void return_istack(IntersectionStack* stack) {
-    stack->next = g_state.istack_pool;
-    g_state.istack_pool = stack;
+    RenderThreadState& state = thread_state();
+    stack->next = state.istack_pool;
+    state.istack_pool = stack;
 }
 
 void free_istack_pool() {
-    IntersectionStack* stack = g_state.istack_pool;
+    IntersectionStack* stack = thread_state().istack_pool;
     while (stack != nullptr) {
         IntersectionStack* next = stack->next;
         tracer_free(stack->entries);
         tracer_free(stack);
         stack = next;
     }
-    g_state.istack_pool = nullptr;
+    thread_state().istack_pool = nullptr;
 }
 
 void push_intersection(IntersectionStack* stack) {
     if (stack->top + 1 >= stack->capacity)
-        ++g_state.istack_overflows;
+        ++thread_state().istack_overflows;
     else
         ++stack->top;
 }
 
-long istack_overflow_count() { return g_state.istack_overflows; }
+long istack_overflow_count() { return thread_state().istack_overflows; }
 
 bool nearest_intersection(Intersection& result, SceneObject* object, Ray* ray) {
     const IStackLease stack;
@@ -125,7 +126,7 @@ void post_process_object(SceneObject* object) {
         auto* light = static_cast<LightSource*>(object);
         light->next_light = g_scene.light_list;
         g_scene.light_list = light;
-        ++g_scene.light_count;
+        light->light_index = g_scene.light_count++;
         return;
     }
 

@@ -86,13 +86,24 @@ struct SceneObject {
 
 inline constexpr int kMaxContainingInteriors = 100;
 
+// Only the entries 0..index of the containing list mean anything: rays are made and copied
+// many times per pixel, so the list is neither cleared nor copied beyond them.
 struct Ray {
     Vector3 origin;
     Vector3 direction;
     int index = -1;  // last containing interior, −1 = none
     bool shadow_test = false;
-    Interior* interiors[kMaxContainingInteriors] = {};
+    Interior* interiors[kMaxContainingInteriors];
 };
+
+// to := from, the containing list up to its last entry only.
+inline void assign_ray(Ray& to, const Ray& from) {
+    to.origin = from.origin;
+    to.direction = from.direction;
+    to.index = from.index;
+    to.shadow_test = from.shadow_test;
+    for (int i = 0; i <= from.index; ++i) to.interiors[i] = from.interiors[i];
+}
 
 struct Intersection {
     double depth = 0.0;

@@ -8,6 +8,8 @@
 #include "tracer/render/options.h"
 #include "tracer/render/render.h"
 #include "tracer/render/render_state.h"
+#include "tracer/render/row_pipeline.h"
+#include "tracer/lights/lighting.h"
 
 namespace tracer {
 
@@ -35,38 +37,18 @@ constexpr std::array<float, 256> make_jitter_offsets() {
 
 constexpr std::array<float, 256> kJitterOffsets = make_jitter_offsets();
 
-// The supersample and re-plot of one pixel of the current or the previous line.
-void supersample_and_flag(int x, int y, Colour* line, std::uint8_t* flags, bool replot) {
-    supersample_pixel(x, y, line[x]);
-    flags[x] = 1;
-    ++g_state.supersample_count;
-    ++g_state.supersampled_pixels;
-    if (replot) output_pixel(x, y, line[x]);
-}
-
-int wrap4096(int v) { return ((v % 4096) + 4096) % 4096; }
-
-// Rows above the image have negative y; wrapping keeps every index inside the table.
-int jitter_index(int x, int y, int counter) {
-    const std::uint16_t* hash = noise_tables().hash;
-    const int inner = hash[wrap4096(x + counter)] % 4096;
-    return hash[inner ^ wrap4096(y)] & 0xFF;
-}
-
 }  // namespace
 
 const float* jitter_offsets() { return kJitterOffsets.data(); }
 
-void jitter_offset(int x, int y, double& jx, double& jy) {
+void jitter_offset(double& jx, double& jy) {
     if (!g_options.jitter) {
         jx = jy = 0.0;
         return;
     }
-    int& counter = g_state.jitter_counter;
-    jx = kJitterOffsets[jitter_index(x, y, counter)] * g_state.jitter_range;
-    ++counter;
-    jy = kJitterOffsets[jitter_index(x, y, counter)] * g_state.jitter_range;
-    ++counter;
+    const double range = g_frame.jitter_range;
+    jx = kJitterOffsets[tracer_rand() & 0xFF] * range;
+    jy = kJitterOffsets[tracer_rand() & 0xFF] * range;
 }
 
 void supersample_pixel(int x, int y, Colour& pixel) {
@@ -80,8 +62,9 @@ void supersample_pixel(int x, int y, Colour& pixel) {
     for (int i = -extent; i <= extent; i += step) {
         for (int j = -extent; j <= extent; j += step) {
             if (i == 0 && j == 0) continue;
+            seed_pixel_random(x, y, samples);
             double jx, jy;
-            jitter_offset(x, y, jx, jy);
+            jitter_offset(jx, jy);
             Colour sample;
             trace_pixel(x + i * spacing + jx, y + j * spacing + jy, sample);
             sum = add_colour(sum, sample);
@@ -91,23 +74,25 @@ void supersample_pixel(int x, int y, Colour& pixel) {
     pixel = scale_colour(sum, 1.0 / samples);
 }
 
-void antialias_pixel(int x, int y) {
-    RenderThreadState& state = g_state;
+void antialias_row(int row, const Colour* above, const Colour* own, const Colour* below, Colour* final_colours,
+                   std::uint8_t* changed) {
     const RenderOptions& o = g_options;
     const double threshold = g_scene.antialias_threshold;
-    Colour* current = state.current_line;
-    Colour* previous = state.previous_line;
-    state.current_line_flags[x] = 0;
-    bool differed = false;
-    if (x != o.first_column && colour_difference(current[x - 1], current[x]) >= threshold) {
-        if (!state.current_line_flags[x - 1]) supersample_and_flag(x - 1, y, current, state.current_line_flags, true);
-        differed = true;
+    clear_blocker_cache();
+    for (int x = o.first_column; x < o.last_column; ++x) {
+        final_colours[x] = own[x];
+        changed[x] = 0;
+        if (row < o.first_row) continue;
+        const Colour& c = own[x];
+        const bool differs = (x > o.first_column && colour_difference(own[x - 1], c) >= threshold) ||
+                             (x + 1 < o.last_column && colour_difference(own[x + 1], c) >= threshold) ||
+                             (above != nullptr && colour_difference(above[x], c) >= threshold) ||
+                             (below != nullptr && colour_difference(below[x], c) >= threshold);
+        if (!differs) continue;
+        check_abort();
+        supersample_pixel(x, row, final_colours[x]);
+        changed[x] = 1;
     }
-    if (y != o.first_row - 1 && colour_difference(previous[x], current[x]) >= threshold) {
-        if (!state.previous_line_flags[x]) supersample_and_flag(x, y - 1, previous, state.previous_line_flags, true);
-        differed = true;
-    }
-    if (differed) supersample_and_flag(x, y, current, state.current_line_flags, false);
 }
 
 void render_mosaic_preview(int start_size, int end_size) {
@@ -115,22 +100,38 @@ void render_mosaic_preview(int start_size, int end_size) {
     bool first_pass = true;
     for (int size = start_size; size >= end_size && size >= 1; size /= 2) {
         const int twice = 2 * size;
-        for (int row = o.first_row; row < o.last_row; row += size) {
+        // Blocks whose corner an earlier pass sampled already keep their sample.
+        auto sampled_before = [&](int column, int row) {
+            return !first_pass && (column - o.first_column) % twice == 0 && (row - o.first_row) % twice == 0;
+        };
+        RowPass pass;
+        pass.rows = (o.last_row - o.first_row + size - 1) / size;
+        pass.width = g_scene.width + 1;
+        pass.trace = [&](int r, Colour* colours) {
+            const int row = o.first_row + r * size;
+            clear_blocker_cache();
             for (int column = o.first_column; column < o.last_column; column += size) {
                 check_abort();
-                if (!first_pass && (column - o.first_column) % twice == 0 && (row - o.first_row) % twice == 0)
-                    continue;
-                Colour colour;
-                trace_pixel(column, row, colour);
-                int r, g, b, a;
-                colour_to_bytes(output_colour(colour), r, g, b, a);
+                if (sampled_before(column, row)) continue;
+                seed_pixel_random(column, row, 0);
+                trace_pixel(column, row, colours[column]);
+            }
+        };
+        pass.step = [&](int r) {
+            const int row = o.first_row + r * size;
+            const Colour* colours = pass_first_colours(r);
+            for (int column = o.first_column; column < o.last_column; column += size) {
+                if (sampled_before(column, row)) continue;
+                int red, green, blue, alpha;
+                colour_to_bytes(output_colour(colours[column]), red, green, blue, alpha);
                 const int bottom = std::min(row + size, o.last_row);
                 const int right = std::min(column + size, o.last_column);
                 for (int y = row; y < bottom; ++y)
-                    for (int x = column; x < right; ++x) text_display_paint(x, y, r, g, b);
+                    for (int x = column; x < right; ++x) text_display_paint(x, y, red, green, blue);
             }
             if (o.verbose) status_message("\r");
-        }
+        };
+        run_row_pass(pass);
         first_pass = false;
     }
 }
@@ -147,18 +148,24 @@ Colour blend(const Colour& upper_left, const Colour& upper, const Colour& left, 
     return c;
 }
 
-void paint_pretrace_block(int column, int row, int size) {
+void set_pretrace_running(bool running) {
+    g_state.shading.pretrace_running = running;
+    for (RenderThreadState* worker : g_frame.worker_states) worker->shading.pretrace_running = running;
+}
+
+// own: the samples of this block row; upper: those of the block row above (unused for the
+// first row).
+void paint_pretrace_block(int column, int row, int size, const Colour* own_row, const Colour* upper_row) {
     const RenderOptions& o = g_options;
-    const RenderThreadState& state = g_state;
-    const Colour& own = state.current_line[column];
+    const Colour& own = own_row[column];
     const bool has_left = column - size >= o.first_column;
     const bool has_upper = row - size >= o.first_row;
-    const Colour& left = has_left ? state.current_line[column - size] : own;
-    const Colour& upper = has_upper ? state.previous_line[column] : own;
-    const Colour& upper_left = has_left && has_upper ? state.previous_line[column - size] : (has_upper ? upper : left);
+    const Colour& left = has_left ? own_row[column - size] : own;
+    const Colour& upper = has_upper ? upper_row[column] : own;
+    const Colour& upper_left = has_left && has_upper ? upper_row[column - size] : (has_upper ? upper : left);
     const int bottom = std::min(row + size, o.last_row);
     const int right = std::min(column + size, o.last_column);
-    RenderHost* host = state.host;
+    RenderHost* host = g_frame.host;
     for (int y = row; y < bottom; ++y) {
         for (int x = column; x < right; ++x) {
             int r, g, b, a;
@@ -179,7 +186,6 @@ void paint_pretrace_block(int column, int row, int size) {
 
 void render_pretrace(int start_size, int end_size) {
     const RenderOptions& o = g_options;
-    RenderThreadState& state = g_state;
     if (start_size == 1) {
         // No preview asked for: the radiosity pretrace picks its own block sizes.
         const int side = std::max(g_scene.width, g_scene.height);
@@ -187,28 +193,46 @@ void render_pretrace(int start_size, int end_size) {
         end_size = int(side * o.radiosity_pretrace_end);
     }
     // Dispersion fans would multiply the pretrace's rays for nothing; refraction checks this.
-    state.shading.pretrace_running = true;
+    set_pretrace_running(true);
     start_size = std::max(start_size, 2);
     end_size = std::max(end_size, 2);
     if (end_size > start_size) end_size = start_size;
-    for (int size = start_size; size > 1 && size >= end_size; size /= 2) {
-        for (int row = o.first_row; row < o.last_row; row += size) {
-            for (int column = o.first_column; column < o.last_column; column += size) {
-                check_abort();
-                const int r1 = tracer_rand(), r2 = tracer_rand();
-                trace_pixel(column + r1 % 3 + size / 2 - 1, row + r2 % 3 + size / 2 - 1, state.current_line[column]);
-                paint_pretrace_block(column, row, size);
-            }
-            std::swap(state.previous_line, state.current_line);
-            if (o.verbose) status_message("  %ld radiosity samples.    \r", 0L);
+    try {
+        for (int size = start_size; size > 1 && size >= end_size; size /= 2) {
+            RowPass pass;
+            pass.rows = (o.last_row - o.first_row + size - 1) / size;
+            pass.width = g_scene.width + 1;
+            pass.trace = [&](int r, Colour* colours) {
+                const int row = o.first_row + r * size;
+                clear_blocker_cache();
+                for (int column = o.first_column; column < o.last_column; column += size) {
+                    check_abort();
+                    // The sample's place inside its block comes from the block's own generator.
+                    seed_pixel_random(column, row, -size);
+                    const int r1 = tracer_rand(), r2 = tracer_rand();
+                    trace_pixel(column + r1 % 3 + size / 2 - 1, row + r2 % 3 + size / 2 - 1, colours[column]);
+                }
+            };
+            pass.step = [&](int r) {
+                const int row = o.first_row + r * size;
+                const Colour* own = pass_first_colours(r);
+                const Colour* upper = r > 0 ? pass_first_colours(r - 1) : own;
+                for (int column = o.first_column; column < o.last_column; column += size)
+                    paint_pretrace_block(column, row, size, own, upper);
+                if (o.verbose) status_message("  %ld radiosity samples.    \r", 0L);
+            };
+            run_row_pass(pass);
         }
+    } catch (...) {
+        set_pretrace_running(false);
+        throw;
     }
-    state.shading.pretrace_running = false;
-    state.pretrace_done = true;
+    set_pretrace_running(false);
+    g_frame.pretrace_done = true;
 }
 
 void text_display_open() {
-    TextDisplay& d = g_state.text_display;
+    TextDisplay& d = g_frame.text_display;
     d.column_scale = 78.0 / g_scene.width;
     d.row_scale = 24.0 / g_scene.height;
     d.column = 0;
@@ -218,7 +242,7 @@ void text_display_open() {
 }
 
 void text_display_paint(int x, int y, int red, int green, int blue) {
-    TextDisplay& d = g_state.text_display;
+    TextDisplay& d = g_frame.text_display;
     if (!d.open) return;
     if (y * d.row_scale > d.row) {
         status_message("\n");
@@ -234,7 +258,7 @@ void text_display_paint(int x, int y, int red, int green, int blue) {
 }
 
 void text_display_end() {
-    TextDisplay& d = g_state.text_display;
+    TextDisplay& d = g_frame.text_display;
     if (!d.open) return;
     status_message("\n");
     d.open = false;

@@ -3,16 +3,23 @@
 // neighbours, jittered sample positions, the coarse mosaic preview and the radiosity
 // pretrace passes, and the character picture the preview passes paint.
 
+#include <cstdint>
+
 #include "tracer/math/colour.h"
 
 namespace tracer {
 
-// Called after each pixel when antialiasing is on.
-void antialias_pixel(int x, int y);
-// Adds the depth × depth grid of samples around (x, y) to the pixel's own sample.
+// The antialiasing decision and supersampling of one row from the first-sample colours of
+// the row and of the rows above and below (null at the image's edges): a pixel is
+// supersampled when its colour differs by the threshold or more from a neighbour's (left,
+// right, above, below). The row above the image is never supersampled, only compared with.
+void antialias_row(int row, const Colour* above, const Colour* own, const Colour* below, Colour* final_colours,
+                   std::uint8_t* changed);
+// Adds the depth × depth grid of samples around (x, y) to the pixel's own sample. Sample k
+// draws its jitter and whatever else it needs from the generator seeded for (x, y, k).
 void supersample_pixel(int x, int y, Colour& pixel);
-// Jitter of a sample position; (0, 0) when jitter is off. Advances the jitter counter twice.
-void jitter_offset(int x, int y, double& jx, double& jy);
+// Jitter of a sample position from the calling thread's generator; (0, 0) when jitter is off.
+void jitter_offset(double& jx, double& jy);
 // The fixed table of sample offsets in [−0.5, 0.5).
 const float* jitter_offsets();
 

@@ -55,13 +55,13 @@ bool create_ray(Ray* ray, double x, double y) {
     const double sx = x / width - 0.5;
     const double sy = ((height - 1.0) - y) / height - 0.5;
     ray->direction = camera.direction + sx * camera.right + sy * camera.up;
-    find_camera_interiors(ray, !g_state.camera_interiors_known);
+    find_camera_interiors(ray, !g_frame.camera_interiors_known);
     ray->direction = normalize(ray->direction);
     return true;
 }
 
 void find_camera_interiors(Ray* ray, bool recompute) {
-    RenderThreadState& state = g_state;
+    RenderFrame& state = g_frame;
     if (recompute) {
         state.camera_interior_count = 0;
         for (SceneObject* object = g_scene.object_list; object != nullptr; object = object->next) {

@@ -1,5 +1,8 @@
 #include "tracer/render/options.h"
 
+#include <algorithm>
+#include <thread>
+
 #include "tracer/core/messages.h"
 #include "tracer/render/render_host.h"
 
@@ -8,8 +11,11 @@ namespace tracer {
 TracerScene g_scene;
 RenderOptions g_options;
 
+int available_cores() { return std::clamp(int(std::thread::hardware_concurrency()), 1, kMaxRenderThreads); }
+
 void reset_render_options() {
     g_options = RenderOptions{};
+    g_options.threads = available_cores();
     g_scene = TracerScene{};
     g_options.stage = kStageInit;
     stop_requested = 0;

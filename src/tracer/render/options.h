@@ -36,6 +36,8 @@ struct TracerScene {
     SkySphere* sky_sphere = nullptr;
 };
 
+inline constexpr int kMaxRenderThreads = 256;
+
 // Quality flag bits.
 inline constexpr std::uint32_t kQualityAtmosphere = 0x80;
 
@@ -74,13 +76,18 @@ struct RenderOptions {
     double radiosity_pretrace_start = 0.08;
     double radiosity_pretrace_end = 0.04;
     bool photons = false;
+    // Workers that trace pixels; reset to the number of cores. 1 renders on the render thread
+    // alone. The picture does not depend on it.
+    int threads = 1;
     int stage = 0;  // the phase fatal errors are reported in
 };
 
 extern TracerScene g_scene;
 extern RenderOptions g_options;
 
-// Every option back to its default; clears the stop request.
+// Cores of this machine (at least 1).
+int available_cores();
+// Every option back to its default (threads: every core); clears the stop request.
 void reset_render_options();
 // Derived values: the render window and the preview sizes.
 void settle_render_options();

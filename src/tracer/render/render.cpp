@@ -13,13 +13,16 @@
 #include "tracer/core/memory.h"
 #include "tracer/core/messages.h"
 #include "tracer/interior/interior.h"
+#include "tracer/lights/lighting.h"
 #include "tracer/materials/noise.h"
 #include "tracer/media/media.h"
+#include "tracer/objects/scene_hierarchy.h"
 #include "tracer/output/bmp_writer.h"
 #include "tracer/render/antialias.h"
 #include "tracer/render/camera.h"
 #include "tracer/render/options.h"
 #include "tracer/render/render_state.h"
+#include "tracer/render/row_pipeline.h"
 #include "tracer/shading/shading.h"
 #include "tracer/shapes/mesh.h"
 
@@ -27,7 +30,9 @@ namespace tracer {
 
 std::atomic<int> stop_requested{0};
 bool g_photon_pass = false;
+RenderFrame g_frame;
 RenderThreadState g_state;
+constinit thread_local RenderThreadState* t_thread_state = &g_state;
 
 namespace {
 
@@ -81,28 +86,32 @@ void free_scene() {
 
 // Everything a render allocated; safe to run more than once.
 void free_render_data() {
+    RenderFrame& frame = g_frame;
     RenderThreadState& state = g_state;
-    if (state.output != nullptr) {
-        close_output_file(state.output);
-        state.output = nullptr;
+    if (frame.output != nullptr) {
+        close_output_file(frame.output);
+        frame.output = nullptr;
     }
-    free_block(state.previous_line);
-    free_block(state.current_line);
-    free_block(state.spare_line);
-    free_block(state.previous_line_flags);
-    free_block(state.current_line_flags);
+    free_block(frame.previous_line);
+    free_block(frame.current_line);
+    free_block(frame.spare_line);
+    free_block(frame.previous_line_flags);
+    free_block(frame.current_line_flags);
+    release_worker_states();
     free_lighting_lists();
     free_istack_pool();
     destroy_queue(state.priority_queue);
     state.priority_queue = nullptr;
+    destroy_scene_hierarchy(frame.hierarchy);
+    frame.hierarchy = nullptr;
     end_mesh_tables();
     free_scene();
     free_noise_tables();
 }
 
 void print_experimental_features() {
-    if (g_options.radiosity) g_state.experimental_features |= kFeatureRadiosity;
-    if (g_state.experimental_features != 0) {
+    if (g_options.radiosity) g_frame.experimental_features |= kFeatureRadiosity;
+    if (g_frame.experimental_features != 0) {
         // Only radiosity can be switched on in this system; the list keeps its fixed order.
         warning(0,
                 "This rendering uses the following experimental feature(s): %s.\n"
@@ -110,11 +119,11 @@ void print_experimental_features() {
                 "of Tessaro. Full backward compatibility with the current implementation is NOT guaranteed.",
                 "radiosity");
     }
-    g_state.experimental_features = 0;
+    g_frame.experimental_features = 0;
 }
 
 void initialize_renderer() {
-    RenderThreadState& state = g_state;
+    RenderFrame& state = g_frame;
     const int width = g_scene.width;
     state.channel_scale = std::pow(2.0, g_options.colour_bits) - 1.0;
     state.previous_line = allocate_line(width, "previous line buffer");
@@ -131,17 +140,32 @@ void initialize_renderer() {
     g_options.adc_bailout = 1.0 / 255.0;
 }
 
+// What the workers read while they trace: the hierarchy over the scene, the camera's
+// containing interiors, and a record of their own for every worker.
+void prepare_parallel_tracing() {
+    g_frame.hierarchy = build_scene_hierarchy(g_scene.object_list);
+    if (g_scene.camera != nullptr) {
+        Ray ray;
+        ray.origin = g_scene.camera->location;
+        find_camera_interiors(&ray, true);
+    }
+    g_state.blocker_cache.assign(std::size_t(g_scene.light_count), nullptr);
+    prepare_worker_states();
+    for (RenderThreadState* worker : g_frame.worker_states)
+        worker->blocker_cache.assign(std::size_t(g_scene.light_count), nullptr);
+}
+
 void show_status(const char* text) {
-    RenderHost* host = g_state.host;
+    RenderHost* host = g_frame.host;
     if (host != nullptr && host->status_text != nullptr) host->status_text(host, text);
 }
 
 // Writes a finished line through the output conversion, using the spare buffer.
 void write_line(const Colour* line) {
-    if (g_state.output == nullptr) return;
-    Colour* converted = g_state.spare_line;
+    if (g_frame.output == nullptr) return;
+    Colour* converted = g_frame.spare_line;
     for (int x = 0; x < g_scene.width; ++x) converted[x] = output_colour(line[x]);
-    write_output_line(g_state.output, converted);
+    write_output_line(g_frame.output, converted);
 }
 
 }  // namespace
@@ -168,18 +192,15 @@ void request_render_stop() {
 void RenderHost::run_render() { tracer::run_render(this); }
 
 void run_render(RenderHost* host) {
-    const int jitter_counter = g_state.jitter_counter;
-    const std::uint32_t seed = g_state.random_seed;
+    g_frame = RenderFrame{};
     g_state = RenderThreadState{};
-    g_state.jitter_counter = jitter_counter;
-    g_state.random_seed = seed;
-    g_state.host = host;
+    g_frame.host = host;
     g_options.stage = kStageFatalInit;
     reset_message_streams();
     try {
         g_options.stage = kStageBanner;
         reset_render_options();
-        g_state.terminated = false;
+        g_frame.terminated = false;
         g_options.stage = kStageEnvironment;
         warning(0, "Environment variable not implemented on this platform.");
         g_options.stage = kStageIniFile;
@@ -192,20 +213,21 @@ void run_render(RenderHost* host) {
         terminate_render();
         if (host->on_abort != nullptr) host->on_abort(host);
     }
-    g_state.host = nullptr;
+    g_frame.host = nullptr;
 }
 
 void render_frame() {
-    RenderThreadState& state = g_state;
+    RenderFrame& state = g_frame;
     state.phase_start = std::chrono::steady_clock::now();
     g_options.display = true;
     g_options.verbose = true;
+    g_state.highest_trace_level = 0;
     state.highest_trace_level = 0;
     state.experimental_features = 0;
 
     // Builds the noise tables from fixed seeds, so every render draws the same sequence.
     initialize_noise();
-    state.priority_queue = create_queue(256);
+    g_state.priority_queue = create_queue(256);
 
     show_status("Generating Scene");
     if (state.host->build_scene != nullptr) state.host->build_scene(state.host);
@@ -226,6 +248,7 @@ void render_frame() {
     }
 
     initialize_renderer();
+    prepare_parallel_tracing();
 
     show_status("Rendering");
     g_options.stage = kStageRendering;
@@ -244,7 +267,7 @@ void render_frame() {
         close_output_file(state.output);
         state.output = nullptr;
     }
-    if (state.highest_trace_level >= g_options.max_trace_level)
+    if (std::max(state.highest_trace_level, g_state.highest_trace_level) >= g_options.max_trace_level)
         possible_error(
             "Maximum trace level reached! If your scene contains black spots\n"
             "read more about the max_trace_level setting in the documentation!");
@@ -260,11 +283,11 @@ void render_frame() {
 }
 
 void terminate_render() {
-    if (g_state.terminated) return;
-    g_state.terminated = true;
+    if (g_frame.terminated) return;
+    g_frame.terminated = true;
     free_render_data();
     text_display_end();
-    g_state.display_open = false;
+    g_frame.display_open = false;
 }
 
 void User_Abort_Command() {
@@ -277,33 +300,86 @@ void User_Abort_Command() {
 
 bool check_abort() {
     if (g_paused) wait_while_paused();
-    if (stop_requested == 1) User_Abort_Command();
+    if (stop_requested == 1) {
+        // A worker only stops; the render thread reports the stop once every worker has.
+        if (t_thread_state != &g_state) throw RenderAbort{};
+        User_Abort_Command();
+    }
     return true;
 }
 
+namespace {
+
+// Renders the first-stage colours of one image row: every pixel's first sample.
+void trace_row(int row, Colour* colours) {
+    const RenderOptions& o = g_options;
+    clear_blocker_cache();
+    for (int x = o.first_column; x < o.last_column; ++x) {
+        check_abort();
+        seed_pixel_random(x, row, 0);
+        trace_pixel(x, row, colours[x]);
+    }
+}
+
+}  // namespace
+
+// Rows are traced by the workers; the render thread hands them to the host in order. With
+// antialiasing a second stage supersamples each row's pixels that differ from a neighbour
+// in the first-stage colours (left, right, above, below), so the decision does not depend
+// on which rows were supersampled first; the row above the image takes part in the decisions
+// of row 0 but is never shown.
 void render_lines_plain() {
     const RenderOptions& o = g_options;
-    RenderThreadState& state = g_state;
-    state.jitter_range = o.jitter_scale / o.antialias_depth;
+    RenderFrame& frame = g_frame;
+    frame.jitter_range = o.jitter_scale / o.antialias_depth;
     const int first = o.antialias ? o.first_row - 1 : o.first_row;
-    bool rendered = false;
-    for (int row = first; row < o.last_row; ++row) {
-        begin_line(row);
-        for (int x = o.first_column; x < o.last_column; ++x) {
-            if (!check_abort()) return;
-            trace_pixel(x, row, state.current_line[x]);
-            if (o.antialias) antialias_pixel(x, row);
-            output_pixel(x, row, state.current_line[x]);
+    RowPass pass;
+    pass.rows = o.last_row - first;
+    pass.width = g_scene.width + 1;
+    pass.second_stage = o.antialias;
+    pass.trace = [first](int r, Colour* colours) { trace_row(first + r, colours); };
+    pass.finish = [first](int r, const Colour* above, const Colour* own, const Colour* below, Colour* final_colours,
+                          std::uint8_t* changed) {
+        antialias_row(first + r, above, own, below, final_colours, changed);
+    };
+    pass.step = [first, &pass](int k) {
+        const int row = first + k;
+        if (k < pass.rows) {
+            begin_line(row);
+            std::copy_n(pass_first_colours(k), pass.width, g_frame.current_line);
+            // A stop request ends the hand-over at the next pixel too, as it ends tracing.
+            for (int x = g_options.first_column; x < g_options.last_column; ++x) {
+                check_abort();
+                output_pixel(x, row, g_frame.current_line[x]);
+            }
         }
-        finish_line(row);
-        rendered = true;
-    }
-    if (rendered) write_line(state.previous_line);
+        int supersampled = 0;
+        if (pass.second_stage && k > 0) {
+            // The row above is final now: show what supersampling changed and keep it as the
+            // previous line, which finish_line writes to the file.
+            const Colour* final_colours = pass_final_colours(k - 1);
+            const std::uint8_t* changed = pass_changed_flags(k - 1);
+            std::copy_n(final_colours, pass.width, g_frame.previous_line);
+            for (int x = g_options.first_column; x < g_options.last_column; ++x) {
+                if (!changed[x]) continue;
+                ++supersampled;
+                output_pixel(x, row - 1, g_frame.previous_line[x]);
+            }
+            if (row - 1 >= g_options.first_row) g_frame.supersampled_pixels += supersampled;
+        }
+        if (k < pass.rows) {
+            finish_line(row, supersampled);
+        } else {
+            write_line(g_frame.previous_line);
+        }
+    };
+    run_row_pass(pass);
+    if (!pass.second_stage && pass.rows > 0) write_line(frame.previous_line);
 }
 
 void begin_line(int row) {
     const RenderOptions& o = g_options;
-    RenderThreadState& state = g_state;
+    RenderFrame& state = g_frame;
     if (!o.verbose) return;
     const long seconds = long(std::chrono::duration_cast<std::chrono::seconds>(
                                   std::chrono::steady_clock::now() - state.phase_start)
@@ -316,33 +392,35 @@ void begin_line(int row) {
         std::snprintf(text, sizeof text, "Rendering line %4d of %4d", done, total);
         host->progress_text(host, text, done, total);
     }
-    if (o.antialias)
-        state.supersample_count = 0;
-    else
-        status_message(". ");
+    if (!o.antialias) status_message(". ");
 }
 
-void finish_line(int row) {
+void finish_line(int row, int supersampled) {
     const RenderOptions& o = g_options;
-    RenderThreadState& state = g_state;
-    if (row > o.first_row) write_line(state.previous_line);
+    RenderFrame& state = g_frame;
+    // With antialiasing the previous line holds the row above, final now; without it the
+    // previous line is the row before this one.
+    if (o.antialias) {
+        if (row > o.first_row) write_line(state.previous_line);
+    } else {
+        if (row > o.first_row) write_line(state.previous_line);
+    }
     if (o.verbose) {
         if (o.antialias) {
             if (o.radiosity)
-                status_message(" supersampled %d, %ld radiosity.", state.supersample_count, 0L);
+                status_message(" supersampled %d, %ld radiosity.", supersampled, 0L);
             else
-                status_message(" supersampled %d times.", state.supersample_count);
+                status_message(" supersampled %d times.", supersampled);
         } else if (o.radiosity) {
             status_message("  %ld radiosity samples.", 0L);
         }
         status_message("       \r");
     }
-    std::swap(state.previous_line, state.current_line);
-    std::swap(state.previous_line_flags, state.current_line_flags);
+    if (!o.antialias) std::swap(state.previous_line, state.current_line);
 }
 
 void trace_pixel(double x, double y, Colour& colour) {
-    RenderThreadState& state = g_state;
+    RenderThreadState& state = thread_state();
     state.trace_level = 1;
     state.in_reflection = false;
     Ray ray;
@@ -379,7 +457,7 @@ Colour output_colour(const Colour& colour) {
 }
 
 void colour_to_bytes(const Colour& colour, int& red, int& green, int& blue, int& alpha) {
-    const double scale = g_state.channel_scale;
+    const double scale = g_frame.channel_scale;
     red = int(colour.red * scale);
     green = int(colour.green * scale);
     blue = int(colour.blue * scale);
@@ -387,7 +465,7 @@ void colour_to_bytes(const Colour& colour, int& red, int& green, int& blue, int&
 }
 
 void output_pixel(int x, int y, const Colour& colour) {
-    const RenderThreadState& state = g_state;
+    const RenderFrame& state = g_frame;
     if (!state.display_open || y == g_options.first_row - 1) return;
     RenderHost* host = state.host;
     if (host == nullptr || host->plot_pixel == nullptr) return;
@@ -397,28 +475,20 @@ void output_pixel(int x, int y, const Colour& colour) {
 }
 
 double trace_ray(Ray* ray, Colour& colour, double weight) {
-    RenderThreadState& state = g_state;
+    RenderThreadState& state = thread_state();
     if (!g_photon_pass) colour = Colour{};
     if (state.trace_level > g_options.max_trace_level || weight < g_options.adc_bailout) return kNotTracedDepth;
     if (state.trace_level > state.highest_trace_level) state.highest_trace_level = state.trace_level;
 
+    // The in-reflection mark decides which objects a ray can see.
+    std::uint32_t hidden = kNoImageFlag;
+    if (g_photon_pass)
+        hidden = kNoShadowFlag;
+    else if (state.in_reflection)
+        hidden = kNoReflectionFlag;
     Intersection best;
-    best.depth = kBoundHuge;
-    bool found = false;
-    Intersection hit;
-    for (SceneObject* object = g_scene.object_list; object != nullptr; object = object->next) {
-        if (g_photon_pass) {
-            if (object->flags & kNoShadowFlag) continue;
-        } else if (state.in_reflection) {
-            if (object->flags & kNoReflectionFlag) continue;
-        } else if (object->flags & kNoImageFlag) {
-            continue;
-        }
-        if (nearest_intersection(hit, object, ray) && hit.depth < best.depth) {
-            best = hit;
-            found = true;
-        }
-    }
+    const bool found = find_nearest_hit(g_frame.hierarchy, g_scene.object_list, ray, kBoundHuge, best,
+                                        [hidden](const SceneObject* object) { return !(object->flags & hidden); });
 
     double depth;
     if (found) {
@@ -438,21 +508,35 @@ double trace_ray(Ray* ray, Colour& colour, double weight) {
 }
 
 RayCounts ray_counts() {
+    // The render thread's own counts and those every other worker handed in.
     const RenderThreadState& state = g_state;
+    const RenderFrame& frame = g_frame;
     RayCounts counts;
-    counts.camera = state.camera_rays;
-    counts.shadow = state.shadow_tests;
-    counts.reflected = state.shading.reflected_rays;
-    counts.refracted = state.shading.refracted_rays;
+    counts.camera = state.camera_rays + frame.camera_rays_done;
+    counts.shadow = state.shadow_tests + frame.shadow_tests_done;
+    counts.reflected = state.shading.reflected_rays + frame.reflected_rays_done;
+    counts.refracted = state.shading.refracted_rays + frame.refracted_rays_done;
     return counts;
 }
 
 int tracer_rand() {
-    g_state.random_seed = g_state.random_seed * 1812433253u + 12345u;
-    return int((g_state.random_seed >> 16) & 0x7FFF);
+    RenderThreadState& state = thread_state();
+    state.random_seed = state.random_seed * 1812433253u + 12345u;
+    return int((state.random_seed >> 16) & 0x7FFF);
 }
 
-void tracer_srand(std::uint32_t seed) { g_state.random_seed = seed; }
-std::uint32_t tracer_get_seed() { return g_state.random_seed; }
+void tracer_srand(std::uint32_t seed) { thread_state().random_seed = seed; }
+std::uint32_t tracer_get_seed() { return thread_state().random_seed; }
+
+void seed_pixel_random(int x, int y, int sample) {
+    // Mixes the three numbers so that neighbouring pixels and samples start far apart.
+    std::uint64_t h = std::uint64_t(std::uint32_t(x)) * 0x9E3779B97F4A7C15ull;
+    h ^= std::uint64_t(std::uint32_t(y)) * 0xC2B2AE3D27D4EB4Full + (h >> 29);
+    h ^= std::uint64_t(std::uint32_t(sample)) * 0x165667B19E3779F9ull + (h >> 31);
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    thread_state().random_seed = std::uint32_t(h);
+}
 
 }  // namespace tracer

@@ -20,9 +20,12 @@ void terminate_render();
 // True to go on; a stop request takes the abort path.
 bool check_abort();
 
+// The final pass: rows traced by the workers, handed to the host in order.
 void render_lines_plain();
 void begin_line(int row);
-void finish_line(int row);
+// Writes the finished previous line to the file and prints the line's status text with the
+// number of pixels supersampled for it.
+void finish_line(int row, int supersampled = 0);
 // Traces the primary ray of (x, y) and leaves the clipped, gamma-corrected colour.
 void trace_pixel(double x, double y, Colour& colour);
 void output_pixel(int x, int y, const Colour& colour);

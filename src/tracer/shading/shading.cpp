@@ -22,7 +22,7 @@ namespace {
 
 constexpr int kInitialWeightLevels = 20;
 
-ShadingState& shading() { return g_state.shading; }
+ShadingState& shading() { return thread_state().shading; }
 
 double grey(double r, double g, double b) { return 0.297 * r + 0.589 * g + 0.114 * b; }
 
@@ -533,7 +533,7 @@ void reflect_ray(const Vector3& point, Ray* ray, const Vector3& normal, const Ve
     reflected.origin = point;
     reflected.direction = normalize(r);
     copy_containing(reflected, *ray);
-    RenderThreadState& state = g_state;
+    RenderThreadState& state = thread_state();
     ++state.trace_level;
     ++shading().reflected_rays;
     state.in_reflection = true;
@@ -555,7 +555,7 @@ bool refract_with(double eta, double c, const Vector3& normal, const Vector3& po
         return true;
     }
     refracted.direction = normalize(eta * ray->direction + (eta * c - std::sqrt(k)) * normal);
-    RenderThreadState& state = g_state;
+    RenderThreadState& state = thread_state();
     ++state.trace_level;
     ++shading().refracted_rays;
     Colour traced;
@@ -610,7 +610,7 @@ bool refract_ray(Interior* interior, const Vector3& point, Ray* ray, const Vecto
 
     if (std::fabs(eta - 1.0) < 1e-10 && std::fabs(delta - 1.0) < 1e-10) {
         refracted.direction = ray->direction;
-        RenderThreadState& state = g_state;
+        RenderThreadState& state = thread_state();
         ++state.trace_level;
         ++s.refracted_rays;  // unbent, but a ray traced all the same
         trace_ray(&refracted, colour, weight);
@@ -633,7 +633,8 @@ bool refract_ray(Interior* interior, const Vector3& point, Ray* ray, const Vecto
         for (int j = 1; j <= samples; ++j) {
             s.dispersion_index = j;
             Colour sample;
-            Ray fan_ray = refracted;
+            Ray fan_ray;
+            assign_ray(fan_ray, refracted);
             refract_with(eta, c, normal, point, ray, fan_ray, raw_normal, sample, weight);
             const Colour hue = dispersion_hue(j, samples);
             for (int k = 0; k < 3; ++k) sum[k] += sample[k] * hue[k];

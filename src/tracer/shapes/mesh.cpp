@@ -4,10 +4,11 @@
 #include <cmath>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "tracer/bounding/bounding_box.h"
+#include "tracer/bounding/flat_hierarchy.h"
 #include "tracer/bounding/hierarchy.h"
-#include "tracer/bounding/priority_queue.h"
 #include "tracer/core/memory.h"
 #include "tracer/core/messages.h"
 #include "tracer/materials/texture.h"
@@ -18,16 +19,49 @@ namespace tracer {
 
 inline constexpr int kMeshHashBuckets = 1000;
 
-struct MeshHashEntry {
-    MeshHashEntry* next = nullptr;
-    int index = 0;
-    float x = 0.0f, y = 0.0f, z = 0.0f;
+// One deduplication table. Entries live in one array in the order they were added; each
+// chain links the entries of one cell (the three truncated products the bucket formula
+// mixes), newest first. The classic table folds the cell into 1000 buckets and walks whole
+// buckets, which makes filling a big mesh quadratic; here a chain holds only its own cell,
+// and the neighbouring cells that fold into the same bucket are consulted only where a point
+// sits so close to a cell border that a neighbour within tolerance could lie across it. The
+// index found is the one the folded table would find: the newest entry within tolerance in
+// the same bucket.
+class MeshHashTable {
+public:
+    // Position of the newest entry within tolerance of (x, y, z), or -1.
+    int find(float x, float y, float z) const;
+    void add(float x, float y, float z, int index);
+    int index_at(int position) const { return entries_[std::size_t(position)].index; }
+
+private:
+    struct Cell {
+        std::int64_t parts[3];
+        bool operator==(const Cell&) const = default;
+    };
+    struct Entry {
+        float x, y, z;
+        int index;
+        int next;            // older entry of the same chain, or -1
+        std::uint32_t hash;  // of its cell
+    };
+    static std::uint32_t hash_of(const Cell& cell);
+    static Cell cell_of(float x, float y, float z);
+    int chain_head(const Cell& cell, std::uint32_t hash) const;
+    int newest_match(const Cell& cell, float x, float y, float z) const;
+    std::size_t slot_of(const Cell& cell, std::uint32_t hash) const;
+    void grow();
+
+    std::vector<Entry> entries_;
+    // Open addressing, a power of two long: the newest entry of each cell's chain, -1 for a
+    // free slot. The cell of a slot is its entry's, so a slot is only four bytes.
+    std::vector<int> heads_;
 };
 
 struct MeshHashTables {
-    MeshHashEntry** vertices = nullptr;
-    MeshHashEntry** normals = nullptr;
-    MeshHashEntry** uvs = nullptr;
+    MeshHashTable vertices;
+    MeshHashTable normals;
+    MeshHashTable uvs;
 };
 
 namespace {
@@ -38,8 +72,8 @@ constexpr int kFirstMeshCapacity = 256;
 // ---- Building -------------------------------------------------------------------------------
 
 MeshHashTables& mesh_tables() {
-    if (g_state.mesh_tables == nullptr) begin_mesh_tables();
-    return *g_state.mesh_tables;
+    if (g_frame.mesh_tables == nullptr) begin_mesh_tables();
+    return *g_frame.mesh_tables;
 }
 
 // Truncation towards zero as the bucket formula wants it, defined for any float.
@@ -47,19 +81,27 @@ std::int64_t truncated(double value) {
     return std::fabs(value) < 9e18 ? std::int64_t(value) : 0;
 }
 
-int bucket_of(float x, float y, float z) {
-    const std::int64_t mixed = truncated(y * 694.7) ^ truncated(z * 1423.6) ^ truncated(x * 326.0);
-    return int(std::uint32_t(mixed) % kMeshHashBuckets);
+// The three truncated products the bucket formula mixes, in its order (y, z, x).
+struct BucketParts {
+    std::int64_t parts[3];
+};
+
+constexpr double kBucketFactors[3] = {694.7, 1423.6, 326.0};
+
+BucketParts bucket_parts(float x, float y, float z) {
+    const float v[3] = {y, z, x};
+    BucketParts b;
+    for (int k = 0; k < 3; ++k) b.parts[k] = truncated(v[k] * kBucketFactors[k]);
+    return b;
 }
 
-MeshHashEntry* find_entry(MeshHashEntry* chain, float x, float y, float z) {
-    for (MeshHashEntry* entry = chain; entry != nullptr; entry = entry->next) {
-        if (std::fabs(double(entry->x) - x) < kEpsilon &&
-            std::fabs(double(entry->y) - y) < kEpsilon &&
-            std::fabs(double(entry->z) - z) < kEpsilon)
-            return entry;
-    }
-    return nullptr;
+std::uint32_t bucket_key(const BucketParts& b) {
+    return std::uint32_t(b.parts[0] ^ b.parts[1] ^ b.parts[2]);
+}
+
+bool within_tolerance(float ex, float ey, float ez, float x, float y, float z) {
+    return std::fabs(double(ex) - x) < kEpsilon && std::fabs(double(ey) - y) < kEpsilon &&
+           std::fabs(double(ez) - z) < kEpsilon;
 }
 
 template <class T>
@@ -74,43 +116,14 @@ void make_room(int count, int& capacity, T*& array) {
     capacity = grown;
 }
 
-void link_entry(MeshHashEntry** buckets, int bucket, int index, float x, float y, float z) {
-    MeshHashEntry* entry = tracer_new<MeshHashEntry>("mesh hash table");
-    entry->index = index;
-    entry->x = x;
-    entry->y = y;
-    entry->z = z;
-    entry->next = buckets[bucket];
-    buckets[bucket] = entry;
-}
-
-int add_vector(MeshHashEntry** buckets, int& count, int& capacity, MeshVector*& array,
-               const Vector3& v) {
+int add_vector(MeshHashTable& table, int& count, int& capacity, MeshVector*& array, const Vector3& v) {
     const float x = float(v.x), y = float(v.y), z = float(v.z);
-    const int bucket = bucket_of(x, y, z);
-    if (const MeshHashEntry* found = find_entry(buckets[bucket], x, y, z)) return found->index;
+    const int found = table.find(x, y, z);
+    if (found >= 0) return table.index_at(found);
     make_room(count, capacity, array);
     array[count] = MeshVector{x, y, z};
-    link_entry(buckets, bucket, count, x, y, z);
+    table.add(x, y, z, count);
     return count++;
-}
-
-void free_buckets(MeshHashEntry** buckets) {
-    if (buckets == nullptr) return;
-    for (int i = 0; i < kMeshHashBuckets; ++i) {
-        MeshHashEntry* entry = buckets[i];
-        while (entry != nullptr) {
-            MeshHashEntry* next = entry->next;
-            tracer_free(entry);
-            entry = next;
-        }
-    }
-    tracer_free(buckets);
-}
-
-MeshHashEntry** new_buckets() {
-    return static_cast<MeshHashEntry**>(
-        tracer_calloc(kMeshHashBuckets, sizeof(MeshHashEntry*), "mesh hash table"));
 }
 
 // x over y and z only when strictly larger, then y over z when strictly larger, else z.
@@ -188,32 +201,18 @@ bool push_triangle_hit(SceneObject* object, const MeshData& data, const MeshTria
 }
 
 // Nearest first through the tree; boxes entered beyond the nearest hit so far cannot hold
-// a nearer one, which ends the walk.
-bool walk_tree(SceneObject* object, const MeshData& data, const MeshRay& ray,
-               IntersectionStack* stack, PriorityQueue* queue) {
-    const PreparedRay prepared = prepare_ray(ray.origin, ray.direction);
-    clear_queue(queue);
-    ray_box_entry(queue, data.tree, data.tree->box, prepared);
+// a nearer one and are skipped.
+bool walk_tree(SceneObject* object, const MeshData& data, const MeshRay& ray, IntersectionStack* stack) {
+    const SlabRay slab = make_slab_ray(ray.origin, ray.direction);
     double best = kMaxDistance;
     bool found = false;
-    while (queue->length > 0) {
-        double entry;
-        BoundingNode* node;
-        queue_pop(queue, entry, node);
-        if (entry > best) break;
-        if (node->entry_count == 0) {
-            double t;
-            const auto* triangle = static_cast<const MeshTriangle*>(node->element);
-            if (push_triangle_hit(object, data, *triangle, ray, stack, t)) {
-                found = true;
-                if (t < best) best = t;
-            }
-            continue;
+    walk_flat_hierarchy(*data.tree, slab, best, [&](int index, double& walk_best) {
+        double t;
+        if (push_triangle_hit(object, data, data.triangles[index], ray, stack, t)) {
+            found = true;
+            if (t < walk_best) walk_best = t;
         }
-        for (int i = 0; i < node->entry_count; ++i)
-            ray_box_entry(queue, node->entries[i], node->entries[i]->box, prepared);
-    }
-    clear_queue(queue);
+    });
     return found;
 }
 
@@ -221,7 +220,7 @@ bool walk_tree(SceneObject* object, const MeshData& data, const MeshRay& ray,
 
 void release_mesh_data(MeshData* data) {
     if (data == nullptr || --data->references > 0) return;
-    destroy_hierarchy(data->tree);
+    delete data->tree;
     if (data->normals != nullptr) tracer_free(data->normals);
     if (data->vertices != nullptr) tracer_free(data->vertices);
     if (data->uvs != nullptr) tracer_free(data->uvs);
@@ -256,11 +255,9 @@ bool mesh_all_intersections(SceneObject* object, Ray* ray, IntersectionStack* st
         local.length = length(local.direction);
         local.direction *= 1.0 / local.length;
     }
-    PriorityQueue* queue = g_state.priority_queue;
-    if (data->tree != nullptr && queue != nullptr)
-        return walk_tree(object, *data, local, stack, queue);
+    if (data->tree != nullptr) return walk_tree(object, *data, local, stack);
 
-    // No tree (or no render queue to walk it with): every triangle in order.
+    // No tree: every triangle in order.
     bool found = false;
     double t;
     for (int i = 0; i < data->triangle_count; ++i)
@@ -369,23 +366,105 @@ MeshData* create_mesh_data() {
     return tracer_new<MeshData>("triangle mesh data");
 }
 
+std::uint32_t MeshHashTable::hash_of(const Cell& cell) {
+    std::uint64_t h = std::uint64_t(cell.parts[0]) * 0x9E3779B97F4A7C15ull;
+    h = (h ^ (h >> 29) ^ std::uint64_t(cell.parts[1])) * 0xBF58476D1CE4E5B9ull;
+    h = (h ^ (h >> 31) ^ std::uint64_t(cell.parts[2])) * 0x94D049BB133111EBull;
+    return std::uint32_t(h ^ (h >> 32));
+}
+
+MeshHashTable::Cell MeshHashTable::cell_of(float x, float y, float z) {
+    const BucketParts b = bucket_parts(x, y, z);
+    return Cell{{b.parts[0], b.parts[1], b.parts[2]}};
+}
+
+int MeshHashTable::chain_head(const Cell& cell, std::uint32_t hash) const {
+    if (heads_.empty()) return -1;
+    return heads_[slot_of(cell, hash)];
+}
+
+// The slot holding the cell's chain, or the free slot where it would go.
+std::size_t MeshHashTable::slot_of(const Cell& cell, std::uint32_t hash) const {
+    const std::size_t mask = heads_.size() - 1;
+    std::size_t slot = std::size_t(hash) & mask;
+    for (;;) {
+        const int head = heads_[slot];
+        if (head < 0) return slot;
+        const Entry& e = entries_[std::size_t(head)];
+        if (e.hash == hash && cell_of(e.x, e.y, e.z) == cell) return slot;
+        slot = (slot + 1) & mask;
+    }
+}
+
+void MeshHashTable::grow() {
+    std::vector<int> old_heads = std::move(heads_);
+    heads_.assign(std::max<std::size_t>(64, old_heads.size() * 2), -1);
+    const std::size_t mask = heads_.size() - 1;
+    for (const int head : old_heads) {
+        if (head < 0) continue;
+        // Every chain is a cell of its own: the first free slot from its hash.
+        std::size_t slot = std::size_t(entries_[std::size_t(head)].hash) & mask;
+        while (heads_[slot] >= 0) slot = (slot + 1) & mask;
+        heads_[slot] = head;
+    }
+}
+
+int MeshHashTable::newest_match(const Cell& cell, float x, float y, float z) const {
+    for (int e = chain_head(cell, hash_of(cell)); e >= 0; e = entries_[std::size_t(e)].next) {
+        const Entry& entry = entries_[std::size_t(e)];
+        if (within_tolerance(entry.x, entry.y, entry.z, x, y, z)) return e;
+    }
+    return -1;
+}
+
+int MeshHashTable::find(float x, float y, float z) const {
+    const BucketParts own = bucket_parts(x, y, z);
+    const Cell own_cell = cell_of(x, y, z);
+    int best = newest_match(own_cell, x, y, z);
+
+    // A point within tolerance may truncate to a neighbouring cell on any axis; those cells
+    // count when they fold into the same bucket.
+    const float v[3] = {y, z, x};
+    std::int64_t low[3], high[3];
+    bool border = false;
+    for (int k = 0; k < 3; ++k) {
+        low[k] = truncated((double(v[k]) - 2.0 * kEpsilon) * kBucketFactors[k]);
+        high[k] = truncated((double(v[k]) + 2.0 * kEpsilon) * kBucketFactors[k]);
+        border = border || low[k] != high[k];
+    }
+    if (!border) return best;
+    const std::uint32_t own_bucket = bucket_key(own) % kMeshHashBuckets;
+    for (std::int64_t a = low[0]; a <= high[0]; ++a) {
+        for (std::int64_t b = low[1]; b <= high[1]; ++b) {
+            for (std::int64_t c = low[2]; c <= high[2]; ++c) {
+                const Cell cell{{a, b, c}};
+                if (cell == own_cell || std::uint32_t(a ^ b ^ c) % kMeshHashBuckets != own_bucket) continue;
+                best = std::max(best, newest_match(cell, x, y, z));
+            }
+        }
+    }
+    return best;
+}
+
+void MeshHashTable::add(float x, float y, float z, int index) {
+    if (2 * (entries_.size() + 1) > heads_.size()) grow();
+    const Cell cell = cell_of(x, y, z);
+    const std::uint32_t hash = hash_of(cell);
+    const std::size_t slot = slot_of(cell, hash);
+    const int position = int(entries_.size());
+    entries_.push_back(Entry{x, y, z, index, heads_[slot], hash});
+    heads_[slot] = position;
+}
+
 void begin_mesh_tables() {
-    if (g_state.mesh_tables != nullptr) return;
-    MeshHashTables* tables = tracer_new<MeshHashTables>("mesh hash table");
-    tables->vertices = new_buckets();
-    tables->normals = new_buckets();
-    tables->uvs = new_buckets();
-    g_state.mesh_tables = tables;
+    if (g_frame.mesh_tables != nullptr) return;
+    MeshHashTables* tables = new MeshHashTables;
+    g_frame.mesh_tables = tables;
 }
 
 void end_mesh_tables() {
-    MeshHashTables* tables = g_state.mesh_tables;
-    if (tables == nullptr) return;
-    free_buckets(tables->vertices);
-    free_buckets(tables->normals);
-    free_buckets(tables->uvs);
-    tracer_free(tables);
-    g_state.mesh_tables = nullptr;
+    delete g_frame.mesh_tables;
+    g_frame.mesh_tables = nullptr;
 }
 
 int add_mesh_vertex(int& count, int& capacity, MeshVector*& array, const Vector3& point) {
@@ -397,13 +476,13 @@ int add_mesh_normal(int& count, int& capacity, MeshVector*& array, const Vector3
 }
 
 int add_mesh_uv(int& count, int& capacity, UVVector*& array, const UVVector& uv) {
-    MeshHashEntry** buckets = mesh_tables().uvs;
+    MeshHashTable& table = mesh_tables().uvs;
     const float u = float(uv.u), v = float(uv.v);
-    const int bucket = bucket_of(u, v, 0.0f);
-    if (const MeshHashEntry* found = find_entry(buckets[bucket], u, v, 0.0f)) return found->index;
+    const int found = table.find(u, v, 0.0f);
+    if (found >= 0) return table.index_at(found);
     make_room(count, capacity, array);
     array[count] = uv;
-    link_entry(buckets, bucket, count, u, v, 0.0f);
+    table.add(u, v, 0.0f, count);
     return count++;
 }
 
@@ -475,14 +554,13 @@ void compute_mesh_box(Mesh* mesh) {
 void build_mesh_tree(Mesh* mesh) {
     MeshData* data = mesh->data;
     if (!(mesh->flags & kHierarchyFlag) || data == nullptr) return;
-    destroy_hierarchy(data->tree);
+    delete data->tree;
     data->tree = nullptr;
     const int count = data->triangle_count;
     if (count == 0) return;
-    auto* leaves = static_cast<BoundingNode**>(
-        tracer_alloc(std::size_t(count) * sizeof(BoundingNode*), "mesh bbox tree"));
+    std::vector<PrimitiveBox> boxes(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
-        MeshTriangle& triangle = data->triangles[i];
+        const MeshTriangle& triangle = data->triangles[i];
         Vector3 lo = to_vector(data->vertices[triangle.vertices[0]]), hi = lo;
         for (int j = 1; j < 3; ++j) {
             const Vector3 v = to_vector(data->vertices[triangle.vertices[j]]);
@@ -491,12 +569,10 @@ void build_mesh_tree(Mesh* mesh) {
                 hi[k] = std::max(hi[k], v[k]);
             }
         }
-        BoundingBox box;
-        set_box_bounds(box, lo, hi);
-        leaves[i] = create_leaf_node(box, &triangle);
+        boxes[std::size_t(i)] = widened_box(lo, hi);
     }
-    build_hierarchy(data->tree, leaves, count);
-    tracer_free(leaves);
+    data->tree = new FlatHierarchy;
+    build_flat_hierarchy(*data->tree, boxes, 4);
 }
 
 void mesh_post_process(SceneObject* object) {

@@ -9,7 +9,7 @@
 
 namespace tracer {
 
-struct BoundingNode;
+struct FlatHierarchy;
 
 inline constexpr std::uint32_t kMeshType = 0x201;
 
@@ -50,9 +50,9 @@ struct MeshData {
     MeshVector* normals = nullptr;  // unit normals
     MeshVector* vertices = nullptr;
     UVVector* uvs = nullptr;
-    // The tree's leaves point into this array: it must not move once the tree is built.
     MeshTriangle* triangles = nullptr;
-    BoundingNode* tree = nullptr;
+    // Bounding hierarchy over the triangles (by index), a few triangles per leaf.
+    FlatHierarchy* tree = nullptr;
 };
 
 struct Mesh : SceneObject {

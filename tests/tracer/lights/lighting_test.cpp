@@ -88,7 +88,7 @@ TEST(ShadowTest, OpaqueBlockerIsCachedAndBlocksTheNextPointWithoutASearch) {
             for (double x : {0.0, 0.1}) {
                 const Colour colour = light_reaching(light, {x, 0, 0});
                 EXPECT_EQ(colour.red, 0.0f);
-                EXPECT_EQ(light->shadow_cached_object, blocker);
+                EXPECT_EQ(cached_blocker(light), blocker);
             }
             // A point the blocker does not hide gets the light, and the cache stays.
             const Colour colour = light_reaching(light, {5, 0, 0});
@@ -108,7 +108,7 @@ TEST(ShadowTest, TransparentBlockerTintsAndIsNeverCached) {
             // Two surfaces, each multiplying by filter × colour + transmit.
             const double per_surface[3] = {0.5 * 1 + 0.25, 0.5 * 0.5 + 0.25, 0.5 * 0.25 + 0.25};
             for (int k = 0; k < 3; ++k) EXPECT_NEAR(colour[k], per_surface[k] * per_surface[k], 1e-6) << k;
-            EXPECT_EQ(light->shadow_cached_object, nullptr);
+            EXPECT_EQ(cached_blocker(light), nullptr);
         });
 }
 

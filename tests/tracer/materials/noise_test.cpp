@@ -233,7 +233,7 @@ void sample_during_render(RenderHost* host) {
     g_scene.camera = create_camera();
     RenderSample s;
     s.seed = get_seed();
-    s.tables_present = g_state.noise_tables != nullptr;
+    s.tables_present = g_frame.noise_tables != nullptr;
     PatternHeader granite, wood, crackle;
     granite.type = kGranitePattern;
     wood.type = kWoodPattern;
@@ -274,7 +274,7 @@ TEST(NoiseInRenders, EveryRenderSeesTheSameNoiseAndFreesIt) {
     EXPECT_TRUE(samples[0].tables_present);
     EXPECT_EQ(samples[0].seed, samples[1].seed);
     EXPECT_EQ(samples[0].values, samples[1].values);
-    EXPECT_EQ(g_state.noise_tables, nullptr);
+    EXPECT_EQ(g_frame.noise_tables, nullptr);
     EXPECT_EQ(allocation_stats().blocks, before.blocks);
 }
 

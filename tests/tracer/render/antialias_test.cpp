@@ -113,11 +113,14 @@ TEST(MosaicPreview, PassesSampleEachBlockOnce) {
         g_options.output_to_file = false;
         g_options.preview_start_size = 8;
         g_options.preview_end_size = 2;
+        // One worker, so no row of the final pass is traced before the first is shown.
+        g_options.threads = 1;
     };
     host.scene = [&] { counter = add_counter(); };
     bool first = true;
     host.on_plot = [&](const PlottedPixel&) {
-        if (first) traced = counter->rays - 1;  // everything before the first final pixel
+        // Everything before the first final row is shown: the final pass hands over whole rows.
+        if (first) traced = counter->rays - 16;
         first = false;
     };
     host.run_render();
@@ -130,7 +133,11 @@ TEST(Pretrace, PassesSampleEveryBlockAndPaintSmallBlocks) {
     tracer_test::TestHost host;
     host.width = 16;
     host.height = 16;
-    host.options = [] { g_options.output_to_file = false; };
+    host.options = [] {
+        g_options.output_to_file = false;
+        // One worker: the final pass's other rows would reach the counter during the pretrace.
+        g_options.threads = 1;
+    };
     long traced = 0;
     std::size_t painted = 0;
     host.scene = [] { add_counter(); };
@@ -144,7 +151,7 @@ TEST(Pretrace, PassesSampleEveryBlockAndPaintSmallBlocks) {
         render_pretrace(4, 2);
         traced = counter->rays - before;
         painted = host.plotted.size() - plotted_before;
-        EXPECT_TRUE(g_state.pretrace_done);
+        EXPECT_TRUE(g_frame.pretrace_done);
     };
     host.run_render();
     EXPECT_EQ(traced, 16 + 64);  // blocks of 4, then of 2
@@ -164,25 +171,35 @@ TEST(Jitter, OffsetTableIsFixedDistinctAndSpread) {
     EXPECT_EQ(seen.size(), 256u);
 }
 
-TEST(Jitter, CounterAdvancesTwicePerOffsetAndIsNeverReset) {
+TEST(Jitter, OffsetsComeFromThePixelSampleGeneratorAndStayInRange) {
     within_render([] {}, [] {
         g_options.jitter = true;
-        g_state.jitter_range = 1.0 / 3.0;
-        const int start = g_state.jitter_counter;
-        double jx, jy;
-        jitter_offset(3, -1, jx, jy);  // the row above the image is a valid position
-        EXPECT_EQ(g_state.jitter_counter, start + 2);
+        g_frame.jitter_range = 1.0 / 3.0;
+        double jx, jy, again_x, again_y;
+        seed_pixel_random(3, -1, 2);  // the row above the image is a valid position
+        jitter_offset(jx, jy);
         EXPECT_LE(std::fabs(jx), 0.5 / 3.0 + 1e-9);
         EXPECT_LE(std::fabs(jy), 0.5 / 3.0 + 1e-9);
+        // The same pixel and sample draw the same offsets whatever ran in between.
+        seed_pixel_random(7, 7, 1);
+        jitter_offset(again_x, again_y);
+        seed_pixel_random(3, -1, 2);
+        jitter_offset(again_x, again_y);
+        EXPECT_EQ(again_x, jx);
+        EXPECT_EQ(again_y, jy);
+        // Other samples of the pixel draw other offsets.
+        int different = 0;
+        for (int sample = 1; sample <= 8; ++sample) {
+            seed_pixel_random(3, -1, sample);
+            jitter_offset(again_x, again_y);
+            if (again_x != jx || again_y != jy) ++different;
+        }
+        EXPECT_GE(different, 7);
         g_options.jitter = false;
-        jitter_offset(3, 4, jx, jy);
+        jitter_offset(jx, jy);
         EXPECT_EQ(jx, 0.0);
         EXPECT_EQ(jy, 0.0);
-        EXPECT_EQ(g_state.jitter_counter, start + 2);
     });
-    const int after_first = g_state.jitter_counter;
-    within_render([] {}, [] {});
-    EXPECT_GE(g_state.jitter_counter, after_first);
 }
 
 TEST(TextDisplay, BrightnessPicksTheCharacter) {

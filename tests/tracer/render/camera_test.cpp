@@ -18,8 +18,8 @@ protected:
     void SetUp() override {
         g_scene = TracerScene{};
         g_options = RenderOptions{};
-        g_state.camera_interiors_known = false;
-        g_state.camera_warning_given = false;
+        g_frame.camera_interiors_known = false;
+        g_frame.camera_warning_given = false;
         g_scene.width = 200;
         g_scene.height = 100;
         g_scene.camera = create_camera();
@@ -94,8 +94,8 @@ TEST_F(CameraRays, InsideASolidObjectWarnsOncePerRender) {
     for (bool hollow : {true, false}) {
         destroy_object_chain(g_scene.object_list);
         g_scene.object_list = nullptr;
-        g_state.camera_interiors_known = false;
-        g_state.camera_warning_given = false;
+        g_frame.camera_interiors_known = false;
+        g_frame.camera_warning_given = false;
         Sphere* sphere = sphere_around_camera(hollow);
         MessageRecorder recorder;
         Ray first, second;

@@ -1,0 +1,217 @@
+#include "bench_scenes.h"
+
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+
+#include "tracer/core/memory.h"
+#include "tracer/lights/light_source.h"
+#include "tracer/materials/blend_map.h"
+#include "tracer/materials/texture.h"
+#include "tracer/objects/object.h"
+#include "tracer/render/camera.h"
+#include "tracer/render/options.h"
+#include "tracer/shapes/mesh.h"
+#include "tracer/shapes/plane.h"
+#include "tracer/shapes/sphere.h"
+
+namespace bench_scenes {
+
+namespace {
+
+using tracer::Colour;
+using tracer::Vector3;
+
+struct Look {
+    Colour colour;
+    float ambient = 0.1f;
+    float diffuse = 0.6f;
+    float phong = 0.0f;
+    float phong_size = 40.0f;
+    float reflection = 0.0f;
+};
+
+tracer::Texture* make_texture(const Look& look) {
+    tracer::Texture* texture = tracer::create_texture();
+    texture->pigment = tracer::create_pigment();
+    texture->pigment->type = tracer::kPlainPattern;
+    texture->pigment->colour = look.colour;
+    tracer::Finish* finish = tracer::create_finish();
+    for (float& a : finish->ambient) a = look.ambient;
+    finish->diffuse = look.diffuse;
+    finish->phong = look.phong;
+    finish->phong_size = look.phong_size;
+    for (int k = 0; k < 3; ++k) finish->reflection_max[k] = finish->reflection_min[k] = look.reflection;
+    texture->finish = finish;
+    return texture;
+}
+
+void add_object(tracer::SceneObject* object, tracer::Texture* texture) {
+    object->type |= tracer::kTypeHasMaterial;
+    tracer::add_texture_layer(object->texture, texture);
+    tracer::post_process_object(object);
+    tracer::link_object_to_scene(object);
+}
+
+// A camera at `location` looking at `target`, vertical field of view 2·atan(0.5) = 53.13°.
+void set_camera(const Vector3& location, const Vector3& target) {
+    tracer::TracerScene& scene = tracer::g_scene;
+    tracer::Camera* camera = tracer::create_camera();
+    const Vector3 direction = tracer::normalize(target - location);
+    const Vector3 right = tracer::normalize(tracer::cross(Vector3{0.0, 1.0, 0.0}, direction));
+    const Vector3 up = tracer::cross(direction, right);
+    camera->location = location;
+    camera->look_at = target;
+    camera->direction = direction;
+    camera->up = up;
+    camera->right = right * (double(scene.width) / scene.height);
+    scene.camera = camera;
+}
+
+void add_light(const Vector3& centre, float intensity) {
+    tracer::LightSource* light = tracer::create_light_source();
+    light->centre = centre;
+    light->colour = {intensity, intensity, intensity, 0.0f, 0.0f};
+    tracer::post_process_object(light);
+    tracer::link_object_to_scene(light);
+}
+
+void add_checkered_plane() {
+    tracer::Texture* floor = tracer::create_texture();
+    floor->type = 12;  // checker
+    floor->blend_map = tracer::create_blend_map();
+    floor->blend_map->map_type = tracer::kTextureMap;
+    floor->blend_map->count = 2;
+    floor->blend_map->entries = tracer::create_blend_map_entries(2);
+    floor->blend_map->entries[0].value = 0.0f;
+    floor->blend_map->entries[0].texture = make_texture({.colour = {1.0f, 1.0f, 1.0f, 0.0f, 0.0f}, .diffuse = 0.9f});
+    floor->blend_map->entries[1].value = 1.0f;
+    floor->blend_map->entries[1].texture = make_texture({.colour = {0.2f, 0.25f, 0.3f, 0.0f, 0.0f}, .diffuse = 0.9f});
+    add_object(tracer::create_plane(), floor);
+}
+
+void add_sphere(const Vector3& centre, double radius, const Colour& colour) {
+    tracer::Sphere* sphere = tracer::create_sphere();
+    sphere->centre = centre;
+    sphere->radius = radius;
+    tracer::compute_sphere_bbox(sphere);
+    add_object(sphere, make_texture({.colour = colour, .diffuse = 0.6f, .phong = 0.5f, .phong_size = 40.0f,
+                                     .reflection = 0.3f}));
+}
+
+constexpr Colour kPalette[4] = {
+    {0.9f, 0.25f, 0.2f, 0.0f, 0.0f},
+    {0.25f, 0.8f, 0.3f, 0.0f, 0.0f},
+    {0.3f, 0.4f, 0.95f, 0.0f, 0.0f},
+    {0.95f, 0.85f, 0.3f, 0.0f, 0.0f},
+};
+
+void sphere_stage() {
+    tracer::TracerScene& scene = tracer::g_scene;
+    tracer::g_options.max_trace_level = 5;
+    scene.background = {0.25f, 0.35f, 0.55f, 0.0f, 0.0f};
+    scene.ambient_light = {1.0f, 1.0f, 1.0f, 0.0f, 0.0f};
+    scene.antialias_threshold = tracer::g_options.antialias_threshold;
+    set_camera({0.0, 8.0, -12.0}, {0.0, 0.0, 8.0});
+    add_light({-10.0, 15.0, -10.0}, 0.6f);
+    add_light({12.0, 10.0, -4.0}, 0.5f);
+    add_checkered_plane();
+}
+
+void build_spheres() {
+    sphere_stage();
+    for (int i = 0; i < 10; ++i)
+        for (int j = 0; j < 10; ++j)
+            add_sphere({-9.0 + 2.0 * i, 0.7, 2.0 * j}, 0.7, kPalette[(i + j) % 4]);
+}
+
+// 10,000 spheres of radius 0.12 scattered over the same ground, from a fixed seed.
+void build_many_spheres() {
+    sphere_stage();
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return double(seed >> 8) / double(1u << 24);
+    };
+    for (int i = 0; i < 10000; ++i) {
+        const double x = -10.0 + 20.0 * next(), z = -1.0 + 20.0 * next(), y = 0.12 + 2.0 * next();
+        add_sphere({x, y, z}, 0.12, kPalette[i % 4]);
+    }
+}
+
+// A smooth torus around the y axis: 500 segments around the ring, 200 around the tube.
+void build_torus() {
+    tracer::TracerScene& scene = tracer::g_scene;
+    scene.background = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    scene.ambient_light = {1.0f, 1.0f, 1.0f, 0.0f, 0.0f};
+    scene.antialias_threshold = tracer::g_options.antialias_threshold;
+    set_camera({0.0, 1.6, -2.6}, {0.0, 0.0, 0.0});
+    add_light({3.0, 4.0, -2.0}, 1.0f);
+
+    constexpr int kRing = 500, kTube = 200;
+    constexpr double kMajor = 1.0, kMinor = 0.4;
+    auto angle = [](int i, int n) { return 2.0 * std::numbers::pi * (i % n) / n; };
+    auto point = [&](int i, int j) {
+        const double u = angle(i, kRing), v = angle(j, kTube);
+        const double r = kMajor + kMinor * std::cos(v);
+        return Vector3{r * std::cos(u), kMinor * std::sin(v), r * std::sin(u)};
+    };
+    auto normal = [&](int i, int j) {
+        const double u = angle(i, kRing), v = angle(j, kTube);
+        return Vector3{std::cos(u) * std::cos(v), std::sin(v), std::sin(u) * std::cos(v)};
+    };
+
+    tracer::begin_mesh_tables();
+    tracer::Mesh* mesh = tracer::create_mesh();
+    tracer::MeshData* data = tracer::create_mesh_data();
+    const int capacity = 2 * kRing * kTube;
+    data->triangles = static_cast<tracer::MeshTriangle*>(
+        tracer::tracer_alloc(std::size_t(capacity) * sizeof(tracer::MeshTriangle), "triangle mesh data"));
+    int vertex_capacity = 0, normal_capacity = 0;
+    auto add = [&](int i1, int j1, int i2, int j2, int i3, int j3) {
+        const Vector3 a = point(i1, j1), b = point(i2, j2), c = point(i3, j3);
+        if (tracer::triangle_is_degenerate(a, b, c)) return;
+        tracer::MeshTriangle triangle;
+        triangle.vertices[0] = tracer::add_mesh_vertex(data->vertex_count, vertex_capacity, data->vertices, a);
+        triangle.vertices[1] = tracer::add_mesh_vertex(data->vertex_count, vertex_capacity, data->vertices, b);
+        triangle.vertices[2] = tracer::add_mesh_vertex(data->vertex_count, vertex_capacity, data->vertices, c);
+        triangle.vertex_normals[0] =
+            tracer::add_mesh_normal(data->normal_count, normal_capacity, data->normals, normal(i1, j1));
+        triangle.vertex_normals[1] =
+            tracer::add_mesh_normal(data->normal_count, normal_capacity, data->normals, normal(i2, j2));
+        triangle.vertex_normals[2] =
+            tracer::add_mesh_normal(data->normal_count, normal_capacity, data->normals, normal(i3, j3));
+        Vector3 plane_normal;
+        if (!tracer::compute_triangle(triangle, true, a, b, c, plane_normal)) return;
+        triangle.normal = tracer::add_mesh_normal(data->normal_count, normal_capacity, data->normals, plane_normal);
+        data->triangles[data->triangle_count++] = triangle;
+    };
+    for (int i = 0; i < kRing; ++i) {
+        for (int j = 0; j < kTube; ++j) {
+            add(i, j, i + 1, j, i + 1, j + 1);
+            add(i, j, i + 1, j + 1, i, j + 1);
+        }
+    }
+    tracer::end_mesh_tables();
+    mesh->data = data;
+    tracer::compute_mesh_box(mesh);
+    tracer::build_mesh_tree(mesh);
+    add_object(mesh, make_texture({.colour = {0.9f, 0.6f, 0.3f, 0.0f, 0.0f}, .diffuse = 0.8f, .phong = 0.3f}));
+}
+
+}  // namespace
+
+bool is_bench_scene(const std::string& name) { return name == "spheres" || name == "spheres10k" || name == "torus"; }
+
+SceneSize bench_scene_size(const std::string&) { return {640, 480}; }
+
+void build_bench_scene(const std::string& name) {
+    if (name == "torus")
+        build_torus();
+    else if (name == "spheres10k")
+        build_many_spheres();
+    else
+        build_spheres();
+}
+
+}  // namespace bench_scenes

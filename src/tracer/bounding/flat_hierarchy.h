@@ -1,0 +1,135 @@
+#pragma once
+// A bounding volume hierarchy kept in one flat array: nodes in depth-first order, the first
+// child right after its parent, leaves naming a run of primitives. Built with a binned
+// surface-area heuristic; walked nearest child first with a fixed stack, so a walk allocates
+// nothing. The scene's objects and each mesh's triangles are found through it.
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "tracer/bounding/bounding_box.h"
+#include "tracer/math/vector.h"
+
+namespace tracer {
+
+struct FlatNode {
+    float lo[3];
+    std::int32_t offset;  // leaf: first entry of its run in `order`; inner: index of the second child
+    float hi[3];
+    std::int32_t count;  // leaf: primitives in its run (≥ 1); inner: 0
+};
+
+struct FlatHierarchy {
+    std::vector<FlatNode> nodes;  // empty when built over no primitives
+    std::vector<int> order;       // primitive indices, leaf runs one after the other
+};
+
+// Bounds of one primitive as the builder takes them.
+struct PrimitiveBox {
+    float lo[3];
+    float hi[3];
+};
+
+// The box of [lo, hi] widened by a hair of its size (and never less than 1e-9), so that a hit
+// exactly on a face still lies inside after the slab test's rounding.
+PrimitiveBox widened_box(const Vector3& lo, const Vector3& hi);
+PrimitiveBox widened_box(const BoundingBox& box);
+
+// Builds the hierarchy over the boxes; a leaf holds at most leaf_size primitives unless they
+// cannot be told apart.
+void build_flat_hierarchy(FlatHierarchy& hierarchy, const std::vector<PrimitiveBox>& boxes, int leaf_size);
+
+// A ray prepared for slab tests: a zero direction component gets a huge inverse, so the slab
+// test of that axis reduces to whether the origin lies between the planes.
+struct SlabRay {
+    double origin[3];
+    double inverse[3];
+};
+
+inline SlabRay make_slab_ray(const Vector3& origin, const Vector3& direction) {
+    SlabRay r;
+    for (int k = 0; k < 3; ++k) {
+        r.origin[k] = origin[k];
+        r.inverse[k] = direction[k] != 0.0 ? 1.0 / direction[k] : std::copysign(1e300, direction[k]);
+    }
+    return r;
+}
+
+// The depths are computed in double from float boxes; comparing them with a hit depth allows
+// for the rounding of both.
+inline double depth_slack(double depth) { return 1e-9 * (1.0 + std::fabs(depth)); }
+
+// Entry depth of the ray into the box when it meets it within [0, limit] (allowing for
+// rounding); false otherwise.
+inline bool slab_entry(const float lo[3], const float hi[3], const SlabRay& r, double limit, double& entry) {
+    double near = -1e300, far = 1e300;
+    for (int k = 0; k < 3; ++k) {
+        double t1 = (double(lo[k]) - r.origin[k]) * r.inverse[k];
+        double t2 = (double(hi[k]) - r.origin[k]) * r.inverse[k];
+        if (t1 > t2) std::swap(t1, t2);
+        if (t1 > near) near = t1;
+        if (t2 < far) far = t2;
+    }
+    if (near > far + depth_slack(far) || far < 0.0 || near > limit + depth_slack(limit)) return false;
+    entry = near;
+    return true;
+}
+
+// Visits the leaves the ray meets nearest first, skipping every node it enters beyond `best`.
+// leaf(primitive, best) tests one primitive and lowers best when it finds a nearer hit.
+template <class Leaf>
+void walk_flat_hierarchy(const FlatHierarchy& h, const SlabRay& ray, double& best, Leaf&& leaf) {
+    if (h.nodes.empty()) return;
+    struct Pending {
+        int node;
+        double entry;
+    };
+    Pending stack[128];
+    int top = 0;
+    const FlatNode* nodes = h.nodes.data();
+    double entry;
+    if (!slab_entry(nodes[0].lo, nodes[0].hi, ray, best, entry)) return;
+    int current = 0;
+    for (;;) {
+        const FlatNode& node = nodes[current];
+        if (node.count > 0) {
+            const int* run = h.order.data() + node.offset;
+            for (int i = 0; i < node.count; ++i) leaf(run[i], best);
+        } else {
+            const int a = current + 1, b = node.offset;
+            double ea, eb;
+            const bool hit_a = slab_entry(nodes[a].lo, nodes[a].hi, ray, best, ea);
+            const bool hit_b = slab_entry(nodes[b].lo, nodes[b].hi, ray, best, eb);
+            if (hit_a && hit_b) {
+                if (eb < ea) {
+                    stack[top++] = {a, ea};
+                    current = b;
+                } else {
+                    stack[top++] = {b, eb};
+                    current = a;
+                }
+                continue;
+            }
+            if (hit_a) {
+                current = a;
+                continue;
+            }
+            if (hit_b) {
+                current = b;
+                continue;
+            }
+        }
+        // Next pending node that may still hold something nearer than the best hit.
+        for (;;) {
+            if (top == 0) return;
+            const Pending& p = stack[--top];
+            if (p.entry <= best + depth_slack(best)) {
+                current = p.node;
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace tracer

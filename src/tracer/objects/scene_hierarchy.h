@@ -1,0 +1,80 @@
+#pragma once
+// The nearest-hit search over the scene's object list: a flat bounding hierarchy over the
+// objects with finite boxes, and the unbounded ones tested directly. Built once per render
+// after the scene is complete; the result is the hit the plain list walk finds (the nearest,
+// the first in list order on equal depths).
+
+#include <vector>
+
+#include "tracer/bounding/flat_hierarchy.h"
+#include "tracer/objects/object.h"
+
+namespace tracer {
+
+struct SceneHierarchy {
+    const SceneObject* list_head = nullptr;  // the list it was built for
+    int list_length = 0;
+    std::vector<SceneObject*> bounded;     // in the hierarchy's primitive order
+    std::vector<int> bounded_position;     // list position of each
+    std::vector<PrimitiveBox> bounded_boxes;
+    std::vector<SceneObject*> unbounded;   // in list order
+    std::vector<int> unbounded_position;
+    FlatHierarchy tree;
+};
+
+// Over the objects of the scene's list (light sources, which no ray hits, are left out).
+SceneHierarchy* build_scene_hierarchy(SceneObject* list);
+void destroy_scene_hierarchy(SceneHierarchy* hierarchy);  // accepts null
+
+// True when the hierarchy was built for this list (objects linked since make it stale).
+bool hierarchy_matches(const SceneHierarchy* hierarchy, const SceneObject* list);
+
+// The nearest hit closer than limit among the objects accept(object) lets through, in
+// `best`; equal depths go to the object first in list order. Walks the hierarchy when it
+// matches the list, the list itself otherwise.
+template <class Accept>
+bool find_nearest_hit(const SceneHierarchy* hierarchy, SceneObject* list, Ray* ray, double limit,
+                      Intersection& best, Accept&& accept);
+
+}  // namespace tracer
+
+namespace tracer {
+
+template <class Accept>
+bool find_nearest_hit(const SceneHierarchy* hierarchy, SceneObject* list, Ray* ray, double limit,
+                      Intersection& best, Accept&& accept) {
+    Intersection hit;
+    bool found = false;
+    int best_position = 0;
+    double best_depth = limit;
+    auto consider = [&](SceneObject* object, int position) {
+        if (!accept(object)) return;
+        if (!nearest_intersection(hit, object, ray)) return;
+        if (hit.depth < best_depth || (found && hit.depth == best_depth && position < best_position)) {
+            best = hit;
+            best_depth = hit.depth;
+            best_position = position;
+            found = true;
+        }
+    };
+    if (!hierarchy_matches(hierarchy, list)) {
+        int position = 0;
+        for (SceneObject* object = list; object != nullptr; object = object->next) consider(object, position++);
+        return found;
+    }
+    for (std::size_t i = 0; i < hierarchy->unbounded.size(); ++i)
+        consider(hierarchy->unbounded[i], hierarchy->unbounded_position[i]);
+    const SlabRay slab = make_slab_ray(ray->origin, ray->direction);
+    double bound = best_depth;
+    walk_flat_hierarchy(hierarchy->tree, slab, bound, [&](int primitive, double& walk_best) {
+        const std::size_t p = std::size_t(primitive);
+        double entry;
+        const PrimitiveBox& box = hierarchy->bounded_boxes[p];
+        if (!slab_entry(box.lo, box.hi, slab, walk_best, entry)) return;
+        consider(hierarchy->bounded[p], hierarchy->bounded_position[p]);
+        walk_best = best_depth;
+    });
+    return found;
+}
+
+}  // namespace tracer
