@@ -199,13 +199,6 @@ private:
     scene::EngGenScene& scene() { return *document()->core().current_scene(); }
     CRenderWnd* pane(int row, int column) { return frame()->view(row, column)->render_window(); }
 
-    QStringList tree_texts() {
-        QStringList texts;
-        QTreeWidget* tree = document()->object_tree_dialog()->tree();
-        for (int i = 0; i < tree->topLevelItemCount(); ++i) texts << tree->topLevelItem(i)->text(0);
-        return texts;
-    }
-
     void run_import(int command, const std::string& path) {
         chooser->answer = path;
         frame()->action(command)->trigger();
@@ -384,11 +377,12 @@ private slots:
         QVERIFY(document()->is_modified());
         QCOMPARE(frame()->action(kCmdUndo)->text(), QString("&Undo Import Mesh File"));
         const std::string name = scene().items()[1]->entity()->name();
-        QCOMPARE(tree_texts(), (QStringList{"MeshSphere_1", QString::fromStdString(name)}));
+        QCOMPARE(tree_texts(document()->object_tree_dialog()),
+                 (QStringList{"MeshSphere_1", QString::fromStdString(name)}));
         frame()->action(kCmdUndo)->trigger();
         QCOMPARE(scene().items().size(), std::size_t(1));
         QVERIFY(scene().find(name) == nullptr);
-        QCOMPARE(tree_texts(), QStringList{"MeshSphere_1"});
+        QCOMPARE(tree_texts(document()->object_tree_dialog()), QStringList{"MeshSphere_1"});
         QVERIFY(!document()->is_modified());
         frame()->action(kCmdRedo)->trigger();
         QCOMPARE(scene().items().size(), std::size_t(2));
