@@ -6,7 +6,9 @@
 #include "app/main_frame.h"
 #include "app/quorvane_doc.h"
 #include "app/quorvane_view.h"
+#include "app/render_commands.h"
 #include "app/tool_commands.h"
+#include "scene/conversion/converted_materials.h"
 #include "scene/document.h"
 #include "scene/gen_scene.h"
 #include "scene/items/camera_item.h"
@@ -28,6 +30,10 @@ CQuorvaneApp::CQuorvaneApp(bool show_splash) : frame_(std::make_unique<CMainFram
     g_main_window = frame_.get();
     install_tool_commands(*frame_);
     document_ = std::make_unique<CQuorvaneDoc>(frame_.get());
+    render_ = std::make_unique<RenderController>(*frame_, *document_);
+    // Items find their materials among those the material system has converted.
+    static const scene::ConvertedMaterials converted_materials;
+    render_->set_material_source(&converted_materials);
     connect_views();
     document_->on_new_document();
 }
@@ -59,6 +65,7 @@ void CQuorvaneApp::connect_views() {
 }
 
 CQuorvaneApp::~CQuorvaneApp() {
+    render_.reset();
     CRenderWnd::set_camera_items_source({});
     document_.reset();
     if (g_main_window == frame_.get()) g_main_window = nullptr;

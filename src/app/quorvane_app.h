@@ -8,6 +8,7 @@ namespace app {
 
 class CMainFrame;
 class CQuorvaneDoc;
+class RenderController;
 
 inline constexpr int kRecentFileCount = 4;
 
@@ -22,6 +23,7 @@ public:
 
     CMainFrame* main_frame() const { return frame_.get(); }
     CQuorvaneDoc* document() const { return document_.get(); }
+    RenderController* render_controller() const { return render_.get(); }
     // The application's main window: the frame of the living application object, or null.
     static CMainFrame* main_window();
 
@@ -36,6 +38,9 @@ private:
     std::unique_ptr<CMainFrame> frame_;
     // Declared after the frame, so it goes first, while the frame's windows still stand.
     std::unique_ptr<CQuorvaneDoc> document_;
+    // Declared last, so it goes first: a running render is stopped and waited for while the
+    // document and its scene still stand.
+    std::unique_ptr<RenderController> render_;
 };
 
 }  // namespace app

@@ -48,6 +48,7 @@ void SceneDocument::reset_contents() {
     selection_ = nullptr;
     current_scene_ = nullptr;
     camera_chosen = false;
+    settings.fog.clear();
 }
 
 EngGenItem* SceneDocument::create_item(ItemType type) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "scene/items/item_types.h"
+#include "scene/settings/scene_settings.h"
 
 namespace engine {
 class KEngine;
@@ -70,6 +71,10 @@ public:
     engine::KSceneSelector* selection() const { return selection_; }
     void set_selection(engine::KSceneSelector* selection) { selection_ = selection; }
     EngGenScene* current_scene() const { return current_scene_; }
+
+    // What the scene settings dialog edits; lives as long as the document (the fog entries go
+    // with a contents reset).
+    SceneSettings settings;
 
     // Camera chosen in the render dialog, and whether Quick Render should use it.
     std::string render_camera_name;

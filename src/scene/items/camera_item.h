@@ -11,6 +11,7 @@
 #include "engine/meshes/glyphs.h"
 #include "engine/view/camera.h"
 #include "scene/items/item.h"
+#include "tracer/render/render_host.h"
 
 namespace scene {
 
@@ -23,7 +24,8 @@ struct FocalBlurBlock {
     std::array<float, 3> focal_point{0, 0, 0};
 };
 
-class EngGenCamera : public EngGenItem, public engine::KCameraItem {
+// Also the render's camera source: make_camera builds the tracer camera from the view camera.
+class EngGenCamera : public EngGenItem, public engine::KCameraItem, public tracer::CameraSource {
 public:
     // A target camera: a camera glyph whose view camera is named after it.
     EngGenCamera();
@@ -31,6 +33,9 @@ public:
     explicit EngGenCamera(std::string name);
 
     engine::KCamera& camera() override;
+    // A new tracer camera looking as the view camera does; a camera on its own target is a
+    // tracer error.
+    tracer::Camera* make_camera() override;
     bool has_target() const { return entity() != nullptr; }
     // The glyph of a target camera, null for a view camera.
     engine::KMeshCamera* glyph() const;

@@ -13,6 +13,7 @@ namespace scene {
 class EngGenSphere : public EngGenItem {
 public:
     EngGenSphere();
+    void BuildTracerObject() override;
     engine::KMeshSphere& sphere() const;
 };
 
@@ -20,24 +21,28 @@ public:
 class EngGenTorus : public EngGenItem {
 public:
     EngGenTorus();
+    void BuildTracerObject() override;
     engine::KMeshTorus& torus() const;
 };
 
 class EngGenBox : public EngGenItem {
 public:
     EngGenBox();
+    void BuildTracerObject() override;
     engine::KMeshBox& box() const;
 };
 
 class EngGenCone : public EngGenItem {
 public:
     EngGenCone();
+    void BuildTracerObject() override;
     engine::KMeshCone& cone() const;
 };
 
 class EngGenCylinder : public EngGenItem {
 public:
     EngGenCylinder();
+    void BuildTracerObject() override;
     engine::KMeshCylinder& cylinder() const;
 };
 
@@ -46,6 +51,7 @@ class EngGenMesh : public EngGenItem {
 public:
     explicit EngGenMesh(engine::KMesh* mesh);
     engine::KMesh& mesh() const;
+    void BuildTracerObject() override;
 
     std::uint8_t smooth = 1;  // imported meshes carry vertex normals
 };

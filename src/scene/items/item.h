@@ -20,6 +20,8 @@ struct SceneObject;
 
 namespace scene {
 
+class MaterialSource;
+
 // Lights are the items whose kind is kFirstLightKind or more.
 enum ItemKind : int {
     kItemGeometry = 0,
@@ -47,6 +49,14 @@ public:
     std::int32_t photon_reflection = 0;
     std::int32_t photon_refraction = 0;
     std::int32_t casts_shadow = 1;
+
+    // Creates the tracer object on first use and refreshes it from the entity; items that render
+    // as nothing (cameras) build none. Tracer errors leave through the tracer's abort path.
+    virtual void BuildTracerObject() {}
+    // Hands the object built last over to the caller and forgets it: geometry first takes its
+    // material, interior, shadow and photon settings; a light goes as it is. Null when none is
+    // held.
+    virtual tracer::SceneObject* FinishTracerObject(const MaterialSource& materials);
 
     // Null for the view cameras, which have no entity.
     engine::KEntity* entity() const { return entity_; }

@@ -53,12 +53,14 @@ protected:
 class EngGenPointLight : public EngGenLight {
 public:
     EngGenPointLight();
+    void BuildTracerObject() override;
     engine::KMeshLight& glyph() const;
 };
 
 class EngGenSpotLight : public EngGenLight {
 public:
     EngGenSpotLight();
+    void BuildTracerObject() override;
     engine::KMeshSpotLight& glyph() const;
 
     SpotBlock spot;

@@ -9,6 +9,7 @@
 
 #include "tracer/core/memory.h"
 #include "tracer/core/messages.h"
+#include "tracer/render/options.h"
 
 namespace tracer {
 
@@ -62,6 +63,12 @@ int bmp_row_stride(int width) { return ((24 * width + 31) / 32) * 4; }
 
 OutputName build_output_name() {
     OutputName out;
+    if (!g_options.output_file_name.empty()) {
+        out.path = g_options.output_file_name;
+        const std::size_t slash = out.path.find_last_of('/');
+        out.name = slash == std::string::npos ? out.path : out.path.substr(slash + 1);
+        return out;
+    }
     out.name = std::string("") + ".bmp";
     if (out.name.size() > kMaxPath) out.name.resize(kMaxPath);
     char cwd[PATH_MAX];

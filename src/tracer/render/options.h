@@ -2,6 +2,7 @@
 // The two process-wide records of a render: what is drawn (TracerScene) and how (RenderOptions).
 
 #include <cstdint>
+#include <string>
 
 #include "tracer/math/colour.h"
 #include "tracer/math/vector.h"
@@ -44,6 +45,8 @@ struct RenderOptions {
     bool display = true;
     bool verbose = true;
     bool output_to_file = true;
+    // Full path of the output picture chosen by the application; empty: the name rule's own.
+    std::string output_file_name;
     bool antialias = false;
     int antialias_method = 1;
     double antialias_threshold = 0.3;

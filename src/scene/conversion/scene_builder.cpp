@@ -1,0 +1,153 @@
+#include "scene/conversion/scene_builder.h"
+
+#include <cmath>
+
+#include "engine/core/engine.h"
+#include "engine/scene/entity.h"
+#include "engine/meshes/glyphs.h"
+#include "scene/gen_scene.h"
+#include "scene/items/camera_item.h"
+#include "tracer/core/messages.h"
+#include "tracer/materials/texture.h"
+#include "tracer/render/camera.h"
+#include "tracer/render/options.h"
+#include "tracer/shapes/plane.h"
+
+namespace scene {
+
+namespace {
+
+constexpr int kRenderQuality = 9;
+
+tracer::Colour colour_of(std::uint32_t packed) {
+    return {float(packed & 0xFF) / 255.0f, float((packed >> 8) & 0xFF) / 255.0f,
+            float((packed >> 16) & 0xFF) / 255.0f, 0.0f, 0.0f};
+}
+
+void refresh_entity(engine::KEntity& entity) {
+    entity.transforms().local();
+    if (auto* glyph = dynamic_cast<engine::KMeshGlyph*>(&entity)) {
+        glyph->source_box().transforms().local();
+        glyph->target_box().transforms().local();
+    }
+}
+
+}  // namespace
+
+void ObjectPass::fill_scene() {
+    for (const auto& item : scene_.items()) {
+        item->BuildTracerObject();
+        tracer::SceneObject* object = item->FinishTracerObject(materials_);
+        if (object == nullptr) continue;
+        // Lights join the light list while they are post-processed.
+        tracer::post_process_object(object);
+        tracer::link_object_to_scene(object);
+    }
+}
+
+void prepare_scene_for_render(EngGenScene& scene) {
+    for (const ItemList* list : {&scene.items(), &scene.cameras()})
+        for (const auto& item : *list)
+            if (engine::KEntity* entity = item->entity()) refresh_entity(*entity);
+}
+
+EngGenCamera* find_render_camera(EngGenScene* scene, engine::KEngine* engine, const std::string& name) {
+    if (scene != nullptr)
+        if (ItemTreeEntry* entry = scene->find_entry(name))
+            if (auto* camera = dynamic_cast<EngGenCamera*>(entry->item)) return camera;
+    if (engine != nullptr)
+        if (engine::KCameraItem* registered = engine->cameras().find(name))
+            return dynamic_cast<EngGenCamera*>(registered);
+    return nullptr;
+}
+
+void apply_render_settings(const RenderSettings& render) {
+    tracer::RenderOptions& o = tracer::g_options;
+    if (render.antialiasing != 0) o.antialias = true;
+    o.antialias_method = render.sampling_method;
+    o.antialias_depth = render.antialias_depth;
+    o.antialias_threshold = double(render.antialias_threshold);
+    o.quality = kRenderQuality;
+    tracer::g_scene.height = render.height;
+    tracer::g_scene.width = render.width;
+    if (render.jitter != 0.0f) {
+        o.jitter = true;
+        o.jitter_scale = double(render.jitter);
+    }
+    if (render.mosaic != 0) {
+        o.preview_start_size = render.mosaic_start;
+        o.preview_end_size = render.mosaic_stop;
+    }
+}
+
+void apply_scene_settings(const SceneSettings& settings, const RenderSettings& render) {
+    tracer::RenderOptions& o = tracer::g_options;
+    tracer::TracerScene& s = tracer::g_scene;
+    const GlobalSettings& global = settings.global;
+
+    if (render.radiosity != 0) o.radiosity = true;
+
+    if (std::fabs(global.assumed_gamma - o.display_gamma) >= 0.1f) {
+        o.gamma_factor = global.assumed_gamma / o.display_gamma;
+        o.gamma_correction = true;
+    } else {
+        o.gamma_factor = 1.0f;
+        o.gamma_correction = false;
+    }
+    o.adc_bailout = double(global.adc_bailout);
+    o.max_trace_level = global.max_trace_level;
+    o.max_intersections = global.max_intersections;
+    o.Number_Of_Waves = global.wave_sources;
+
+    s.ambient_light = colour_of(global.ambient_light);
+    s.iridescence_wavelengths = colour_of(global.iridescence_wavelengths);
+    s.background = colour_of(global.background);
+
+    if (settings.photons.use_photon_mapping != 0) o.photons = true;
+}
+
+void add_ground_plane() {
+    tracer::Pigment* checker = tracer::create_pigment();
+    checker->type = tracer::kCheckerPattern;
+    checker->frequency = 0.0f;
+    checker->blend_map = tracer::create_blend_map();
+    checker->blend_map->map_type = tracer::kColourMap;
+    checker->blend_map->count = 2;
+    checker->blend_map->entries = tracer::create_blend_map_entries(2);
+    checker->blend_map->entries[0].value = 0.0f;
+    checker->blend_map->entries[0].colour = {1.0f, 1.0f, 1.0f, 0.0f, 0.0f};
+    checker->blend_map->entries[1].value = 1.0f;
+    checker->blend_map->entries[1].colour = {0.2f, 1.0f, 0.2f, 0.0f, 0.0f};
+
+    tracer::Texture* texture = tracer::create_texture();
+    texture->pigment = checker;
+    texture->finish = tracer::create_finish();
+
+    tracer::Plane* plane = tracer::create_plane();
+    plane->normal = {0.0, 0.0, 1.0};
+    plane->distance = 0.0;
+    plane->type |= tracer::kTypeHasMaterial;
+    tracer::add_texture_layer(plane->texture, texture);
+    tracer::post_process_object(plane);
+    tracer::link_object_to_scene(plane);
+}
+
+void build_tracer_scene(tracer::RenderHost& host, const SceneSettings& settings, const RenderSettings& render) {
+    tracer::TracerScene& s = tracer::g_scene;
+    if (host.camera_source == nullptr) tracer::fatal_error("There is no camera to render the scene from.");
+    s.camera = host.camera_source->make_camera();
+
+    s.light_count = 0;
+    s.light_list = nullptr;
+    s.object_list = nullptr;
+    s.atmosphere_ior = 1.0;
+    s.atmosphere_dispersion = 1.0;
+    s.antialias_threshold = tracer::g_options.antialias_threshold;
+    s.background = {1.0f, 1.0f, 1.0f, 0.0f, 0.0f};
+
+    apply_scene_settings(settings, render);
+    add_ground_plane();
+    if (host.scene_host != nullptr) host.scene_host->fill_scene();
+}
+
+}  // namespace scene

@@ -1,0 +1,56 @@
+#pragma once
+// Builds the tracer's scene from the document's: the render host's build_scene fills the
+// tracer scene in a fixed order (camera, global values, scene settings, ground plane, then one
+// object or light per item), and setup_options turns the render settings into tracer options.
+// Everything here runs on the render thread except prepare_scene_for_render.
+
+#include <string>
+
+#include "scene/conversion/material_source.h"
+#include "scene/settings/render_settings.h"
+#include "scene/settings/scene_settings.h"
+#include "tracer/render/render_host.h"
+
+namespace engine {
+class KEngine;
+}
+
+namespace scene {
+
+class EngGenScene;
+class EngGenCamera;
+
+// The scene host of a render: converts and links every item of the scene's item list.
+class ObjectPass : public tracer::SceneHostSource {
+public:
+    ObjectPass(EngGenScene& scene, const MaterialSource& materials) : scene_(scene), materials_(materials) {}
+    void fill_scene() override;
+
+private:
+    EngGenScene& scene_;
+    const MaterialSource& materials_;
+};
+
+// Brings every cached matrix of the scene's entities up to date. Run on the interface thread
+// before a render starts, so that the render thread only ever reads the engine's data.
+void prepare_scene_for_render(EngGenScene& scene);
+
+// The camera item a render camera name stands for: the scene's item index first, then the
+// engine's camera registry. Null when there is none.
+EngGenCamera* find_render_camera(EngGenScene* scene, engine::KEngine* engine, const std::string& name);
+
+// The tracer part of setup_options: antialiasing, jitter, mosaic and the picture size.
+void apply_render_settings(const RenderSettings& render);
+
+// build_scene: the host's camera source makes the camera, then the global values, the scene
+// settings, the ground plane and the host's scene source's object pass.
+void build_tracer_scene(tracer::RenderHost& host, const SceneSettings& settings, const RenderSettings& render);
+
+// The scene settings that reach the tracer (gamma, limits, colours, radiosity and photon
+// switches).
+void apply_scene_settings(const SceneSettings& settings, const RenderSettings& render);
+
+// A checkered floor: the plane z = 0 in white and green squares, linked into the scene.
+void add_ground_plane();
+
+}  // namespace scene
