@@ -105,11 +105,13 @@ void CQuorvaneDoc::on_new_document() {
 
 void CQuorvaneDoc::set_modified(bool modified) {
     modified_ = modified;
+    set_title(title_);
 }
 
+// A modified document shows a '*' after its name.
 void CQuorvaneDoc::set_title(const QString& title) {
     title_ = title;
-    if (frame_) frame_->setWindowTitle(title + " - Quorvane");
+    if (frame_) frame_->setWindowTitle(title + (modified_ ? "*" : "") + " - Quorvane");
 }
 
 void CQuorvaneDoc::attach_selection(engine::KSceneSelector* selector) {
