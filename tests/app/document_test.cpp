@@ -577,12 +577,12 @@ private slots:
     }
 
     void commandsOfLaterWorkStayDisabled() {
-        for (int id : {kCmdMaterialEditor, kCmdSceneSettings, kCmdFileOpen, kCmdFileSave, kCmdFileSaveAs}) {
+        for (int id : {kCmdMaterialEditor, kCmdSceneSettings}) {
             QVERIFY2(!frame()->action(id)->isEnabled(), qPrintable(QString::number(id)));
         }
         for (int id : {kCmdSphere, kCmdDelete, kCmdObjectTree, kCmdFileNew, kCmdTargetCamera, kCmdTranslation,
                        kCmdRotation, kCmdScale, kCmdImport3ds, kCmdImportIfs, kCmdImportMesh, kCmdRender,
-                       kCmdQuickRender})
+                       kCmdQuickRender, kCmdFileOpen, kCmdFileSave, kCmdFileSaveAs})
             QVERIFY2(frame()->action(id)->isEnabled(), qPrintable(QString::number(id)));
     }
 };
