@@ -5,6 +5,7 @@ quorvane_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libqt6opengl6-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
   lib3ds-dev libassimp-dev
+  nlohmann-json3-dev libcli11-dev libpng-dev
   xvfb xauth
 )
 quorvane_missing=()

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDockWidget>
@@ -308,6 +309,14 @@ void CMainFrame::align_views() {
 void CMainFrame::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     align_views();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (close_guard_ && !close_guard_()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void CMainFrame::set_recent_files(const QStringList& files) {

@@ -56,11 +56,15 @@ public:
     // The recent-file list (at most 4) shown in the File menu.
     void set_recent_files(const QStringList& files);
 
+    // Asked before the window closes; false keeps it open.
+    void set_close_guard(std::function<bool()> guard) { close_guard_ = std::move(guard); }
+
 signals:
     void recent_file_chosen(const QString& path);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void create_actions();
@@ -86,6 +90,7 @@ private:
     QToolBar* toolbar_ = nullptr;
     QMenu* recent_menu_ = nullptr;
     bool client_created_ = false;
+    std::function<bool()> close_guard_;
 };
 
 }  // namespace app

@@ -13,6 +13,13 @@ void install_message_boxes() {
                         QMessageBox::Ok, QApplication::activeWindow());
         box.exec();
     });
+    framework::set_question_handler([](const std::string& text) {
+        const auto answer = QMessageBox::question(QApplication::activeWindow(), "Quorvane", QString::fromStdString(text),
+                                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        return answer == QMessageBox::Yes ? framework::Answer::yes
+               : answer == QMessageBox::No ? framework::Answer::no
+                                           : framework::Answer::cancel;
+    });
 }
 
 }  // namespace app

@@ -5,6 +5,7 @@
 
 #include "app/main_frame.h"
 #include "app/quorvane_doc.h"
+#include "app/scene_file_commands.h"
 #include "app/quorvane_view.h"
 #include "app/render_commands.h"
 #include "app/tool_commands.h"
@@ -35,6 +36,8 @@ CQuorvaneApp::CQuorvaneApp(bool show_splash) : frame_(std::make_unique<CMainFram
     // Items find their materials among those the material system has converted.
     static const scene::ConvertedMaterials converted_materials;
     render_->set_material_source(&converted_materials);
+    files_ = std::make_unique<SceneFileCommands>(*frame_, *document_,
+                                                 [this](const QString& path) { add_recent_file(path); });
     connect_views();
     document_->on_new_document();
 }

@@ -9,6 +9,7 @@ namespace app {
 class CMainFrame;
 class CQuorvaneDoc;
 class RenderController;
+class SceneFileCommands;
 
 inline constexpr int kRecentFileCount = 4;
 
@@ -24,6 +25,7 @@ public:
     CMainFrame* main_frame() const { return frame_.get(); }
     CQuorvaneDoc* document() const { return document_.get(); }
     RenderController* render_controller() const { return render_.get(); }
+    SceneFileCommands* file_commands() const { return files_.get(); }
     // The application's main window: the frame of the living application object, or null.
     static CMainFrame* main_window();
 
@@ -41,6 +43,7 @@ private:
     // Declared last, so it goes first: a running render is stopped and waited for while the
     // document and its scene still stand.
     std::unique_ptr<RenderController> render_;
+    std::unique_ptr<SceneFileCommands> files_;
 };
 
 }  // namespace app

@@ -70,6 +70,8 @@ CQuorvaneDoc::CQuorvaneDoc(CMainFrame* frame, QObject* parent)
     install_object_page();
     install_commands();
     install_history();
+    // The title's modified mark follows the history as well as direct changes.
+    connect(undo_stack_, &QUndoStack::cleanChanged, this, [this] { set_title(title_); });
 }
 
 CQuorvaneDoc::~CQuorvaneDoc() {
@@ -286,11 +288,13 @@ void CQuorvaneDoc::on_new_document() {
 void CQuorvaneDoc::set_modified(bool modified) {
     modified_ = modified;
     if (!modified) undo_stack_->setClean();
+    set_title(title_);
 }
 
+// A modified document shows a '*' after its name.
 void CQuorvaneDoc::set_title(const QString& title) {
     title_ = title;
-    if (frame_) frame_->setWindowTitle(title + " - Quorvane");
+    if (frame_) frame_->setWindowTitle(title + (is_modified() ? "*" : "") + " - Quorvane");
 }
 
 void CQuorvaneDoc::attach_selection(engine::KSceneSelector* selector) {

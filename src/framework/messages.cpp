@@ -40,6 +40,29 @@ MessageHandler set_message_handler(MessageHandler handler) {
     return previous;
 }
 
+namespace {
+QuestionHandler& current_question_handler() {
+    static QuestionHandler handler;
+    return handler;
+}
+}  // namespace
+
+Answer ask_question(const std::string& text) {
+    QuestionHandler handler;
+    {
+        std::lock_guard lock(handler_mutex());
+        handler = current_question_handler();
+    }
+    return handler ? handler(text) : Answer::cancel;
+}
+
+QuestionHandler set_question_handler(QuestionHandler handler) {
+    std::lock_guard lock(handler_mutex());
+    QuestionHandler previous = std::move(current_question_handler());
+    current_question_handler() = std::move(handler);
+    return previous;
+}
+
 ScopedMessageCapture::ScopedMessageCapture()
     : previous_(
           set_message_handler([this](const std::string& text) { messages_.push_back(text); })) {}

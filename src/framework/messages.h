@@ -16,6 +16,13 @@ void show_message(const std::string& text);
 // Installs a handler and answers the previous one; an empty handler restores the default.
 MessageHandler set_message_handler(MessageHandler handler);
 
+// A question with the answers Yes, No and Cancel, through a replaceable handler like the
+// messages; without a handler the answer is Cancel, so nothing is given up unasked.
+enum class Answer { yes, no, cancel };
+using QuestionHandler = std::function<Answer(const std::string& text)>;
+Answer ask_question(const std::string& text);
+QuestionHandler set_question_handler(QuestionHandler handler);
+
 // Records every message shown while it lives, then puts the previous handler back.
 class ScopedMessageCapture {
 public:

@@ -167,6 +167,8 @@ private slots:
 
     void init() {
         messages = std::make_unique<framework::ScopedMessageCapture>();
+        // New after a change asks whether to save the scene: these suites do not.
+        framework::set_question_handler([](const std::string&) { return framework::Answer::no; });
         application = std::make_unique<CQuorvaneApp>(false);
         frame()->show();
         QVERIFY(QTest::qWaitForWindowExposed(frame()));
@@ -174,6 +176,7 @@ private slots:
 
     void cleanup() {
         application.reset();
+        framework::set_question_handler({});
         messages.reset();
     }
 
@@ -587,12 +590,12 @@ private slots:
     }
 
     void commandsOfLaterWorkStayDisabled() {
-        for (int id : {kCmdMaterialEditor, kCmdSceneSettings, kCmdFileOpen, kCmdFileSave, kCmdFileSaveAs}) {
+        for (int id : {kCmdMaterialEditor, kCmdSceneSettings}) {
             QVERIFY2(!frame()->action(id)->isEnabled(), qPrintable(QString::number(id)));
         }
         for (int id : {kCmdSphere, kCmdDelete, kCmdObjectTree, kCmdFileNew, kCmdTargetCamera, kCmdTranslation,
                        kCmdRotation, kCmdScale, kCmdImport3ds, kCmdImportIfs, kCmdImportMesh, kCmdRender,
-                       kCmdQuickRender})
+                       kCmdQuickRender, kCmdFileOpen, kCmdFileSave, kCmdFileSaveAs})
             QVERIFY2(frame()->action(id)->isEnabled(), qPrintable(QString::number(id)));
     }
 };

@@ -209,6 +209,8 @@ private slots:
 
     void init() {
         messages = std::make_unique<framework::ScopedMessageCapture>();
+        // New after a change asks whether to save the scene: these suites do not.
+        framework::set_question_handler([](const std::string&) { return framework::Answer::no; });
         chooser = std::make_unique<ChooserRecorder>();
         dir = std::make_unique<test_files::TempDir>();
         application = std::make_unique<CQuorvaneApp>(false);
@@ -219,6 +221,7 @@ private slots:
 
     void cleanup() {
         application.reset();
+        framework::set_question_handler({});
         dir.reset();
         chooser.reset();
         messages.reset();

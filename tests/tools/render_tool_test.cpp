@@ -12,6 +12,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -210,6 +211,58 @@ TEST(RenderTool, ThreadCountChangesNothingInThePicture) {
             EXPECT_EQ(rays, first_rays) << threads << " threads";
         }
     }
+}
+
+// One sphere at the origin, seen from the perspective view camera.
+constexpr char kSphereScene[] =
+    R"({"format":"Quorvane Scene","version":1,"items":[{"kind":"sphere","name":"MeshSphere_1",)"
+    R"("transforms":[],"material_name":"","generate_caustics":0,"receive_caustics":0,"photon_reflection":0,)"
+    R"("photon_refraction":0,"casts_shadow":1,"panels":{}}],"cameras":[],"view_cameras":{},"materials":[]})";
+
+std::pair<int, int> bmp_size(const std::string& bmp) {
+    if (bmp.size() < 26) return {0, 0};
+    const auto le32 = [&](std::size_t at) {
+        return int(std::uint8_t(bmp[at]) | std::uint8_t(bmp[at + 1]) << 8 | std::uint8_t(bmp[at + 2]) << 16 |
+                   std::uint8_t(bmp[at + 3]) << 24);
+    };
+    return {le32(18), le32(22)};
+}
+
+TEST(RenderTool, SceneFilesRenderAndTwoRendersInOneFolderKeepTheirOwnPictures) {
+    ScratchFolder folder;
+    std::ofstream(folder.path() / "ball.qvs") << kSphereScene;
+    // Both at once in the same folder, of different sizes.
+    std::vector<pid_t> children;
+    const std::vector<std::vector<std::string>> runs = {{"ball.qvs", "-o", "a.bmp", "-w", "160", "-h", "120"},
+                                                        {"ball.qvs", "-o", "b.bmp", "-w", "320", "-h", "240"}};
+    std::vector<int> statuses(runs.size(), -1);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        threads.emplace_back([&, i] {
+            statuses[i] = run_renderer(folder.path(), runs[i], folder.path() / ("log" + std::to_string(i) + ".txt"));
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(statuses, (std::vector<int>{0, 0}));
+    EXPECT_EQ(bmp_size(read_text(folder.path() / "a.bmp")), std::make_pair(160, 120));
+    EXPECT_EQ(bmp_size(read_text(folder.path() / "b.bmp")), std::make_pair(320, 240));
+    // Nothing else was left behind: the scene, the two pictures and the two logs.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 5);
+}
+
+TEST(RenderTool, ExitCodesForAMissingFileABadOptionAndAnUnknownCamera) {
+    ScratchFolder folder;
+    std::ofstream(folder.path() / "ball.qvs") << kSphereScene;
+    const fs::path log = folder.path() / "log.txt";
+    EXPECT_EQ(run_renderer(folder.path(), {"missing.qvs"}, log), 2);
+    EXPECT_NE(read_text(log).find("\"missing.qvs\""), std::string::npos);
+    EXPECT_EQ(run_renderer(folder.path(), {"ball.qvs", "--bogus"}, log), 2);
+    EXPECT_EQ(run_renderer(folder.path(), {"ball.qvs", "--camera", "Nope"}, log), 2);
+    EXPECT_NE(read_text(log).find("Nope"), std::string::npos);
+    EXPECT_EQ(run_renderer(folder.path(), {"ball.qvs", "-o", "x.png"}, log), 2);
+    EXPECT_EQ(run_renderer(folder.path(), {"ball.qvs", "--quiet", "-w", "8", "-h", "8"}, log), 0);
+    EXPECT_EQ(read_text(log), "");
+    EXPECT_TRUE(fs::exists(folder.path() / "ball.bmp"));
+    EXPECT_EQ(run_renderer(folder.path(), {"--version"}, log), 0);
 }
 
 }  // namespace

@@ -8,8 +8,18 @@
 #include <filesystem>
 #include <string>
 
+#include <CLI/CLI.hpp>
+
 #include "bench_scenes.h"
 #include "demo_scene.h"
+#include "framework/messages.h"
+#include "materials/material_tree.h"
+#include "scene/conversion/scene_builder.h"
+#include "scene/document.h"
+#include "scene/gen_scene.h"
+#include "scene/items/camera_item.h"
+#include "scene/object_tree.h"
+#include "scene/scene_file.h"
 #include "tracer/core/messages.h"
 #include "tracer/output/bmp_writer.h"
 #include "tracer/render/options.h"
@@ -21,7 +31,8 @@ namespace {
 struct Settings {
     int width = 320;
     int height = 240;
-    std::string output = "demo.bmp";
+    std::string output;
+    std::string temporary;
     bool antialias = false;
     std::string bench_scene;  // empty: the demonstration scene
     int threads = 0;          // 0: every core
@@ -79,20 +90,6 @@ void write_text(const char* text) {
     }
 }
 
-void usage(std::FILE* to) {
-    std::fprintf(to,
-                 "usage: quorvane-render (--demo | --bench-scene NAME) [-o FILE] [-w WIDTH] [-h HEIGHT]\n"
-                 "                       [--antialias]\n"
-                 "  --demo      render the built-in demonstration scene\n"
-                 "  --bench-scene NAME\n"
-                 "              render a fixed benchmark scene: spheres, spheres10k or torus\n"
-                 "              (640 x 480 unless -w, -h say otherwise)\n"
-                 "  -o FILE     write the picture to FILE (default demo.bmp)\n"
-                 "  -w, -h      image size in pixels (default 320 x 240)\n"
-                 "  --antialias supersample pixels that differ from their neighbours\n"
-                 "  --threads N render with N threads (default: every core)\n");
-}
-
 bool parse_size(const char* text, int& out) {
     char* end = nullptr;
     const long value = std::strtol(text, &end, 10);
@@ -105,6 +102,8 @@ void setup_options(tracer::RenderHost*) {
     tracer::g_scene.width = g_settings.width;
     tracer::g_scene.height = g_settings.height;
     tracer::g_options.antialias = g_settings.antialias;
+    // The picture goes to a file of its own, never a shared name in the working directory.
+    tracer::g_options.output_file_name = g_settings.temporary;
     if (g_settings.threads > 0) tracer::g_options.threads = g_settings.threads;
 }
 
@@ -115,6 +114,46 @@ void build_scene(tracer::RenderHost*) {
         bench_scenes::build_bench_scene(g_settings.bench_scene);
 }
 
+// A scene file's document, without windows.
+class NoTree : public scene::ObjectTree {
+public:
+    void set_enabled(bool) override {}
+    scene::TreeNodeHandle insert_root(const std::string&) override { return ++last_; }
+    void set_node_data(scene::TreeNodeHandle, scene::ItemTreeEntry*) override {}
+    void remove(scene::TreeNodeHandle) override {}
+    void remove_all() override {}
+
+private:
+    scene::TreeNodeHandle last_ = 0;
+};
+
+class NoWindows : public scene::DocumentWindows {
+public:
+    scene::ObjectTree& object_tree() override { return tree_; }
+    scene::OptionPanelContainer* option_panels() override { return nullptr; }
+    bool main_window_is_frame() const override { return true; }
+    void update_all_views(int) override {}
+    void set_modified(bool) override {}
+
+private:
+    NoTree tree_;
+};
+
+scene::SceneDocument* g_document = nullptr;
+scene::RenderSettings g_render;
+
+void setup_scene_options(tracer::RenderHost* host) {
+    g_render.width = g_settings.width;
+    g_render.height = g_settings.height;
+    g_render.antialiasing = g_settings.antialias ? 1 : 0;
+    scene::apply_render_settings(g_render);
+    setup_options(host);
+}
+
+void build_document_scene(tracer::RenderHost* host) {
+    scene::build_tracer_scene(*host, g_document->settings, g_render);
+}
+
 // Follows the elapsed time the tracer prints at the start of each line.
 void progress(tracer::RenderHost*, const char* text, int, int) { write_text(text); }
 
@@ -123,96 +162,151 @@ void on_abort(tracer::RenderHost*) { g_aborted = true; }
 }  // namespace
 
 int main(int argc, char** argv) {
+    CLI::App cli{"Renders a Quorvane scene file (or the built-in demonstration scene) to a BMP picture."};
+    cli.set_version_flag("--version", "quorvane-render 1.0");
+    std::string scene_path;
+    std::string camera_name = "Prespective";
     bool demo = false;
-    bool width_given = false, height_given = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--demo") {
-            demo = true;
-        } else if (arg == "--bench-scene" && i + 1 < argc) {
-            g_settings.bench_scene = argv[++i];
-            if (!bench_scenes::is_bench_scene(g_settings.bench_scene)) {
-                std::fprintf(stderr, "quorvane-render: unknown benchmark scene '%s'\n", argv[i]);
-                return 2;
-            }
-            demo = true;
-        } else if (arg == "-o" && i + 1 < argc) {
-            g_settings.output = argv[++i];
-        } else if ((arg == "-w" || arg == "-h") && i + 1 < argc) {
-            int& target = arg == "-w" ? g_settings.width : g_settings.height;
-            (arg == "-w" ? width_given : height_given) = true;
-            if (!parse_size(argv[++i], target)) {
-                std::fprintf(stderr, "quorvane-render: bad image size '%s'\n", argv[i]);
-                return 2;
-            }
-        } else if (arg == "--threads" && i + 1 < argc) {
+    bool quiet = false;
+    cli.add_option("SCENE", scene_path, "Scene file (.qvs) to render");
+    cli.add_flag("--demo", demo, "Render the built-in demonstration scene");
+    cli.add_option("-o,--output", g_settings.output, "Picture file to write (.bmp)");
+    // -h is the height, as it has always been; --help alone asks for the usage.
+    cli.set_help_flag("--help", "Show this help and leave");
+    const auto size_check = CLI::Validator(
+        [](std::string& text) {
+            int value = 0;
+            return parse_size(text.c_str(), value) ? std::string() : "bad image size '" + text + "'";
+        },
+        "1 to 16384");
+    cli.add_option("-w,--width", g_settings.width, "Picture width in pixels")->check(size_check);
+    cli.add_option("-h,--height", g_settings.height, "Picture height in pixels")->check(size_check);
+    cli.add_option("--camera", camera_name, "Camera to render from (default: the perspective view)");
+    cli.add_flag("--antialias", g_settings.antialias, "Supersample pixels that differ from their neighbours");
+    cli.add_flag("--quiet", quiet, "Write nothing but errors");
+    const auto thread_check = CLI::Validator(
+        [](std::string& text) {
             char* end = nullptr;
-            const long value = std::strtol(argv[++i], &end, 10);
-            if (end == argv[i] || *end != '\0' || value < 1 || value > tracer::kMaxRenderThreads) {
-                std::fprintf(stderr, "quorvane-render: bad thread count '%s' (1 to %d)\n", argv[i],
-                             tracer::kMaxRenderThreads);
-                return 2;
-            }
-            g_settings.threads = int(value);
-        } else if (arg == "--antialias") {
-            g_settings.antialias = true;
-        } else if (arg == "--help") {
-            usage(stdout);
-            return 0;
-        } else {
-            std::fprintf(stderr, "quorvane-render: unknown argument '%s'\n", arg.c_str());
-            usage(stderr);
-            return 2;
-        }
-    }
-    if (!demo) {
-        usage(stderr);
-        return 2;
+            const long value = std::strtol(text.c_str(), &end, 10);
+            const bool good = end != text.c_str() && *end == '\0' && value >= 1 && value <= tracer::kMaxRenderThreads;
+            return good ? std::string()
+                        : "bad thread count '" + text + "' (1 to " + std::to_string(tracer::kMaxRenderThreads) + ")";
+        },
+        "1 to the most render threads");
+    cli.add_option("--threads", g_settings.threads, "Render threads (default: every core)")->check(thread_check);
+    const auto bench_check = CLI::Validator(
+        [](std::string& text) {
+            return bench_scenes::is_bench_scene(text) ? std::string() : "unknown benchmark scene '" + text + "'";
+        },
+        "spheres, spheres10k or torus");
+    cli.add_option("--bench-scene", g_settings.bench_scene,
+                   "Render a fixed benchmark scene: spheres, spheres10k or torus (640 x 480 unless -w, -h say otherwise)")
+        ->check(bench_check);
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        const int code = cli.exit(error);
+        return code == 0 ? 0 : 2;
     }
     if (!g_settings.bench_scene.empty()) {
+        demo = true;
         const bench_scenes::SceneSize size = bench_scenes::bench_scene_size(g_settings.bench_scene);
-        if (!width_given) g_settings.width = size.width;
-        if (!height_given) g_settings.height = size.height;
+        if (cli.count("--width") == 0) g_settings.width = size.width;
+        if (cli.count("--height") == 0) g_settings.height = size.height;
+    }
+    if (demo == !scene_path.empty()) {
+        std::fprintf(stderr, "quorvane-render: give either a scene file or --demo\n%s", cli.help().c_str());
+        return 2;
+    }
+    if (g_settings.output.empty()) {
+        g_settings.output = demo ? "demo.bmp"
+                                 : std::filesystem::path(scene_path).replace_extension(".bmp").filename().string();
+    }
+    if (std::filesystem::path(g_settings.output).extension() != ".bmp") {
+        std::fprintf(stderr, "quorvane-render: the picture is written as BMP: '%s' does not end in .bmp\n",
+                     g_settings.output.c_str());
+        return 2;
     }
 
-    const int threads = g_settings.threads > 0 ? g_settings.threads : tracer::available_cores();
-    std::printf("Rendering with %d thread%s\n", threads, threads == 1 ? "" : "s");
+    // A unique temporary file beside the output, renamed over it at the end: two renders in one
+    // directory never write into the same file.
+    {
+        std::string pattern = g_settings.output + ".XXXXXX";
+        const int fd = ::mkstemp(pattern.data());
+        if (fd < 0) {
+            std::fprintf(stderr, "quorvane-render: cannot write '%s': %s\n", g_settings.output.c_str(),
+                         std::strerror(errno));
+            return 1;
+        }
+        ::close(fd);
+        g_settings.temporary = pattern;
+    }
+    const auto drop_temporary = [] {
+        std::error_code ignored;
+        std::filesystem::remove(g_settings.temporary, ignored);
+    };
 
+    framework::set_message_handler([](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); });
+    NoWindows windows;
+    scene::SceneDocument document(windows);
+    materials::MaterialTree materials;
+    scene::EngGenCamera* camera = nullptr;
+    if (!demo) {
+        if (!scene::open_scene_file(scene_path, document, materials)) {
+            drop_temporary();
+            return 2;
+        }
+        camera = scene::find_render_camera(document.current_scene(), document.engine(), camera_name);
+        if (camera == nullptr) {
+            std::fprintf(stderr, "quorvane-render: the scene has no camera named '%s'\n", camera_name.c_str());
+            drop_temporary();
+            return 2;
+        }
+        scene::prepare_scene_for_render(*document.current_scene());
+        g_document = &document;
+    }
+
+    if (!quiet) {
+        const int threads = g_settings.threads > 0 ? g_settings.threads : tracer::available_cores();
+        std::printf("Rendering with %d thread%s\n", threads, threads == 1 ? "" : "s");
+    }
     g_to_log = isatty(fileno(stdout)) == 0;
-    if (g_to_log) tracer::set_message_output(write_log, nullptr);
+    if (g_to_log || quiet) tracer::set_message_output(quiet ? [](int, const char*, void*) {} : write_log, nullptr);
 
-    tracer::RenderHost host;
-    host.setup_options = setup_options;
-    host.build_scene = build_scene;
-    host.progress_text = progress;
+    scene::NoMaterials no_materials;
+    std::unique_ptr<scene::ObjectPass> pass;
+    if (!demo) pass = std::make_unique<scene::ObjectPass>(*document.current_scene(), no_materials);
+    tracer::RenderHost host(pass.get(), camera);
+    host.setup_options = demo ? setup_options : setup_scene_options;
+    host.build_scene = demo ? build_scene : build_document_scene;
+    if (!quiet) host.progress_text = progress;
     host.on_abort = on_abort;
     host.run_render();
-    if (g_to_log)
-        g_log.finish();
-    else
-        std::printf("\n");
+    if (!quiet) {
+        if (g_to_log)
+            g_log.finish();
+        else
+            std::printf("\n");
+    }
     if (g_aborted) {
         std::fprintf(stderr, "quorvane-render: the render did not finish\n");
+        drop_temporary();
         return 1;
     }
 
-    // The tracer always writes ".bmp" in the working directory; move it where asked.
-    const std::string written = tracer::build_output_name().path;
     std::error_code error;
-    std::filesystem::rename(written, g_settings.output, error);
-    if (error) {
-        std::filesystem::copy_file(written, g_settings.output,
-                                   std::filesystem::copy_options::overwrite_existing, error);
-        if (!error) std::filesystem::remove(written, error);
-    }
+    std::filesystem::rename(g_settings.temporary, g_settings.output, error);
     if (error) {
         std::fprintf(stderr, "quorvane-render: cannot write '%s': %s\n", g_settings.output.c_str(),
                      error.message().c_str());
+        drop_temporary();
         return 1;
     }
-    std::printf("Wrote %s (%d x %d)\n", g_settings.output.c_str(), g_settings.width, g_settings.height);
-    const tracer::RayCounts rays = tracer::ray_counts();
-    std::printf("Rays: %ld camera, %ld shadow, %ld reflected, %ld refracted\n", rays.camera, rays.shadow,
-                rays.reflected, rays.refracted);
+    if (!quiet) {
+        std::printf("Wrote %s (%d x %d)\n", g_settings.output.c_str(), g_settings.width, g_settings.height);
+        const tracer::RayCounts rays = tracer::ray_counts();
+        std::printf("Rays: %ld camera, %ld shadow, %ld reflected, %ld refracted\n", rays.camera, rays.shadow,
+                    rays.reflected, rays.refracted);
+    }
     return 0;
 }

@@ -33,5 +33,19 @@ TEST(KNameRegistry, ClearingStartsAgainFromOne) {
     EXPECT_EQ(names.unique_name("Mesh"), "Mesh_1");
 }
 
+TEST(KNameRegistry, AClaimedNameIsGivenOnceAndLaterNamesGoOnAfterIt) {
+    KNameRegistry names;
+    names.claim_next("Mesh_3");
+    EXPECT_EQ(names.unique_name("Mesh"), "Mesh_3");
+    EXPECT_EQ(names.unique_name("Mesh"), "Mesh_4");
+    // A claim of a name in use falls back to the next free one.
+    names.claim_next("Mesh_4");
+    EXPECT_EQ(names.unique_name("Mesh"), "Mesh_5");
+    // A claimed name under another base is given as it is and leaves the counter alone.
+    names.claim_next("Imported");
+    EXPECT_EQ(names.unique_name("Box"), "Imported");
+    EXPECT_EQ(names.unique_name("Box"), "Box_1");
+}
+
 }  // namespace
 }  // namespace engine

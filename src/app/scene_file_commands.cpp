@@ -1,0 +1,115 @@
+#include "app/scene_file_commands.h"
+
+#include <QFileInfo>
+
+#include "app/command_ids.h"
+#include "app/main_frame.h"
+#include "app/quorvane_doc.h"
+#include "engine/core/engine.h"
+#include "framework/file_chooser.h"
+#include "framework/messages.h"
+#include "scene/scene_file.h"
+
+namespace app {
+
+namespace {
+
+framework::FileChooserRequest scene_request(framework::FileChooserMode mode, const QString& initial) {
+    framework::FileChooserRequest request;
+    request.mode = mode;
+    request.filter = std::string(scene::kSceneFileFilter) + "|*.qvs";
+    request.default_extension = scene::kSceneFileExtension;
+    request.initial_name = initial.isEmpty() ? "*.qvs" : initial.toStdString();
+    request.title = mode == framework::FileChooserMode::open ? "Open" : "Save As";
+    return request;
+}
+
+}  // namespace
+
+SceneFileCommands::SceneFileCommands(CMainFrame& frame, CQuorvaneDoc& document,
+                                     std::function<void(const QString&)> add_recent)
+    : frame_(frame), document_(document), add_recent_(std::move(add_recent)) {
+    frame_.set_command_handler(kCmdFileNew, [this] { new_scene(); });
+    frame_.set_command_handler(kCmdFileOpen, [this] { open(); });
+    frame_.set_command_handler(kCmdFileSave, [this] { save(); });
+    frame_.set_command_handler(kCmdFileSaveAs, [this] { save_as(); });
+    frame_.set_close_guard([this] { return may_discard(); });
+    QObject::connect(&frame_, &CMainFrame::recent_file_chosen, &frame_,
+                     [this](const QString& path) { open_path(path); });
+}
+
+SceneFileCommands::~SceneFileCommands() {
+    frame_.set_close_guard({});
+}
+
+bool SceneFileCommands::may_discard() {
+    if (!document_.is_modified()) return true;
+    const QString name = path_.isEmpty() ? document_.title() : QFileInfo(path_).fileName();
+    switch (framework::ask_question("Save changes to " + name.toStdString() + "?")) {
+        case framework::Answer::yes:
+            return save();
+        case framework::Answer::no:
+            return true;
+        case framework::Answer::cancel:
+            break;
+    }
+    return false;
+}
+
+bool SceneFileCommands::new_scene() {
+    if (!may_discard()) return false;
+    document_.on_new_document();
+    materials_.clear();
+    set_path({});
+    return true;
+}
+
+bool SceneFileCommands::open() {
+    if (!may_discard()) return false;
+    const auto chosen = framework::choose_file(scene_request(framework::FileChooserMode::open, {}));
+    if (!chosen) return false;
+    return read(QString::fromStdString(*chosen));
+}
+
+bool SceneFileCommands::open_path(const QString& path) {
+    // A recent file skips the chooser, not the question.
+    return may_discard() && read(path);
+}
+
+bool SceneFileCommands::read(const QString& path) {
+    // Reading checks the whole file before the scene is replaced; a refused file leaves the
+    // document as it was.
+    if (!scene::open_scene_file(path.toStdString(), document_.core(), materials_)) return false;
+    document_.attach_selection(document_.core().selection());
+    set_path(path);
+    emit document_.initial_update();
+    if (engine::KEngine* engine = engine::KEngine::current()) engine->redraw_all();
+    add_recent_(path);
+    return true;
+}
+
+bool SceneFileCommands::save() {
+    if (path_.isEmpty()) return save_as();
+    return save_to(path_);
+}
+
+bool SceneFileCommands::save_as() {
+    const auto chosen = framework::choose_file(scene_request(framework::FileChooserMode::save, path_));
+    if (!chosen) return false;
+    return save_to(QString::fromStdString(*chosen));
+}
+
+bool SceneFileCommands::save_to(const QString& path) {
+    if (!scene::save_scene_file(path.toStdString(), document_.core(), materials_)) return false;
+    set_path(path);
+    add_recent_(path);
+    return true;
+}
+
+void SceneFileCommands::set_path(const QString& path) {
+    path_ = path;
+    document_.set_modified(false);
+    document_.set_title(path.isEmpty() ? QString("Untitled") : QFileInfo(path).fileName());
+}
+
+}  // namespace app

@@ -1,0 +1,179 @@
+// Scene documents in the modeller: Save As through the chooser, Open through the chooser and
+// the recent list, the question before a modified scene is given up, the title, and a damaged
+// file that leaves the open scene alone.
+
+#include <QAction>
+#include <QTest>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "app/command_ids.h"
+#include "app/main_frame.h"
+#include "app/quorvane_app.h"
+#include "app/quorvane_doc.h"
+#include "app/scene_file_commands.h"
+#include "engine/scene/transform_stack.h"
+#include "framework/file_chooser.h"
+#include "framework/messages.h"
+#include "gui_test_main.h"
+#include "scene/gen_scene.h"
+#include "temp_dir.h"
+
+using namespace app;
+
+namespace {
+
+struct ChooserRecorder {
+    std::optional<std::string> answer;
+    std::vector<framework::FileChooserRequest> requests;
+    framework::FileChooser previous;
+    ChooserRecorder() {
+        previous = framework::set_file_chooser([this](const framework::FileChooserRequest& r) {
+            requests.push_back(r);
+            return answer;
+        });
+    }
+    ~ChooserRecorder() { framework::set_file_chooser(previous); }
+};
+
+struct QuestionRecorder {
+    framework::Answer answer = framework::Answer::cancel;
+    std::vector<std::string> questions;
+    framework::QuestionHandler previous;
+    QuestionRecorder() {
+        previous = framework::set_question_handler([this](const std::string& text) {
+            questions.push_back(text);
+            return answer;
+        });
+    }
+    ~QuestionRecorder() { framework::set_question_handler(previous); }
+};
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+class SceneFilesTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<framework::ScopedMessageCapture> messages;
+    std::unique_ptr<ChooserRecorder> chooser;
+    std::unique_ptr<QuestionRecorder> questions;
+    std::unique_ptr<test_files::TempDir> dir;
+    std::unique_ptr<CQuorvaneApp> application;
+
+    CMainFrame* frame() { return application->main_frame(); }
+    CQuorvaneDoc* document() { return application->document(); }
+    scene::EngGenScene& scene() { return *document()->core().current_scene(); }
+    void run(int command) { frame()->action(command)->trigger(); }
+
+private slots:
+    void initTestCase() { CQuorvaneApp::configure_settings(); }
+
+    void init() {
+        messages = std::make_unique<framework::ScopedMessageCapture>();
+        chooser = std::make_unique<ChooserRecorder>();
+        questions = std::make_unique<QuestionRecorder>();
+        dir = std::make_unique<test_files::TempDir>();
+        application = std::make_unique<CQuorvaneApp>(false);
+        frame()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame()));
+    }
+
+    void cleanup() {
+        application.reset();
+        dir.reset();
+        questions.reset();
+        chooser.reset();
+        messages.reset();
+    }
+
+    void saveAsThenOpenGivesTheSceneBackWithItsNameInTheTitle() {
+        run(kCmdSphere);
+        run(kCmdTorus);
+        scene().items()[1]->entity()->transforms().push(engine::KMatrix::translation(2, 0, 1));
+        QCOMPARE(frame()->windowTitle(), QString("Untitled* - Quorvane"));
+
+        const std::string path = dir->file("first.qvs");
+        chooser->answer = path;
+        run(kCmdFileSaveAs);
+        QCOMPARE(chooser->requests.size(), std::size_t(1));
+        QCOMPARE(chooser->requests[0].filter, std::string("Quorvane Scenes (*.qvs)|*.qvs"));
+        QCOMPARE(chooser->requests[0].default_extension, std::string("qvs"));
+        QCOMPARE(frame()->windowTitle(), QString("first.qvs - Quorvane"));
+        const std::string saved = read_text(path);
+        QVERIFY(saved.find("\"MeshTorus_1\"") != std::string::npos);
+
+        // New on an unmodified scene asks nothing.
+        run(kCmdFileNew);
+        QVERIFY(questions->questions.empty());
+        QVERIFY(scene().items().empty());
+        QCOMPARE(frame()->windowTitle(), QString("Untitled - Quorvane"));
+
+        run(kCmdFileOpen);
+        QCOMPARE(chooser->requests.back().mode, framework::FileChooserMode::open);
+        QCOMPARE(scene().items().size(), std::size_t(2));
+        QCOMPARE(scene().items()[1]->entity()->name(), std::string("MeshTorus_1"));
+        QCOMPARE(scene().items()[1]->entity()->transforms().at(1).m[12], 2.0f);
+        QCOMPARE(frame()->windowTitle(), QString("first.qvs - Quorvane"));
+        QVERIFY(!document()->is_modified());
+        QCOMPARE(application->recent_files().value(0), QString::fromStdString(path));
+        QVERIFY(messages->messages().empty());
+
+        // Save writes to the same file without asking for a name, and the bytes agree.
+        const std::size_t chooser_calls = chooser->requests.size();
+        run(kCmdFileSave);
+        QCOMPARE(chooser->requests.size(), chooser_calls);
+        QCOMPARE(read_text(path), saved);
+    }
+
+    void aModifiedSceneAsksBeforeItIsGivenUp() {
+        run(kCmdSphere);
+        const std::string path = dir->file("asked.qvs");
+
+        questions->answer = framework::Answer::cancel;
+        run(kCmdFileNew);
+        QCOMPARE(questions->questions, std::vector<std::string>{"Save changes to Untitled?"});
+        QCOMPARE(scene().items().size(), std::size_t(1));
+        QVERIFY(!frame()->close());  // Exit asks too, and Cancel keeps the window
+        QVERIFY(frame()->isVisible());
+
+        // Yes saves through Save As first, then starts the new scene.
+        questions->answer = framework::Answer::yes;
+        chooser->answer = path;
+        run(kCmdFileNew);
+        QVERIFY(scene().items().empty());
+        QVERIFY(read_text(path).find("MeshSphere_1") != std::string::npos);
+
+        // No gives the change up.
+        run(kCmdBox);
+        questions->answer = framework::Answer::no;
+        run(kCmdFileNew);
+        QVERIFY(scene().items().empty());
+        QCOMPARE(questions->questions.size(), std::size_t(4));
+    }
+
+    void aDamagedFileIsRefusedAndTheSceneStays() {
+        run(kCmdSphere);
+        run(kCmdCone);
+        const std::string path = dir->file("broken.qvs");
+        std::ofstream(path) << "{\"format\": \"Quorvane Scene\", \"version\": 1, \"items\": [";
+        questions->answer = framework::Answer::no;
+        chooser->answer = path;
+        run(kCmdFileOpen);
+        QCOMPARE(messages->messages().size(), std::size_t(1));
+        QVERIFY(messages->messages()[0].find(path) != std::string::npos);
+        QCOMPARE(scene().items().size(), std::size_t(2));
+        QVERIFY(document()->is_modified());
+        QCOMPARE(frame()->windowTitle(), QString("Untitled* - Quorvane"));
+    }
+};
+
+QUORVANE_GUI_TEST_MAIN(SceneFilesTest)
+#include "scene_files_test.moc"
