@@ -152,6 +152,8 @@ private slots:
 
     void init() {
         messages = std::make_unique<framework::ScopedMessageCapture>();
+        // New after a change asks whether to save the scene: these suites do not.
+        framework::set_question_handler([](const std::string&) { return framework::Answer::no; });
         application = std::make_unique<CQuorvaneApp>(false);
         frame()->resize(1000, 800);
         frame()->show();
@@ -161,6 +163,7 @@ private slots:
 
     void cleanup() {
         application.reset();
+        framework::set_question_handler({});
         messages.reset();
     }
 
