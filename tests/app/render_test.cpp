@@ -337,7 +337,9 @@ private slots:
                  QTest::qWait(500);
                  held_to = lines_done();
                  value_to = progress->progress_bar()->value();
-                 click(kPauseButton, progress);
+                 // Pressed as the button's own click: two synthetic mouse clicks on one button
+                 // within a busy second could be taken for a double click.
+                 progress->findChild<QPushButton*>(QString::number(kPauseButton))->click();
                  label_resumed = progress->pause_button()->text();
              });
         quick_render(800, 600);
