@@ -1,5 +1,6 @@
 #include "tracer/core/messages.h"
 
+#include <atomic>
 #include <cstdio>
 
 #include "tracer/render/options.h"
@@ -129,12 +130,26 @@ void possible_error(const char* format, ...) {
     va_end(args);
 }
 
+namespace {
+std::atomic<bool> g_parallel_pass{false};
+std::atomic<bool> g_fatal_reported{false};
+}  // namespace
+
+void begin_parallel_fatal_reports() {
+    g_fatal_reported = false;
+    g_parallel_pass = true;
+}
+
+void end_parallel_fatal_reports() { g_parallel_pass = false; }
+
 void fatal_error(const char* format, ...) {
-    message(kFatalStream, "%s: ", stage_name(g_options.stage));
-    va_list args;
-    va_start(args, format);
-    send_line_ended(kFatalStream, format, args);
-    va_end(args);
+    if (!(g_parallel_pass && g_fatal_reported.exchange(true))) {
+        message(kFatalStream, "%s: ", stage_name(g_options.stage));
+        va_list args;
+        va_start(args, format);
+        send_line_ended(kFatalStream, format, args);
+        va_end(args);
+    }
     User_Abort_Command();
 }
 

@@ -51,6 +51,11 @@ using StreamCallback = void (*)(int kind, const char* text);
 void reset_message_streams();
 void set_stream_callback(int kind, StreamCallback callback);
 
+// While several threads trace one pass, only the pass's first fatal error is reported: the
+// others are the same failure met again by another worker before all of them stopped.
+void begin_parallel_fatal_reports();
+void end_parallel_fatal_reports();
+
 void message(int kind, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void vmessage(int kind, const char* format, va_list args);
 void status_message(const char* format, ...) __attribute__((format(printf, 1, 2)));

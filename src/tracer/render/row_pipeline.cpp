@@ -244,7 +244,9 @@ void run_row_pass(RowPass& pass) {
         threads.clear();
         for (RenderThreadState* state : g_frame.worker_states) collect_counts(*state);
         g_frame.running_pass = outer;
+        if (extra > 0) end_parallel_fatal_reports();
     };
+    if (extra > 0) begin_parallel_fatal_reports();
     try {
         for (int i = 0; i < extra; ++i) threads.emplace_back(&RowPassRun::work, &run, g_frame.worker_states[std::size_t(i)]);
         run.drive();
