@@ -1,5 +1,7 @@
 #include "bench_scenes.h"
 
+#include "quorvane-render/demo_scene.h"
+
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -77,16 +79,9 @@ void add_light(const Vector3& centre, float intensity) {
 }
 
 void add_checkered_plane() {
-    tracer::Texture* floor = tracer::create_texture();
-    floor->type = 12;  // checker
-    floor->blend_map = tracer::create_blend_map();
-    floor->blend_map->map_type = tracer::kTextureMap;
-    floor->blend_map->count = 2;
-    floor->blend_map->entries = tracer::create_blend_map_entries(2);
-    floor->blend_map->entries[0].value = 0.0f;
-    floor->blend_map->entries[0].texture = make_texture({.colour = {1.0f, 1.0f, 1.0f, 0.0f, 0.0f}, .diffuse = 0.9f});
-    floor->blend_map->entries[1].value = 1.0f;
-    floor->blend_map->entries[1].texture = make_texture({.colour = {0.2f, 0.25f, 0.3f, 0.0f, 0.0f}, .diffuse = 0.9f});
+    tracer::Texture* floor =
+        demo::make_checker_texture(make_texture({.colour = {1.0f, 1.0f, 1.0f, 0.0f, 0.0f}, .diffuse = 0.9f}),
+                                   make_texture({.colour = {0.2f, 0.25f, 0.3f, 0.0f, 0.0f}, .diffuse = 0.9f}));
     add_object(tracer::create_plane(), floor);
 }
 

@@ -53,16 +53,9 @@ void add_sphere(const Vector3& centre, double radius, const Look& look) {
 
 // A checkered floor: two plain textures chosen by the checker pattern.
 void add_floor() {
-    tracer::Texture* floor = tracer::create_texture();
-    floor->type = 12;  // checker
-    floor->blend_map = tracer::create_blend_map();
-    floor->blend_map->map_type = tracer::kTextureMap;
-    floor->blend_map->count = 2;
-    floor->blend_map->entries = tracer::create_blend_map_entries(2);
-    floor->blend_map->entries[0].value = 0.0f;
-    floor->blend_map->entries[0].texture = make_texture({.colour = {0.75f, 0.75f, 0.72f, 0.0f, 0.0f}, .reflection = 0.08f});
-    floor->blend_map->entries[1].value = 1.0f;
-    floor->blend_map->entries[1].texture = make_texture({.colour = {0.25f, 0.27f, 0.32f, 0.0f, 0.0f}, .reflection = 0.08f});
+    tracer::Texture* floor =
+        make_checker_texture(make_texture({.colour = {0.75f, 0.75f, 0.72f, 0.0f, 0.0f}, .reflection = 0.08f}),
+                             make_texture({.colour = {0.25f, 0.27f, 0.32f, 0.0f, 0.0f}, .reflection = 0.08f}));
     tracer::Plane* plane = tracer::create_plane();
     plane->type |= tracer::kTypeHasMaterial;
     tracer::add_texture_layer(plane->texture, floor);
@@ -86,6 +79,20 @@ void add_light(const Vector3& centre, float intensity, int area_size) {
 }
 
 }  // namespace
+
+tracer::Texture* make_checker_texture(tracer::Texture* first, tracer::Texture* second) {
+    tracer::Texture* checker = tracer::create_texture();
+    checker->type = 12;  // checker
+    checker->blend_map = tracer::create_blend_map();
+    checker->blend_map->map_type = tracer::kTextureMap;
+    checker->blend_map->count = 2;
+    checker->blend_map->entries = tracer::create_blend_map_entries(2);
+    checker->blend_map->entries[0].value = 0.0f;
+    checker->blend_map->entries[0].texture = first;
+    checker->blend_map->entries[1].value = 1.0f;
+    checker->blend_map->entries[1].texture = second;
+    return checker;
+}
 
 void build_demo_scene() {
     tracer::TracerScene& scene = tracer::g_scene;

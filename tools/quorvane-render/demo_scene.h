@@ -1,7 +1,14 @@
 #pragma once
 // A small scene made in code, for the headless renderer's --demo and for benchmarks.
 
+namespace tracer {
+struct Texture;
+}
+
 namespace demo {
+
+// A texture that alternates two textures in a unit checker; it takes over both.
+tracer::Texture* make_checker_texture(tracer::Texture* first, tracer::Texture* second);
 
 // Fills the tracer scene: a camera and a few objects in front of it.
 void build_demo_scene();
