@@ -1,40 +1,18 @@
 #include "io/three_ds_reader.h"
 
 #include <gtest/gtest.h>
-#include <lib3ds/camera.h>
-#include <lib3ds/file.h>
 
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
 #include "temp_dir.h"
+#include "three_ds_writer.h"
 
 namespace {
 
-struct CameraSpec {
-    const char* name;
-    std::array<float, 3> position, target;
-    float fov, near_range, far_range;
-};
-
-// Written with lib3ds itself, as a 3D Studio file of those cameras and nothing else.
-void write_3ds(const std::string& path, const std::vector<CameraSpec>& cameras) {
-    Lib3dsFile* file = lib3ds_file_new();
-    for (const CameraSpec& spec : cameras) {
-        Lib3dsCamera* camera = lib3ds_camera_new(spec.name);
-        for (int c = 0; c < 3; ++c) {
-            camera->position[c] = spec.position[std::size_t(c)];
-            camera->target[c] = spec.target[std::size_t(c)];
-        }
-        camera->fov = spec.fov;
-        camera->near_range = spec.near_range;
-        camera->far_range = spec.far_range;
-        lib3ds_file_insert_camera(file, camera);
-    }
-    ASSERT_TRUE(lib3ds_file_save(file, path.c_str()));
-    lib3ds_file_free(file);
-}
+using test_files::CameraSpec;
+using test_files::write_3ds;
 
 TEST(ThreeDsReader, CamerasComeInListOrderWithTheirFields) {
     test_files::TempDir dir;

@@ -1,8 +1,6 @@
 #include "scene/imports.h"
 
 #include <gtest/gtest.h>
-#include <lib3ds/camera.h>
-#include <lib3ds/file.h>
 
 #include <cmath>
 #include <fstream>
@@ -20,6 +18,7 @@
 #include "scene/items/geometry_items.h"
 #include "scene_fixture.h"
 #include "temp_dir.h"
+#include "three_ds_writer.h"
 
 namespace scene {
 namespace {
@@ -131,28 +130,8 @@ TEST_F(ImportTest, DamagedIfsFilesAddNothingAndSayWhy) {
     EXPECT_EQ(mesh_item(0).mesh().name(), "Mesh_1");
 }
 
-struct CameraSpec {
-    const char* name;
-    std::array<float, 3> position, target;
-    float fov, near_range, far_range;
-};
-
-void write_3ds(const std::string& path, const std::vector<CameraSpec>& cameras) {
-    Lib3dsFile* file = lib3ds_file_new();
-    for (const CameraSpec& spec : cameras) {
-        Lib3dsCamera* camera = lib3ds_camera_new(spec.name);
-        for (int c = 0; c < 3; ++c) {
-            camera->position[c] = spec.position[std::size_t(c)];
-            camera->target[c] = spec.target[std::size_t(c)];
-        }
-        camera->fov = spec.fov;
-        camera->near_range = spec.near_range;
-        camera->far_range = spec.far_range;
-        lib3ds_file_insert_camera(file, camera);
-    }
-    ASSERT_TRUE(lib3ds_file_save(file, path.c_str()));
-    lib3ds_file_free(file);
-}
+using test_files::CameraSpec;
+using test_files::write_3ds;
 
 EngGenCamera& camera_item(const SceneDocument& document, std::size_t i) {
     return *dynamic_cast<EngGenCamera*>(document.current_scene()->cameras().at(i).get());
