@@ -45,6 +45,9 @@ public:
         return document_.frame_ != nullptr && CQuorvaneApp::main_window() == document_.frame_;
     }
     void update_all_views(int hint) override {
+        // The history's steps hold items of the scene that goes now (New, Open, closing): they
+        // go first, while the engine their entities belong to still stands.
+        if (hint == scene::kHintReset) document_.undo_stack_->clear();
         emit document_.views_updated(hint);
         if (hint == scene::kHintRedraw) {
             if (engine::KEngine* engine = engine::KEngine::current()) engine->redraw_all();
@@ -272,15 +275,18 @@ void CQuorvaneDoc::tool_dragged(int tool_kind, scene::TransformState before,
 }
 
 void CQuorvaneDoc::on_new_document() {
-    // New is no step of the history: it forgets it, before the items it holds lose their engine.
-    undo_stack_->clear();
+    // New is no step of the history: the contents reset forgets it.
     core_->new_document();
+    set_title("Untitled");
+    set_modified(false);
+    scene_replaced();
+}
+
+void CQuorvaneDoc::scene_replaced() {
     listened_engine_ = core_->engine();
     if (listened_engine_ != nullptr) listened_engine_->add_redraw_listener(this);
     refresh_object_page();
     attach_selection(core_->selection());
-    set_title("Untitled");
-    set_modified(false);
     emit initial_update();
     if (engine::KEngine* engine = engine::KEngine::current()) engine->redraw_all();
 }

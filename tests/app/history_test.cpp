@@ -29,8 +29,10 @@
 #include "engine/view/viewport.h"
 #include "framework/messages.h"
 #include "gui_test_main.h"
+#include "materials/material_tree.h"
 #include "scene/gen_scene.h"
 #include "scene/items/geometry_items.h"
+#include "scene/scene_file.h"
 
 using namespace app;
 using engine::KVector;
@@ -92,12 +94,15 @@ private:
     CRenderWnd* front() { return frame()->view(0, 1)->render_window(); }
 
     // Everything the user can see of the document's items, in tree order: names, tree texts,
-    // materials, flags, placements, panel values, and the scene's drawing order.
+    // materials, flags, placements, panel values, the scene's drawing order, and the scene
+    // file that saving it would write.
     QStringList state() {
         QStringList lines;
         QTreeWidget* tree = document()->object_tree_dialog()->tree();
         for (int i = 0; i < tree->topLevelItemCount(); ++i) lines << "node " + tree->topLevelItem(i)->text(0);
         for (engine::KEntity* entity : scene().all()) lines << "drawn " + QString::fromStdString(entity->name());
+        // And the scene as a file holds it.
+        lines << QString::fromStdString(scene::write_scene(document()->core(), materials::MaterialTree{}));
         for (scene::EngGenItem* item : document()->core().all_items()) {
             QString line = QString::fromStdString(item->entity()->name()) + " " +
                            QString::fromStdString(item->material_name) +
