@@ -201,6 +201,12 @@ double expected_handle_scale(CRenderWnd* window, const KVector& centre) {
     return 0.1 * (d.x * to_centre.x + d.y * to_centre.y + d.z * to_centre.z) + 0.5;
 }
 
+// With QUORVANE_SHOT_DIR set, keeps a picture of the window for a person to look at.
+void keep_picture_of(QWidget* window, const QString& name) {
+    const QByteArray dir = qgetenv("QUORVANE_SHOT_DIR");
+    if (!dir.isEmpty()) window->grab().save(QString::fromLocal8Bit(dir) + "/" + name + ".png");
+}
+
 const engine::KMatrix& last_matrix(engine::KEntity* entity) {
     return entity->transforms().at(entity->transforms().count() - 1);
 }
@@ -342,17 +348,16 @@ private slots:
         auto* tool = dynamic_cast<engine::KToolRotate*>(m.selector->active_tool());
         QVERIFY(tool != nullptr && tool->active());
         frame_of(front);
-        // The y handle points at the viewer in this pane, so it sits over the centre: press a
-        // little to the screen right of the centre (world −x), then go round to straight above
-        // it (world +z), a quarter turn anticlockwise about +y.
+        // The ring round y faces the viewer in this pane: a circle of the handle scale's radius
+        // round the centre. Press on it to the screen right of the centre (world −x), then go
+        // round it to straight above (world +z), a quarter turn anticlockwise about +y.
         const QPointF exact = project(front, {0, 0, 0});
         const QPoint centre = exact.toPoint();
-        // Within the y tip: a cube of edge 0.2·s, s as this pane sizes the handles.
-        const int reach = int(0.06 * expected_handle_scale(front, {0, 0, 0}) /
-                              units_per_pixel(front));
-        QVERIFY(reach >= 4);
-        const QPoint from = centre + QPoint(reach, 0), to = centre + QPoint(0, -reach);
-        drag(front, from, {centre + QPoint(reach - 1, -reach / 2), to});
+        const double radius = expected_handle_scale(front, {0, 0, 0}) / units_per_pixel(front);
+        QVERIFY(radius > 20);
+        const int r = int(std::lround(radius));
+        const QPoint from = centre + QPoint(r, 0), to = centre + QPoint(0, -r);
+        drag(front, from, {centre + QPointF(radius * 0.7071, -radius * 0.7071).toPoint(), to});
         QCOMPARE(tool->axis(), int(engine::KTool::kAxisY));
         // The angle the pointer swept about the centre, as seen on the screen.
         const QPointF a = from - exact, b = to - exact;
@@ -509,6 +514,75 @@ private slots:
                  qPrintable(QString::number(moved[14])));
         QCOMPARE(moved[12], 0.0f);
         QCOMPARE(moved[13], 0.0f);
+    }
+
+    // Each tool shows its own handles: the move tool arrows with cone heads, the rotate tool a
+    // ring round the axis the pane looks along, the scale tool boxes; the handle under the
+    // pointer turns yellow until the pointer moves off it or leaves the pane.
+    void handlesLookAsTheirToolAndTheOneUnderThePointerLightsUp() {
+        Modeller m;
+        m.add<engine::KMeshSphere>();
+        QVERIFY(m.show());
+        CRenderWnd* front = m.pane(0, 1);
+        frame_of(front);
+        QTest::mouseClick(front, Qt::LeftButton, {}, pixel(front, {0.1f, 0, 0.1f}));
+        const double s = expected_handle_scale(front, {0, 0, 0});
+        const double upp = units_per_pixel(front);
+        // Points of the picture, worked out from the handle scale: across an arrow's head, just
+        // behind its point, and on its shaft; halfway between two box tips' centres; on the ring.
+        const QPoint head = pixel(front, {float(1.1 * s), 0, 0});
+        const QPoint beside_head = pixel(front, {float(1.1 * s), 0, float(0.09 * s)});
+        const QPoint box_corner = pixel(front, {float(1.08 * s), 0, float(0.08 * s)});
+        const QPoint shaft = pixel(front, {float(0.5 * s), 0, 0});
+        const QPoint on_ring = pixel(front, {float(-s * 0.7071), 0, float(s * 0.7071)});
+        QImage image = frame_of(front);
+        // Arrow: the head is as wide as 0.18·s at its base, narrowing to its point; a box tip
+        // would fill the corner that a cone leaves empty.
+        QVERIFY2(colour_near(image, head, 255, 0, 0, 0), qPrintable(describe(image, head)));
+        QVERIFY2(colour_near(image, shaft, 255, 0, 0, 1), qPrintable(describe(image, shaft)));
+        QVERIFY2(!colour_near(image, box_corner, 255, 0, 0, 0), qPrintable(describe(image, box_corner)));
+        QVERIFY(!colour_near(image, beside_head, 255, 0, 0, 0));
+        QVERIFY(!colour_near(image, on_ring, 0, 255, 0, 1));
+
+        // The pointer on the X head: yellow there, and a hand for the pointer.
+        QTest::mouseMove(front, head);
+        image = frame_of(front);
+        QVERIFY2(colour_near(image, head, 255, 255, 0, 0), qPrintable(describe(image, head)));
+        QVERIFY2(colour_near(image, shaft, 255, 255, 0, 1), qPrintable(describe(image, shaft)));
+        QCOMPARE(front->cursor().shape(), Qt::OpenHandCursor);
+        keep_picture_of(m.frame.get(), "move-handles-hover");
+        // Not in the other panes.
+        CRenderWnd* top = m.pane(0, 0);
+        const QImage top_image = frame_of(top);
+        const QPoint top_head = pixel(top, {float(expected_handle_scale(top, {0, 0, 0})), 0, 0});
+        QVERIFY2(colour_near(top_image, top_head, 255, 0, 0, 1), qPrintable(describe(top_image, top_head)));
+        // Off the handle, back to red.
+        QTest::mouseMove(front, shaft + QPoint(0, int(0.3 * s / upp)));
+        image = frame_of(front);
+        QVERIFY2(colour_near(image, head, 255, 0, 0, 0), qPrintable(describe(image, head)));
+        QCOMPARE(front->cursor().shape(), Qt::ArrowCursor);
+        QTest::mouseMove(front, head);
+        QVERIFY(colour_near(frame_of(front), head, 255, 255, 0, 0));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(front, &leave);
+        QVERIFY(colour_near(frame_of(front), head, 255, 0, 0, 0));
+
+        // Rotate: the ring round y, in green; no arrow heads.
+        m.frame->action(kCmdRotation)->trigger();
+        image = frame_of(front);
+        QVERIFY2(colour_near(image, on_ring, 0, 255, 0, 1), qPrintable(describe(image, on_ring)));
+        QVERIFY(!colour_near(image, head, 255, 0, 0, 1));
+        QTest::mouseMove(front, on_ring);
+        image = frame_of(front);
+        QVERIFY2(colour_near(image, on_ring, 255, 255, 0, 1), qPrintable(describe(image, on_ring)));
+        keep_picture_of(m.frame.get(), "rotate-handles-hover");
+
+        // Scale: box tips, filling the corner beside the tip's centre.
+        m.frame->action(kCmdScale)->trigger();
+        image = frame_of(front);
+        QVERIFY2(colour_near(image, box_corner, 255, 0, 0, 0), qPrintable(describe(image, box_corner)));
+        QVERIFY(!colour_near(image, on_ring, 0, 255, 0, 1));
+        keep_picture_of(m.frame.get(), "scale-handles");
     }
 
     void spotAndCameraGlyphsDrawInTheirOwnColour() {
