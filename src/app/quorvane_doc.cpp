@@ -1,5 +1,7 @@
 #include "app/quorvane_doc.h"
 
+#include <QFontMetrics>
+#include <QTreeWidget>
 #include <algorithm>
 
 #include "app/command_ids.h"
@@ -145,10 +147,19 @@ void CQuorvaneDoc::install_tree_dock() {
     tree_dialog_->setWindowFlags(Qt::Widget);
     tree_dock_->setWidget(tree_dialog_);
     frame_->addDockWidget(Qt::RightDockWidgetArea, tree_dock_);
-    // Beside the Options bar, both open.
+    // Beside the Options bar, both open, and wide enough from the first start to read its
+    // title and the default names of the objects (one more digit for the tenth of a kind).
     frame_->splitDockWidget(frame_->options_bar(), tree_dock_, Qt::Horizontal);
     tree_dock_->show();
     tree_dialog_->show();
+    const QFontMetrics metrics = tree_dialog_->tree()->fontMetrics();
+    const int names = metrics.horizontalAdvance("MeshSphere_10") + tree_dialog_->tree()->indentation();
+    const int title = tree_dock_->fontMetrics().horizontalAdvance(tree_dock_->windowTitle());
+    // Room for the frame, a scroll bar and the title bar's two buttons.
+    tree_dock_->setMinimumWidth(title + 56);
+    frame_->resizeDocks({frame_->options_bar(), tree_dock_},
+                        {frame_->options_bar()->minimumWidth(), std::max(names + 40, title + 56)},
+                        Qt::Horizontal);
     connect(tree_dialog_, &CObjectTreeDlg::selection_made, this, [this] { select_from_tree(); });
     connect(tree_dialog_, &CObjectTreeDlg::rename_requested, this,
             [this](scene::ItemTreeEntry* entry, const QString& name) {

@@ -9,6 +9,7 @@
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -162,10 +163,17 @@ private:
         return panel == nullptr ? nullptr : panel->findChild<T*>(id);
     }
 
+    // Every test starts as on a first start.
+    static void forget_layout() {
+        QSettings settings;
+        settings.remove("Window");
+    }
+
 private slots:
     void initTestCase() { CQuorvaneApp::configure_settings(); }
 
     void init() {
+        forget_layout();
         messages = std::make_unique<framework::ScopedMessageCapture>();
         // New after a change asks whether to save the scene: these suites do not.
         framework::set_question_handler([](const std::string&) { return framework::Answer::no; });
@@ -422,6 +430,9 @@ private slots:
     // a new Big Radius typed there rebuilds it, and the panes draw the bigger torus and its
     // brackets.
     void aTorusMadeFromTheToolbarIsPickedEditedAndRedrawn() {
+        // The Left pane must be wide enough to show the bigger torus whole (±1.24 across).
+        frame()->resize(1400, 860);
+        QTRY_VERIFY(pane(1, 0)->width() > 1.2 * pane(1, 0)->height());
         CRenderWnd* perspective = pane(1, 1);
         CRenderWnd* left = pane(1, 0);
         // On the tube's centre line at φ = −45° once the big radius is 1 (well outside the
@@ -587,6 +598,53 @@ private slots:
         QCOMPARE(tree_texts(dialog), QStringList{"ConeMesh_1"});
         QTest::mouseClick(dialog->findChild<QPushButton*>("1"), Qt::LeftButton);
         QVERIFY(!dialog->isVisible());
+    }
+
+    // On a first start the tree is wide enough to read its title and whole default names.
+    void theTreeDockReadsItsNamesOnAFirstStart() {
+        QDockWidget* dock = document()->object_tree_dock();
+        QTreeWidget* tree = document()->object_tree_dialog()->tree();
+        QTRY_VERIFY(tree->isVisible());
+        for (int i = 0; i < 10; ++i) create(kCmdSphere);
+        QTreeWidgetItem* tenth = tree->topLevelItem(9);
+        QCOMPARE(tenth->text(0), QString("MeshSphere_10"));
+        const QRect cell = tree->visualItemRect(tenth);
+        const int text_end = cell.left() + tree->fontMetrics().horizontalAdvance(tenth->text(0));
+        QVERIFY2(text_end < tree->viewport()->width(),
+                 qPrintable(QString("%1 %2").arg(text_end).arg(tree->viewport()->width())));
+        QVERIFY(dock->width() > dock->fontMetrics().horizontalAdvance("Objects Tree") + 40);
+        // The panes keep most of the window.
+        QVERIFY(frame()->view(0, 0)->width() > frame()->width() / 4);
+    }
+
+    // The window's size and its bars' sizes and visibility come back on the next start as they
+    // were when the window closed.
+    void theWindowsLayoutIsKeptForTheNextStart() {
+        QDockWidget* dock = document()->object_tree_dock();
+        QTRY_VERIFY(dock->isVisible());
+        frame()->resize(1100, 760);
+        frame()->resizeDocks({dock}, {260}, Qt::Horizontal);
+        QTRY_COMPARE(dock->width(), 260);
+        QVERIFY(frame()->close());
+
+        application = std::make_unique<CQuorvaneApp>(false);
+        frame()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame()));
+        dock = document()->object_tree_dock();
+        QTRY_COMPARE(frame()->size(), QSize(1100, 760));
+        QTRY_VERIFY2(std::abs(dock->width() - 260) <= 2, qPrintable(QString::number(dock->width())));
+
+        // Put away: it stays away on the next start, until View > Object Tree.
+        QTest::mouseClick(document()->object_tree_dialog()->findChild<QPushButton*>("1"), Qt::LeftButton);
+        QVERIFY(!dock->isVisible());
+        QVERIFY(frame()->close());
+        application = std::make_unique<CQuorvaneApp>(false);
+        frame()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame()));
+        QVERIFY(!document()->object_tree_dock()->isVisible());
+        frame()->action(kCmdObjectTree)->trigger();
+        QVERIFY(document()->object_tree_dock()->isVisible());
+        forget_layout();
     }
 
     void commandsOfLaterWorkStayDisabled() {
