@@ -28,73 +28,17 @@
 #include "engine/view/viewport.h"
 #include "framework/messages.h"
 #include "gui_test_main.h"
+#include "modeller_fixture.h"
 #include "scene/gen_scene.h"
 
 using namespace app;
+using namespace app_test;
 using engine::KVector;
 
-namespace {
-
-// Where a world point shows in a pane, in window pixels (y downwards).
-QPointF projected(CRenderWnd* window, const KVector& p) {
-    const engine::KCamera& camera = *window->camera();
-    const engine::KMatrix c = camera.projection_matrix() * camera.view_matrix();
-    const double x = c[0] * p.x + c[4] * p.y + c[8] * p.z + c[12];
-    const double y = c[1] * p.x + c[5] * p.y + c[9] * p.z + c[13];
-    const double w = c[3] * p.x + c[7] * p.y + c[11] * p.z + c[15];
-    return {(x / w + 1) / 2 * window->width(), window->height() - (y / w + 1) / 2 * window->height()};
-}
-
-QPoint pixel(CRenderWnd* window, const KVector& p) {
-    return projected(window, p).toPoint();
-}
-
-double half_height(CRenderWnd* window) {
-    const engine::KCamera& camera = *window->camera();
-    return std::tan(camera.field_of_view() * M_PI / 360.0) * camera.near_distance();
-}
-
-double units_per_pixel(CRenderWnd* window) {
-    return 2.0 * half_height(window) / window->height();
-}
-
-void wheel(QWidget* widget, QPoint at, int notches) {
-    QWheelEvent event(QPointF(at), QPointF(widget->mapToGlobal(at)), QPoint(), QPoint(0, 120 * notches),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(widget, &event);
-}
-
-void drag(QWidget* widget, Qt::MouseButton button, Qt::KeyboardModifiers keys, QPoint from, QPoint to) {
-    QTest::mousePress(widget, button, keys, from);
-    for (int i = 1; i <= 4; ++i) {
-        const QPoint p = from + (to - from) * i / 4;
-        QMouseEvent move(QEvent::MouseMove, QPointF(p), QPointF(widget->mapToGlobal(p)), Qt::NoButton,
-                         button, keys);
-        QApplication::sendEvent(widget, &move);
-    }
-    QTest::mouseRelease(widget, button, keys, to);
-}
-
-// With QUORVANE_SHOT_DIR set, keeps a picture of the main window for a person to look at.
-void keep_picture(QWidget* window, const QString& name) {
-    const QByteArray dir = qgetenv("QUORVANE_SHOT_DIR");
-    if (!dir.isEmpty()) window->grab().save(QString::fromLocal8Bit(dir) + "/" + name + ".png");
-}
-
-}  // namespace
-
-class NavigationTest : public QObject {
+class NavigationTest : public QObject, public ModellerFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<CQuorvaneApp> application;
-    std::unique_ptr<framework::ScopedMessageCapture> messages;
-
-    CMainFrame* frame() { return application->main_frame(); }
-    CQuorvaneDoc* document() { return application->document(); }
-    scene::EngGenScene& scene() { return *document()->core().current_scene(); }
-    engine::KSceneSelector& selection() { return *document()->core().selection(); }
-    CRenderWnd* pane(int row, int column) { return frame()->view(row, column)->render_window(); }
     CRenderWnd* top() { return pane(0, 0); }
     CRenderWnd* front() { return pane(0, 1); }
     CRenderWnd* perspective() { return pane(1, 1); }
@@ -121,21 +65,11 @@ private slots:
     void initTestCase() { CQuorvaneApp::configure_settings(); }
 
     void init() {
-        messages = std::make_unique<framework::ScopedMessageCapture>();
-        // New after a change asks whether to save the scene: these suites do not.
-        framework::set_question_handler([](const std::string&) { return framework::Answer::no; });
-        application = std::make_unique<CQuorvaneApp>(false);
-        frame()->resize(1200, 900);
-        frame()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frame()));
+        QVERIFY(start({1200, 900}));
         for (int i = 0; i < 4; ++i) pane(i / 2, i % 2)->grabFramebuffer();
     }
 
-    void cleanup() {
-        application.reset();
-        framework::set_question_handler({});
-        messages.reset();
-    }
+    void cleanup() { stop(); }
 
     void wheelZoomsTheFrontPaneRoundThePointerAndLeavesTheSceneAlone() {
         create(kCmdSphere, {0.5f, 0, 0.25f});
