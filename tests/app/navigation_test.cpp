@@ -415,12 +415,19 @@ private slots:
         const double moved = sphere->entity()->world_matrix().translation_part().x;
         QVERIFY(moved > 0.05);
         QCOMPARE(page->box(0, 0)->text(), QString::number(moved, 'g', 6));
+        // Shown from its start, "0.1...", however narrow the box.
+        QCOMPARE(page->box(0, 0)->cursorPosition(), 0);
         // A box that holds no number says so and goes back.
         x->selectAll();
         QTest::keyClicks(x, "abc");
         QTest::keyClick(x, Qt::Key_Return);
         QCOMPARE(messages->messages().back(), std::string("Please enter a number."));
         QCOMPARE(x->text(), QString::number(moved, 'g', 6));
+        QCOMPARE(x->cursorPosition(), 0);
+        create(kCmdTorus, {-0.6f, 0.4f, 0.1f});
+        create(kCmdBox, {0.3f, -0.9f, 0.25f});
+        QTest::mouseMove(pane, tip - QPoint(30, 0));
+        keep_picture(frame(), "object-page-and-move-arrows");
     }
 
     void panesNameTheirCamerasAndTheStatusBarReportsThePointerAndTool() {
