@@ -316,6 +316,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    emit closing();
     QMainWindow::closeEvent(event);
 }
 

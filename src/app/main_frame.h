@@ -61,6 +61,8 @@ public:
 
 signals:
     void recent_file_chosen(const QString& path);
+    // The window is closing (the close guard let it).
+    void closing();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

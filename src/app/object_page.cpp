@@ -53,7 +53,11 @@ void ObjectPage::show_placement(const scene::Placement& placement) {
             QLineEdit* edit = box(row, axis);
             if (edit->hasFocus() && edit->isModified()) continue;
             const QString text = number(member(shown_, row, axis));
-            if (edit->text() != text) edit->setText(text);
+            if (edit->text() != text) {
+                edit->setText(text);
+                // A long number shows from its start (its sign and whole part), not its tail.
+                edit->setCursorPosition(0);
+            }
             edit->setModified(false);
         }
     }
@@ -71,6 +75,7 @@ void ObjectPage::take_over(QLineEdit* edit) {
                 // The box goes back to the value the object has.
                 framework::show_message("Please enter a number.");
                 box(row, axis)->setText(number(member(shown_, row, axis)));
+                box(row, axis)->setCursorPosition(0);
                 return;
             }
             member(wanted, row, axis) = float(value);

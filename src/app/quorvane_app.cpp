@@ -18,6 +18,9 @@ namespace app {
 
 namespace {
 const char* const kRecentGroup = "Recent File List";
+const char* const kWindowGroup = "Window";
+// Raised whenever the bars change so much that an older layout would not fit them.
+constexpr int kLayoutVersion = 1;
 CMainFrame* g_main_window = nullptr;
 }  // namespace
 
@@ -40,6 +43,26 @@ CQuorvaneApp::CQuorvaneApp(bool show_splash) : frame_(std::make_unique<CMainFram
                                                  [this](const QString& path) { add_recent_file(path); });
     connect_views();
     document_->on_new_document();
+    restore_layout();
+    QObject::connect(frame_.get(), &CMainFrame::closing, frame_.get(), [this] { save_layout(); });
+}
+
+void CQuorvaneApp::save_layout() const {
+    QSettings settings;
+    settings.beginGroup(kWindowGroup);
+    settings.setValue("Geometry", frame_->saveGeometry());
+    settings.setValue("State", frame_->saveState(kLayoutVersion));
+}
+
+bool CQuorvaneApp::restore_layout() {
+    QSettings settings;
+    settings.beginGroup(kWindowGroup);
+    const QByteArray geometry = settings.value("Geometry").toByteArray();
+    const QByteArray state = settings.value("State").toByteArray();
+    if (geometry.isEmpty() || state.isEmpty()) return false;
+    // A layout of another version or a damaged one is passed over: the window keeps the
+    // layout it starts with.
+    return frame_->restoreGeometry(geometry) && frame_->restoreState(state, kLayoutVersion);
 }
 
 void CQuorvaneApp::connect_views() {

@@ -33,6 +33,12 @@ public:
     // Puts path first in the recent-file list (at most 4 entries, no repeats).
     void add_recent_file(const QString& path);
 
+    // The window's size and place and its bars' sizes and visibility, as the window had them
+    // when it last closed; kept in the settings under "Window".
+    void save_layout() const;
+    // Answers false (and leaves the first-start layout) when none is kept or it cannot be used.
+    bool restore_layout();
+
 private:
     // Routes the document's view updates, New and camera items to the panes.
     void connect_views();

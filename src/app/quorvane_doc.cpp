@@ -1,5 +1,7 @@
 #include "app/quorvane_doc.h"
 
+#include <QFontMetrics>
+#include <QTreeWidget>
 #include <algorithm>
 
 #include "app/command_ids.h"
@@ -45,6 +47,9 @@ public:
         return document_.frame_ != nullptr && CQuorvaneApp::main_window() == document_.frame_;
     }
     void update_all_views(int hint) override {
+        // The history's steps hold items of the scene that goes now (New, Open, closing): they
+        // go first, while the engine their entities belong to still stands.
+        if (hint == scene::kHintReset) document_.undo_stack_->clear();
         emit document_.views_updated(hint);
         if (hint == scene::kHintRedraw) {
             if (engine::KEngine* engine = engine::KEngine::current()) engine->redraw_all();
@@ -142,10 +147,19 @@ void CQuorvaneDoc::install_tree_dock() {
     tree_dialog_->setWindowFlags(Qt::Widget);
     tree_dock_->setWidget(tree_dialog_);
     frame_->addDockWidget(Qt::RightDockWidgetArea, tree_dock_);
-    // Beside the Options bar, both open.
+    // Beside the Options bar, both open, and wide enough from the first start to read its
+    // title and the default names of the objects (one more digit for the tenth of a kind).
     frame_->splitDockWidget(frame_->options_bar(), tree_dock_, Qt::Horizontal);
     tree_dock_->show();
     tree_dialog_->show();
+    const QFontMetrics metrics = tree_dialog_->tree()->fontMetrics();
+    const int names = metrics.horizontalAdvance("MeshSphere_10") + tree_dialog_->tree()->indentation();
+    const int title = tree_dock_->fontMetrics().horizontalAdvance(tree_dock_->windowTitle());
+    // Room for the frame, a scroll bar and the title bar's two buttons.
+    tree_dock_->setMinimumWidth(title + 56);
+    frame_->resizeDocks({frame_->options_bar(), tree_dock_},
+                        {frame_->options_bar()->minimumWidth(), std::max(names + 40, title + 56)},
+                        Qt::Horizontal);
     connect(tree_dialog_, &CObjectTreeDlg::selection_made, this, [this] { select_from_tree(); });
     connect(tree_dialog_, &CObjectTreeDlg::rename_requested, this,
             [this](scene::ItemTreeEntry* entry, const QString& name) {
@@ -272,15 +286,18 @@ void CQuorvaneDoc::tool_dragged(int tool_kind, scene::TransformState before,
 }
 
 void CQuorvaneDoc::on_new_document() {
-    // New is no step of the history: it forgets it, before the items it holds lose their engine.
-    undo_stack_->clear();
+    // New is no step of the history: the contents reset forgets it.
     core_->new_document();
+    set_title("Untitled");
+    set_modified(false);
+    scene_replaced();
+}
+
+void CQuorvaneDoc::scene_replaced() {
     listened_engine_ = core_->engine();
     if (listened_engine_ != nullptr) listened_engine_->add_redraw_listener(this);
     refresh_object_page();
     attach_selection(core_->selection());
-    set_title("Untitled");
-    set_modified(false);
     emit initial_update();
     if (engine::KEngine* engine = engine::KEngine::current()) engine->redraw_all();
 }

@@ -38,6 +38,9 @@ public:
 
     // File New: the contents reset, then a new scene; the panes set themselves up again.
     void on_new_document();
+    // After New or Open put a new scene in place: the panes, the selection, the Object page and
+    // the document's listening follow it.
+    void scene_replaced();
 
     scene::SceneDocument& core() { return *core_; }
     CMainFrame* main_frame() const;

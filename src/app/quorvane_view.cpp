@@ -399,10 +399,29 @@ void CRenderWnd::mouseMoveEvent(QMouseEvent* event) {
     }
     if (engine::KSceneSelector* selector = selector_for_event()) {
         const Qt::MouseButtons buttons = event->buttons();
+        if (buttons == Qt::NoButton && gesture_ == Gesture::none) show_hover(*selector, p);
         const int mask = (buttons & Qt::LeftButton ? 1 : 0) | (buttons & Qt::MiddleButton ? 2 : 0) |
                          (buttons & Qt::RightButton ? 4 : 0);
         selector->move(float(p.x()), float(p.y()), mask);
     }
+}
+
+void CRenderWnd::show_hover(engine::KSceneSelector& selector, const QPointF& pixel) {
+    selector.hover(float(pixel.x()), float(pixel.y()));
+    const engine::KTool* tool = selector.active_tool();
+    const bool over_handle = tool != nullptr && tool->active() &&
+                             tool->hovered_axis() != engine::KTool::kAxisNone &&
+                             tool->hover_viewport() == viewport_;
+    if (over_handle)
+        setCursor(Qt::OpenHandCursor);
+    else
+        unsetCursor();
+}
+
+void CRenderWnd::leaveEvent(QEvent* event) {
+    if (selector_ != nullptr) selector_->hover_left(viewport_);
+    unsetCursor();
+    QOpenGLWidget::leaveEvent(event);
 }
 
 void CRenderWnd::wheelEvent(QWheelEvent* event) {

@@ -98,6 +98,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     enum class Gesture { none, pick, band, pan, orbit };
@@ -107,6 +108,8 @@ private:
     // The point the perspective pane orbits round: the selection's centre, else the scene's.
     engine::KVector orbit_pivot() const;
     void report_pointer(const QPointF& pixel);
+    // The handle under a pointer with no button down lights up, and the pointer shows a hand.
+    void show_hover(engine::KSceneSelector& selector, const QPointF& pixel);
     // Looks up what was missing (the document may register it after the window bound), and
     // drops cameras that are gone.
     void refresh_engine_objects();

@@ -5,7 +5,6 @@
 #include "app/command_ids.h"
 #include "app/main_frame.h"
 #include "app/quorvane_doc.h"
-#include "engine/core/engine.h"
 #include "framework/file_chooser.h"
 #include "framework/messages.h"
 #include "scene/scene_file.h"
@@ -80,10 +79,8 @@ bool SceneFileCommands::read(const QString& path) {
     // Reading checks the whole file before the scene is replaced; a refused file leaves the
     // document as it was.
     if (!scene::open_scene_file(path.toStdString(), document_.core(), materials_)) return false;
-    document_.attach_selection(document_.core().selection());
     set_path(path);
-    emit document_.initial_update();
-    if (engine::KEngine* engine = engine::KEngine::current()) engine->redraw_all();
+    document_.scene_replaced();
     add_recent_(path);
     return true;
 }

@@ -9,6 +9,7 @@
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -30,10 +31,12 @@
 #include "engine/view/camera.h"
 #include "framework/messages.h"
 #include "gui_test_main.h"
+#include "modeller_fixture.h"
 #include "scene/gen_scene.h"
 #include "scene/items/geometry_items.h"
 
 using namespace app;
+using namespace app_test;
 
 namespace {
 
@@ -61,43 +64,6 @@ float farthest_x(engine::KMeshTorus& torus) {
     float result = 0.0f;
     for (std::size_t i = 0; i < v.size(); i += 3) result = std::max(result, std::abs(v[i]));
     return result;
-}
-
-// Where a world point shows in a pane, in window pixels, worked out from the pane's camera.
-QPointF project(CRenderWnd* window, const engine::KVector& p) {
-    const engine::KCamera& camera = *window->camera();
-    const engine::KMatrix c = camera.projection_matrix() * camera.view_matrix();
-    const double x = c[0] * p.x + c[4] * p.y + c[8] * p.z + c[12];
-    const double y = c[1] * p.x + c[5] * p.y + c[9] * p.z + c[13];
-    const double w = c[3] * p.x + c[7] * p.y + c[11] * p.z + c[15];
-    return {(x / w + 1) / 2 * window->width(),
-            window->height() - (y / w + 1) / 2 * window->height()};
-}
-
-bool near_colour(QRgb rgb, int r, int g, int b, int tolerance = 2) {
-    return std::abs(qRed(rgb) - r) <= tolerance && std::abs(qGreen(rgb) - g) <= tolerance &&
-           std::abs(qBlue(rgb) - b) <= tolerance;
-}
-
-// Some pixel within radius of at has the colour.
-bool colour_near(const QImage& image, QPoint at, int r, int g, int b, int radius = 2) {
-    for (int dy = -radius; dy <= radius; ++dy) {
-        for (int dx = -radius; dx <= radius; ++dx) {
-            const QPoint p = at + QPoint(dx, dy);
-            if (image.rect().contains(p) && near_colour(image.pixel(p), r, g, b)) return true;
-        }
-    }
-    return false;
-}
-
-QString describe(const QImage& image, QPoint at) {
-    const QRgb rgb = image.pixel(at);
-    return QString("(%1, %2) is %3 %4 %5")
-        .arg(at.x())
-        .arg(at.y())
-        .arg(qRed(rgb))
-        .arg(qGreen(rgb))
-        .arg(qBlue(rgb));
 }
 
 // Types into the edit the user is typing in, and leaves it with Tab.
@@ -128,17 +94,10 @@ private:
 
 }  // namespace
 
-class DocumentTest : public QObject {
+class DocumentTest : public QObject, public ModellerFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<CQuorvaneApp> application;
-    std::unique_ptr<framework::ScopedMessageCapture> messages;
-
-    CMainFrame* frame() { return application->main_frame(); }
-    CQuorvaneDoc* document() { return application->document(); }
-    scene::EngGenScene& scene() { return *document()->core().current_scene(); }
-    engine::KSceneSelector& selection() { return *document()->core().selection(); }
     RollupCtrl* rollup() { return frame()->rollup(); }
 
     scene::EngGenItem* create(int command) {
@@ -156,29 +115,22 @@ private:
         for (scene::EngGenItem* item : items) selection().add(item->entity());
         selection().notify(items.size() > 0 ? "Selection" : "DeSelection");
     }
-    template <class T>
-    T* control(const char* dialog, const char* id) {
-        QWidget* panel = frame()->options_bar()->findChild<QWidget*>(dialog);
-        return panel == nullptr ? nullptr : panel->findChild<T*>(id);
+
+    // Every test starts as on a first start.
+    static void forget_layout() {
+        QSettings settings;
+        settings.remove("Window");
     }
 
 private slots:
     void initTestCase() { CQuorvaneApp::configure_settings(); }
 
     void init() {
-        messages = std::make_unique<framework::ScopedMessageCapture>();
-        // New after a change asks whether to save the scene: these suites do not.
-        framework::set_question_handler([](const std::string&) { return framework::Answer::no; });
-        application = std::make_unique<CQuorvaneApp>(false);
-        frame()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frame()));
+        forget_layout();
+        QVERIFY(start());
     }
 
-    void cleanup() {
-        application.reset();
-        framework::set_question_handler({});
-        messages.reset();
-    }
+    void cleanup() { stop(); }
 
     void startsWithAnEmptySceneAndTheViewCameras() {
         QVERIFY(scene().items().empty());
@@ -414,7 +366,6 @@ private slots:
         QVERIFY(messages->messages().empty());
     }
 
-    CRenderWnd* pane(int row, int column) { return frame()->view(row, column)->render_window(); }
     engine::KEntityList selected() { return selection().selected(); }
 
     // From the toolbar to the pixels, with the mouse and the keyboard only: the Torus button
@@ -422,13 +373,16 @@ private slots:
     // a new Big Radius typed there rebuilds it, and the panes draw the bigger torus and its
     // brackets.
     void aTorusMadeFromTheToolbarIsPickedEditedAndRedrawn() {
+        // The Left pane must be wide enough to show the bigger torus whole (±1.24 across).
+        frame()->resize(1400, 860);
+        QTRY_VERIFY(pane(1, 0)->width() > 1.2 * pane(1, 0)->height());
         CRenderWnd* perspective = pane(1, 1);
         CRenderWnd* left = pane(1, 0);
         // On the tube's centre line at φ = −45° once the big radius is 1 (well outside the
         // default tube, which spans radii 0.2 to 0.8, and clear of the grid lines).
         const engine::KVector tube{0.7071f, 0.7071f, 0};
         const QImage before = perspective->grabFramebuffer();
-        const QPoint at_tube = project(perspective, tube).toPoint();
+        const QPoint at_tube = projected(perspective, tube).toPoint();
         QVERIFY2(near_colour(before.pixel(at_tube), 128, 128, 128),
                  qPrintable(describe(before, at_tube)));
 
@@ -440,7 +394,7 @@ private slots:
 
         perspective->grabFramebuffer();
         QTest::mouseClick(perspective, Qt::LeftButton, {},
-                          project(perspective, {0, 0, 0}).toPoint());
+                          projected(perspective, {0, 0, 0}).toPoint());
         QCOMPARE(selected(), engine::KEntityList{torus->entity()});
         QCOMPARE(page_titles(rollup()), (QStringList{"CTorusOptions", "CObjPhotonDlg",
                                                      "CObjectOptions", "CObjMaterialDlg"}));
@@ -467,7 +421,7 @@ private slots:
         for (const engine::KVector& p :
              {engine::KVector{0, y_edge, z_top - 0.1f}, engine::KVector{0, -y_edge, -z_top + 0.1f},
               engine::KVector{0, y_edge - 0.3f, z_top}}) {
-            const QPoint on_bracket = project(left, p).toPoint();
+            const QPoint on_bracket = projected(left, p).toPoint();
             QVERIFY2(colour_near(side, on_bracket, 255, 255, 255, 1),
                      qPrintable(describe(side, on_bracket)));
         }
@@ -478,7 +432,7 @@ private slots:
     void aClickAtTheSamePixelPicksAgainAfterDeleteNewOrInAnotherPane() {
         CRenderWnd* top = pane(0, 0);
         top->grabFramebuffer();
-        const QPoint centre = project(top, {0, 0, 0}).toPoint();
+        const QPoint centre = projected(top, {0, 0, 0}).toPoint();
 
         scene::EngGenItem* first = create(kCmdSphere);
         QTest::mouseClick(top, Qt::LeftButton, {}, centre);
@@ -504,8 +458,8 @@ private slots:
         scene::EngGenItem* east = create(kCmdSphere);
         west->entity()->transforms().push(engine::KMatrix::translation(-0.7f, 0, 0));
         east->entity()->transforms().push(engine::KMatrix::translation(0.7f, 0, 0));
-        const QPoint left_of_centre = project(top, {-0.7f, 0, 0}).toPoint();
-        QVERIFY(std::abs(project(front, {0.7f, 0, 0}).toPoint().x() - left_of_centre.x()) < 10);
+        const QPoint left_of_centre = projected(top, {-0.7f, 0, 0}).toPoint();
+        QVERIFY(std::abs(projected(front, {0.7f, 0, 0}).toPoint().x() - left_of_centre.x()) < 10);
         QTest::mouseClick(top, Qt::LeftButton, {}, left_of_centre);
         QCOMPARE(selected(), engine::KEntityList{west->entity()});
         QTest::mouseClick(front, Qt::LeftButton, {}, left_of_centre);
@@ -587,6 +541,53 @@ private slots:
         QCOMPARE(tree_texts(dialog), QStringList{"ConeMesh_1"});
         QTest::mouseClick(dialog->findChild<QPushButton*>("1"), Qt::LeftButton);
         QVERIFY(!dialog->isVisible());
+    }
+
+    // On a first start the tree is wide enough to read its title and whole default names.
+    void theTreeDockReadsItsNamesOnAFirstStart() {
+        QDockWidget* dock = document()->object_tree_dock();
+        QTreeWidget* tree = document()->object_tree_dialog()->tree();
+        QTRY_VERIFY(tree->isVisible());
+        for (int i = 0; i < 10; ++i) create(kCmdSphere);
+        QTreeWidgetItem* tenth = tree->topLevelItem(9);
+        QCOMPARE(tenth->text(0), QString("MeshSphere_10"));
+        const QRect cell = tree->visualItemRect(tenth);
+        const int text_end = cell.left() + tree->fontMetrics().horizontalAdvance(tenth->text(0));
+        QVERIFY2(text_end < tree->viewport()->width(),
+                 qPrintable(QString("%1 %2").arg(text_end).arg(tree->viewport()->width())));
+        QVERIFY(dock->width() > dock->fontMetrics().horizontalAdvance("Objects Tree") + 40);
+        // The panes keep most of the window.
+        QVERIFY(frame()->view(0, 0)->width() > frame()->width() / 4);
+    }
+
+    // The window's size and its bars' sizes and visibility come back on the next start as they
+    // were when the window closed.
+    void theWindowsLayoutIsKeptForTheNextStart() {
+        QDockWidget* dock = document()->object_tree_dock();
+        QTRY_VERIFY(dock->isVisible());
+        frame()->resize(1100, 760);
+        frame()->resizeDocks({dock}, {260}, Qt::Horizontal);
+        QTRY_COMPARE(dock->width(), 260);
+        QVERIFY(frame()->close());
+
+        application = std::make_unique<CQuorvaneApp>(false);
+        frame()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame()));
+        dock = document()->object_tree_dock();
+        QTRY_COMPARE(frame()->size(), QSize(1100, 760));
+        QTRY_VERIFY2(std::abs(dock->width() - 260) <= 2, qPrintable(QString::number(dock->width())));
+
+        // Put away: it stays away on the next start, until View > Object Tree.
+        QTest::mouseClick(document()->object_tree_dialog()->findChild<QPushButton*>("1"), Qt::LeftButton);
+        QVERIFY(!dock->isVisible());
+        QVERIFY(frame()->close());
+        application = std::make_unique<CQuorvaneApp>(false);
+        frame()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame()));
+        QVERIFY(!document()->object_tree_dock()->isVisible());
+        frame()->action(kCmdObjectTree)->trigger();
+        QVERIFY(document()->object_tree_dock()->isVisible());
+        forget_layout();
     }
 
     void commandsOfLaterWorkStayDisabled() {

@@ -29,39 +29,17 @@
 #include "engine/view/viewport.h"
 #include "framework/messages.h"
 #include "gui_test_main.h"
+#include "modeller_fixture.h"
+#include "materials/material_tree.h"
 #include "scene/gen_scene.h"
 #include "scene/items/geometry_items.h"
+#include "scene/scene_file.h"
 
 using namespace app;
+using namespace app_test;
 using engine::KVector;
 
 namespace {
-
-// Where a world point shows in a pane, in window pixels (y downwards).
-QPoint pixel(CRenderWnd* window, const KVector& p) {
-    const engine::KCamera& camera = *window->camera();
-    const engine::KMatrix c = camera.projection_matrix() * camera.view_matrix();
-    const double x = c[0] * p.x + c[4] * p.y + c[8] * p.z + c[12];
-    const double y = c[1] * p.x + c[5] * p.y + c[9] * p.z + c[13];
-    const double w = c[3] * p.x + c[7] * p.y + c[11] * p.z + c[15];
-    return QPointF((x / w + 1) / 2 * window->width(),
-                   window->height() - (y / w + 1) / 2 * window->height())
-        .toPoint();
-}
-
-void drag(CRenderWnd* window, QPoint from, QPoint to) {
-    QTest::mousePress(window, Qt::LeftButton, {}, from);
-    QTest::mouseMove(window, (from + to) / 2);
-    QTest::mouseMove(window, to);
-    QTest::mouseRelease(window, Qt::LeftButton, {}, to);
-}
-
-// World units per pixel of an orthographic pane: it shows ±tan(fov / 2)·near up and down.
-double units_per_pixel(CRenderWnd* window) {
-    const engine::KCamera& camera = *window->camera();
-    return 2.0 * std::tan(camera.field_of_view() * M_PI / 360.0) * camera.near_distance() /
-           window->height();
-}
 
 QString value_text(const scene::PanelValue& value) {
     return std::visit(
@@ -77,27 +55,23 @@ QString value_text(const scene::PanelValue& value) {
 
 }  // namespace
 
-class HistoryTest : public QObject {
+class HistoryTest : public QObject, public ModellerFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<CQuorvaneApp> application;
-    std::unique_ptr<framework::ScopedMessageCapture> messages;
-
-    CMainFrame* frame() { return application->main_frame(); }
-    CQuorvaneDoc* document() { return application->document(); }
-    scene::EngGenScene& scene() { return *document()->core().current_scene(); }
-    engine::KSceneSelector& selection() { return *document()->core().selection(); }
     QUndoStack* history() { return document()->undo_stack(); }
-    CRenderWnd* front() { return frame()->view(0, 1)->render_window(); }
+    CRenderWnd* front() { return pane(0, 1); }
 
     // Everything the user can see of the document's items, in tree order: names, tree texts,
-    // materials, flags, placements, panel values, and the scene's drawing order.
+    // materials, flags, placements, panel values, the scene's drawing order, and the scene
+    // file that saving it would write.
     QStringList state() {
         QStringList lines;
         QTreeWidget* tree = document()->object_tree_dialog()->tree();
         for (int i = 0; i < tree->topLevelItemCount(); ++i) lines << "node " + tree->topLevelItem(i)->text(0);
         for (engine::KEntity* entity : scene().all()) lines << "drawn " + QString::fromStdString(entity->name());
+        // And the scene as a file holds it.
+        lines << QString::fromStdString(scene::write_scene(document()->core(), materials::MaterialTree{}));
         for (scene::EngGenItem* item : document()->core().all_items()) {
             QString line = QString::fromStdString(item->entity()->name()) + " " +
                            QString::fromStdString(item->material_name) +
@@ -136,13 +110,8 @@ private:
         const QPoint start = pixel(pane, handles[engine::KTool::kXTip].translation_part());
         const int pixels = int(std::lround(distance / units_per_pixel(pane)));
         // The front camera looks along −y from +y: +x is to the left.
-        drag(pane, start, start - QPoint(pixels, 0));
+        drag(pane, start, {start - QPoint(pixels / 2, 0), start - QPoint(pixels, 0)});
         return true;
-    }
-    template <class T>
-    T* control(const char* dialog, const char* id) {
-        QWidget* panel = frame()->options_bar()->findChild<QWidget*>(dialog);
-        return panel == nullptr ? nullptr : panel->findChild<T*>(id);
     }
     void undo() { frame()->action(kCmdUndo)->trigger(); }
     void redo() { frame()->action(kCmdRedo)->trigger(); }
@@ -151,21 +120,11 @@ private slots:
     void initTestCase() { CQuorvaneApp::configure_settings(); }
 
     void init() {
-        messages = std::make_unique<framework::ScopedMessageCapture>();
-        // New after a change asks whether to save the scene: these suites do not.
-        framework::set_question_handler([](const std::string&) { return framework::Answer::no; });
-        application = std::make_unique<CQuorvaneApp>(false);
-        frame()->resize(1000, 800);
-        frame()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frame()));
+        QVERIFY(start({1000, 800}));
         front()->grabFramebuffer();
     }
 
-    void cleanup() {
-        application.reset();
-        framework::set_question_handler({});
-        messages.reset();
-    }
+    void cleanup() { stop(); }
 
     void undoAndRedoStartGreyAndNameTheStepTheyWouldTake() {
         QAction* undo_action = frame()->action(kCmdUndo);

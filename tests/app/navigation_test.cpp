@@ -28,73 +28,17 @@
 #include "engine/view/viewport.h"
 #include "framework/messages.h"
 #include "gui_test_main.h"
+#include "modeller_fixture.h"
 #include "scene/gen_scene.h"
 
 using namespace app;
+using namespace app_test;
 using engine::KVector;
 
-namespace {
-
-// Where a world point shows in a pane, in window pixels (y downwards).
-QPointF projected(CRenderWnd* window, const KVector& p) {
-    const engine::KCamera& camera = *window->camera();
-    const engine::KMatrix c = camera.projection_matrix() * camera.view_matrix();
-    const double x = c[0] * p.x + c[4] * p.y + c[8] * p.z + c[12];
-    const double y = c[1] * p.x + c[5] * p.y + c[9] * p.z + c[13];
-    const double w = c[3] * p.x + c[7] * p.y + c[11] * p.z + c[15];
-    return {(x / w + 1) / 2 * window->width(), window->height() - (y / w + 1) / 2 * window->height()};
-}
-
-QPoint pixel(CRenderWnd* window, const KVector& p) {
-    return projected(window, p).toPoint();
-}
-
-double half_height(CRenderWnd* window) {
-    const engine::KCamera& camera = *window->camera();
-    return std::tan(camera.field_of_view() * M_PI / 360.0) * camera.near_distance();
-}
-
-double units_per_pixel(CRenderWnd* window) {
-    return 2.0 * half_height(window) / window->height();
-}
-
-void wheel(QWidget* widget, QPoint at, int notches) {
-    QWheelEvent event(QPointF(at), QPointF(widget->mapToGlobal(at)), QPoint(), QPoint(0, 120 * notches),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(widget, &event);
-}
-
-void drag(QWidget* widget, Qt::MouseButton button, Qt::KeyboardModifiers keys, QPoint from, QPoint to) {
-    QTest::mousePress(widget, button, keys, from);
-    for (int i = 1; i <= 4; ++i) {
-        const QPoint p = from + (to - from) * i / 4;
-        QMouseEvent move(QEvent::MouseMove, QPointF(p), QPointF(widget->mapToGlobal(p)), Qt::NoButton,
-                         button, keys);
-        QApplication::sendEvent(widget, &move);
-    }
-    QTest::mouseRelease(widget, button, keys, to);
-}
-
-// With QUORVANE_SHOT_DIR set, keeps a picture of the main window for a person to look at.
-void keep_picture(QWidget* window, const QString& name) {
-    const QByteArray dir = qgetenv("QUORVANE_SHOT_DIR");
-    if (!dir.isEmpty()) window->grab().save(QString::fromLocal8Bit(dir) + "/" + name + ".png");
-}
-
-}  // namespace
-
-class NavigationTest : public QObject {
+class NavigationTest : public QObject, public ModellerFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<CQuorvaneApp> application;
-    std::unique_ptr<framework::ScopedMessageCapture> messages;
-
-    CMainFrame* frame() { return application->main_frame(); }
-    CQuorvaneDoc* document() { return application->document(); }
-    scene::EngGenScene& scene() { return *document()->core().current_scene(); }
-    engine::KSceneSelector& selection() { return *document()->core().selection(); }
-    CRenderWnd* pane(int row, int column) { return frame()->view(row, column)->render_window(); }
     CRenderWnd* top() { return pane(0, 0); }
     CRenderWnd* front() { return pane(0, 1); }
     CRenderWnd* perspective() { return pane(1, 1); }
@@ -121,21 +65,11 @@ private slots:
     void initTestCase() { CQuorvaneApp::configure_settings(); }
 
     void init() {
-        messages = std::make_unique<framework::ScopedMessageCapture>();
-        // New after a change asks whether to save the scene: these suites do not.
-        framework::set_question_handler([](const std::string&) { return framework::Answer::no; });
-        application = std::make_unique<CQuorvaneApp>(false);
-        frame()->resize(1200, 900);
-        frame()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frame()));
+        QVERIFY(start({1200, 900}));
         for (int i = 0; i < 4; ++i) pane(i / 2, i % 2)->grabFramebuffer();
     }
 
-    void cleanup() {
-        application.reset();
-        framework::set_question_handler({});
-        messages.reset();
-    }
+    void cleanup() { stop(); }
 
     void wheelZoomsTheFrontPaneRoundThePointerAndLeavesTheSceneAlone() {
         create(kCmdSphere, {0.5f, 0, 0.25f});
@@ -202,9 +136,64 @@ private slots:
         QCOMPARE(document()->undo_stack()->count(), 1);
     }
 
+    // One notch of the wheel in the perspective pane dollies a sixth of the way to what the
+    // camera looks at, under the pointer; Shift+middle drags the picture along.
+    void wheelDolliesAndShiftMiddlePansThePerspectivePane() {
+        create(kCmdSphere);
+        document()->set_modified(false);
+        const QStringList before = scene_state();
+        CRenderWnd* view = perspective();
+        const engine::KCamera& camera = *view->camera();
+        const QPoint centre = pixel(view, {0, 0, 0});
+        QVERIFY((QPointF(centre) - QPointF(view->width() / 2.0, view->height() / 2.0)).manhattanLength() < 2);
+        const KVector eye = camera.position();
+        wheel(view, centre, 1);
+        // From (2, 2, 2) straight towards the origin: 5/6 of the way left.
+        const KVector expected = eye * (5.0f / 6.0f);
+        QVERIFY2(engine::length(camera.position() - expected) < 1e-3f,
+                 qPrintable(QString("%1 %2 %3").arg(camera.position().x).arg(camera.position().y).arg(camera.position().z)));
+        QVERIFY(engine::length(camera.position() + camera.direction()) < 1e-3f);
+        wheel(view, centre, -1);
+        QVERIFY(engine::length(camera.position() - eye) < 1e-3f);
+
+        // The origin, which the camera looks at, follows the pointer; the view keeps its heading.
+        const KVector heading = engine::normalise(camera.direction());
+        drag(view, Qt::MiddleButton, Qt::ShiftModifier, centre, centre + QPoint(30, 20));
+        const QPointF moved = projected(view, {0, 0, 0});
+        QVERIFY2((moved - QPointF(centre + QPoint(30, 20))).manhattanLength() < 1.5,
+                 qPrintable(QString("%1 %2").arg(moved.x()).arg(moved.y())));
+        QVERIFY(engine::length(engine::normalise(camera.direction()) - heading) < 1e-5f);
+        QCOMPARE(scene_state(), before);
+        QVERIFY(!document()->is_modified());
+        QCOMPARE(document()->undo_stack()->count(), 1);
+    }
+
+    // With a selection the perspective pane turns round the selection's centre: that point
+    // stays where it shows, while the scene's centre moves across the picture.
+    void orbitTurnsRoundTheSelectionsCentre() {
+        create(kCmdSphere, {1, 0, 0});
+        scene::EngGenItem* chosen = create(kCmdBox, {-1, 1, 0.5f});
+        selection().add(chosen->entity());
+        selection().notify("Selection");
+        CRenderWnd* view = perspective();
+        const KVector pivot{-1, 1, 0.5f};
+        const QPointF pivot_before = projected(view, pivot);
+        const QPointF middle_before = projected(view, {0, 0.5f, 0.25f});
+        const float distance = engine::length(view->camera()->position() - pivot);
+        const QPoint start(view->width() / 2, view->height() / 2);
+        drag(view, Qt::LeftButton, Qt::AltModifier, start, start + QPoint(50, 15));
+        QVERIFY(engine::length(view->camera()->position() - pivot) - distance < 1e-3f * distance);
+        QVERIFY2((projected(view, pivot) - pivot_before).manhattanLength() < 0.5,
+                 qPrintable(QString("%1 %2").arg(projected(view, pivot).x()).arg(projected(view, pivot).y())));
+        QVERIFY((projected(view, {0, 0.5f, 0.25f}) - middle_before).manhattanLength() > 10);
+        QCOMPARE(selection().selected(), engine::KEntityList{chosen->entity()});
+    }
+
     void frameSelectedFitsTheSelectionAndFrameAllTheScene() {
         scene::EngGenItem* far = create(kCmdSphere, {3, 0, 2});
         create(kCmdBox, {-1, 0, -1});
+        document()->set_modified(false);
+        const QStringList before = scene_state();
         selection().add(far->entity());
         selection().notify("Selection");
         frame()->set_active_view(frame()->view(0, 1));
@@ -212,12 +201,17 @@ private slots:
         CRenderWnd* pane = front();
         const QPointF centre = projected(pane, {3, 0, 2});
         QVERIFY(std::fabs(centre.x() - pane->width() / 2.0) < 1 && std::fabs(centre.y() - pane->height() / 2.0) < 1);
-        // The sphere's box (±0.5 round its centre) fits inside with a margin on each side.
+        // The sphere's box (±0.5 round its centre) fits inside with a margin on each side, and
+        // fills a good part of the pane's shorter side.
+        const double short_side = std::min(pane->width(), pane->height());
         for (float dx : {-0.5f, 0.5f}) {
             for (float dz : {-0.5f, 0.5f}) {
                 const QPointF corner = projected(pane, {3 + dx, 0, 2 + dz});
-                QVERIFY(corner.x() > 2 && corner.x() < pane->width() - 2);
-                QVERIFY(corner.y() > 2 && corner.y() < pane->height() - 2);
+                const QPointF off = corner - QPointF(pane->width() / 2.0, pane->height() / 2.0);
+                QVERIFY2(std::fabs(off.x()) < 0.45 * short_side && std::fabs(off.y()) < 0.45 * short_side,
+                         qPrintable(QString("%1 %2").arg(off.x()).arg(off.y())));
+                QVERIFY2(std::fabs(off.x()) > 0.2 * short_side && std::fabs(off.y()) > 0.2 * short_side,
+                         qPrintable(QString("%1 %2").arg(off.x()).arg(off.y())));
             }
         }
         // The other panes did not move; with Ctrl (all panes) they do.
@@ -227,6 +221,13 @@ private slots:
         for (CRenderWnd* other : {top(), perspective()}) {
             const QPointF c = projected(other, {3, 0, 2});
             QVERIFY(std::fabs(c.x() - other->width() / 2.0) < 1 && std::fabs(c.y() - other->height() / 2.0) < 1);
+            // Every corner of the box in the picture, clear of its edges.
+            for (int k = 0; k < 8; ++k) {
+                const QPointF corner =
+                    projected(other, {3 + (k & 1 ? 0.5f : -0.5f), k & 2 ? 0.5f : -0.5f, 2 + (k & 4 ? 0.5f : -0.5f)});
+                QVERIFY(corner.x() > 0.03 * other->width() && corner.x() < 0.97 * other->width());
+                QVERIFY(corner.y() > 0.03 * other->height() && corner.y() < 0.97 * other->height());
+            }
         }
         keep_picture(frame(), "frame-selected-all-panes");
         frame()->action(kCmdFrameAll)->trigger();
@@ -234,6 +235,9 @@ private slots:
         QVERIFY(std::fabs(middle.x() - pane->width() / 2.0) < 1 && std::fabs(middle.y() - pane->height() / 2.0) < 1);
         QCOMPARE(frame()->action(kCmdFrameSelected)->shortcut(), QKeySequence(Qt::Key_F));
         QCOMPARE(frame()->action(kCmdFrameAll)->shortcut(), QKeySequence(Qt::Key_Home));
+        QCOMPARE(scene_state(), before);
+        QVERIFY(!document()->is_modified());
+        QCOMPARE(document()->undo_stack()->count(), 2);
     }
 
     void aHandleDragAfterAZoomMovesByTheWorldDistanceUnderThePointer() {
@@ -320,6 +324,28 @@ private slots:
         QCOMPARE(sphere->entity()->name(), std::string("MeshSphere_1"));
         QCOMPARE(tree->topLevelItem(0)->text(0), QString("MeshSphere_1"));
 
+        // A double click edits a node too (the view's own trigger). An empty name is refused
+        // with its message.
+        QVERIFY(tree->editTriggers() & QAbstractItemView::DoubleClicked);
+        frame()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame()));
+        tree->setFocus();
+        tree->setCurrentItem(tree->topLevelItem(0));
+        QTest::keyClick(tree, Qt::Key_F2);
+        // The editor of the last rename may still be on its way out.
+        editor = nullptr;
+        for (QLineEdit* open : tree->findChildren<QLineEdit*>())
+            if (open->isVisible()) editor = open;
+        QVERIFY(editor != nullptr);
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The view takes the edit over once the key has been handled.
+        QTRY_COMPARE(messages->messages().back(), std::string("Please enter a name."));
+        QCOMPARE(sphere->entity()->name(), std::string("MeshSphere_1"));
+        QCOMPARE(tree->topLevelItem(0)->text(0), QString("MeshSphere_1"));
+        QCOMPARE(document()->undo_stack()->count(), steps + 1);
+
         // Delete works from the tree.
         frame()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(frame()));
@@ -353,6 +379,18 @@ private slots:
         const engine::KMatrix& m = sphere->entity()->world_matrix();
         QVERIFY(std::fabs(m[0]) < 1e-6f && std::fabs(m[1] - 1) < 1e-6f);
         QCOMPARE(document()->undo_stack()->count(), steps + 2);
+        // Leaving a box takes it over as well.
+        frame()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame()));
+        QLineEdit* height = page->box(2, 2);
+        height->setFocus();
+        height->selectAll();
+        QTest::keyClicks(height, "2");
+        QTest::keyClick(height, Qt::Key_Tab);
+        QTRY_COMPARE(document()->undo_stack()->count(), steps + 3);
+        QVERIFY(std::fabs(engine::length(KVector{m[8], m[9], m[10]}) - 2.0f) < 1e-5f);
+        frame()->action(kCmdUndo)->trigger();
+        QCOMPARE(page->box(2, 2)->text(), QString("1"));
         frame()->action(kCmdUndo)->trigger();
         QCOMPARE(page->box(1, 2)->text(), QString("0"));
         frame()->action(kCmdUndo)->trigger();
@@ -361,16 +399,35 @@ private slots:
         const engine::KTool::HandleMatrices handles =
             engine::KTool::handle_matrices(selection().centre(), pane->camera(), pane->viewport());
         const QPoint tip = pixel(pane, handles[engine::KTool::kXTip].translation_part());
-        drag(pane, Qt::LeftButton, {}, tip, tip - QPoint(30, 0));
+        // While the button is still down, the box shows where the object is now.
+        QTest::mousePress(pane, Qt::LeftButton, {}, tip);
+        for (const int step : {10, 20}) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(tip - QPoint(step, 0)),
+                             QPointF(pane->mapToGlobal(tip - QPoint(step, 0))), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(pane, &move);
+            const double during = sphere->entity()->world_matrix().translation_part().x;
+            QVERIFY2(std::fabs(during - step * units_per_pixel(pane)) < 1.5 * units_per_pixel(pane),
+                     qPrintable(QString::number(during)));
+            QCOMPARE(page->box(0, 0)->text(), QString::number(during, 'g', 6));
+        }
+        QTest::mouseRelease(pane, Qt::LeftButton, {}, tip - QPoint(30, 0));
         const double moved = sphere->entity()->world_matrix().translation_part().x;
         QVERIFY(moved > 0.05);
         QCOMPARE(page->box(0, 0)->text(), QString::number(moved, 'g', 6));
+        // Shown from its start, "0.1...", however narrow the box.
+        QCOMPARE(page->box(0, 0)->cursorPosition(), 0);
         // A box that holds no number says so and goes back.
         x->selectAll();
         QTest::keyClicks(x, "abc");
         QTest::keyClick(x, Qt::Key_Return);
         QCOMPARE(messages->messages().back(), std::string("Please enter a number."));
         QCOMPARE(x->text(), QString::number(moved, 'g', 6));
+        QCOMPARE(x->cursorPosition(), 0);
+        create(kCmdTorus, {-0.6f, 0.4f, 0.1f});
+        create(kCmdBox, {0.3f, -0.9f, 0.25f});
+        QTest::mouseMove(pane, tip - QPoint(30, 0));
+        keep_picture(frame(), "object-page-and-move-arrows");
     }
 
     void panesNameTheirCamerasAndTheStatusBarReportsThePointerAndTool() {

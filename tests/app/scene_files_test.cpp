@@ -3,16 +3,20 @@
 // file that leaves the open scene alone.
 
 #include <QAction>
+#include <QLineEdit>
 #include <QTest>
+#include <QUndoStack>
 #include <fstream>
 #include <memory>
 #include <sstream>
 
 #include "app/command_ids.h"
 #include "app/main_frame.h"
+#include "app/object_page.h"
 #include "app/quorvane_app.h"
 #include "app/quorvane_doc.h"
 #include "app/scene_file_commands.h"
+#include "engine/scene/scene_selector.h"
 #include "engine/scene/transform_stack.h"
 #include "framework/file_chooser.h"
 #include "framework/messages.h"
@@ -157,6 +161,78 @@ private slots:
         run(kCmdFileNew);
         QVERIFY(scene().items().empty());
         QCOMPARE(questions->questions.size(), std::size_t(4));
+    }
+
+    // The history belongs to the scene it was made in: Open forgets it as New does, and the
+    // opened scene's objects are followed by the Object page as a new scene's are.
+    void openForgetsTheHistoryAndTheOpenedSceneIsEditedAsANewOne() {
+        run(kCmdSphere);
+        const std::string path = dir->file("kept.qvs");
+        chooser->answer = path;
+        run(kCmdFileSaveAs);
+        run(kCmdBox);
+        run(kCmdDelete);
+        QVERIFY(frame()->action(kCmdUndo)->isEnabled());
+
+        questions->answer = framework::Answer::no;
+        run(kCmdFileOpen);
+        QCOMPARE(scene().items().size(), std::size_t(1));
+        QCOMPARE(document()->undo_stack()->count(), 0);
+        QVERIFY(!frame()->action(kCmdUndo)->isEnabled());
+        QCOMPARE(frame()->action(kCmdUndo)->text(), QString("&Undo"));
+        QVERIFY(!document()->is_modified());
+        run(kCmdUndo);
+        QCOMPARE(scene().items().size(), std::size_t(1));
+
+        // A placement typed for the opened sphere is a step of the new history, and the page
+        // follows it back on Undo.
+        scene::EngGenItem* sphere = scene().items()[0].get();
+        engine::KSceneSelector& selection = *document()->core().selection();
+        selection.add(sphere->entity());
+        selection.notify("Selection");
+        ObjectPage* page = document()->object_page();
+        QTRY_VERIFY(page->isVisible());
+        QLineEdit* x = page->box(0, 0);
+        x->setFocus();
+        x->selectAll();
+        QTest::keyClicks(x, "1.5");
+        QTest::keyClick(x, Qt::Key_Return);
+        QCOMPARE(sphere->entity()->world_matrix().translation_part().x, 1.5f);
+        QVERIFY(document()->is_modified());
+        run(kCmdUndo);
+        QCOMPARE(sphere->entity()->world_matrix().translation_part().x, 0.0f);
+        QCOMPARE(x->text(), QString("0"));
+        QVERIFY(!document()->is_modified());
+    }
+
+    // Undoing a creation made after a save brings the scene back to what was saved, so it is
+    // no longer modified; undoing further (past the save) modifies it again.
+    void undoAcrossASaveFollowsTheSavedState() {
+        run(kCmdSphere);
+        const std::string path = dir->file("steps.qvs");
+        chooser->answer = path;
+        run(kCmdFileSaveAs);
+        const std::string saved = read_text(path);
+        QVERIFY(!document()->is_modified());
+        QCOMPARE(frame()->windowTitle(), QString("steps.qvs - Quorvane"));
+
+        run(kCmdUndo);
+        QVERIFY(scene().items().empty());
+        QVERIFY(document()->is_modified());
+        QCOMPARE(frame()->windowTitle(), QString("steps.qvs* - Quorvane"));
+        run(kCmdRedo);
+        QVERIFY(!document()->is_modified());
+        QCOMPARE(frame()->windowTitle(), QString("steps.qvs - Quorvane"));
+
+        run(kCmdBox);
+        QVERIFY(document()->is_modified());
+        run(kCmdUndo);
+        QVERIFY(!document()->is_modified());
+        // What the history came back to is what the file holds.
+        const std::string again = dir->file("again.qvs");
+        chooser->answer = again;
+        run(kCmdFileSaveAs);
+        QCOMPARE(read_text(again), saved);
     }
 
     void aDamagedFileIsRefusedAndTheSceneStays() {

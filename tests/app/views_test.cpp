@@ -28,8 +28,10 @@
 #include "engine/view/camera.h"
 #include "engine/view/viewport.h"
 #include "gui_test_main.h"
+#include "modeller_fixture.h"
 
 using namespace app;
+using namespace app_test;
 using engine::KVector;
 
 namespace {
@@ -107,70 +109,9 @@ struct Modeller {
     }
 };
 
-// Where a world point shows in a pane, in window pixels (y downwards).
-QPointF project(CRenderWnd* window, const KVector& p) {
-    const engine::KCamera& camera = *window->camera();
-    const engine::KMatrix c = camera.projection_matrix() * camera.view_matrix();
-    const float x = c[0] * p.x + c[4] * p.y + c[8] * p.z + c[12];
-    const float y = c[1] * p.x + c[5] * p.y + c[9] * p.z + c[13];
-    const float w = c[3] * p.x + c[7] * p.y + c[11] * p.z + c[15];
-    const engine::KPixelRect rect = window->viewport()->pixel_rect();
-    const double gl_y = rect.y + (y / w + 1) / 2 * rect.height;
-    return {rect.x + (x / w + 1) / 2 * rect.width, window->target()->height() - gl_y};
-}
-
-QPoint pixel(CRenderWnd* window, const KVector& p) {
-    return project(window, p).toPoint();
-}
-
 // The frame as the pane draws it now.
 QImage frame_of(CRenderWnd* window) {
     return window->grabFramebuffer();
-}
-
-bool close_to(QRgb rgb, int r, int g, int b, int tolerance = 2) {
-    return std::abs(qRed(rgb) - r) <= tolerance && std::abs(qGreen(rgb) - g) <= tolerance &&
-           std::abs(qBlue(rgb) - b) <= tolerance;
-}
-
-// Some pixel within radius of at has the colour.
-bool colour_near(const QImage& image, QPoint at, int r, int g, int b, int radius = 2) {
-    for (int dy = -radius; dy <= radius; ++dy) {
-        for (int dx = -radius; dx <= radius; ++dx) {
-            const QPoint p = at + QPoint(dx, dy);
-            if (image.rect().contains(p) && close_to(image.pixel(p), r, g, b)) return true;
-        }
-    }
-    return false;
-}
-
-QString describe(const QImage& image, QPoint at) {
-    const QRgb rgb = image.pixel(at);
-    return QString("(%1, %2) is %3 %4 %5")
-        .arg(at.x())
-        .arg(at.y())
-        .arg(qRed(rgb))
-        .arg(qGreen(rgb))
-        .arg(qBlue(rgb));
-}
-
-// Press at from, move through the points, release at the last.
-void drag(CRenderWnd* window, QPoint from, std::initializer_list<QPoint> path) {
-    QTest::mousePress(window, Qt::LeftButton, {}, from);
-    QPoint last = from;
-    for (QPoint p : path) {
-        QTest::mouseMove(window, p);
-        last = p;
-    }
-    QTest::mouseRelease(window, Qt::LeftButton, {}, last);
-}
-
-// World units per pixel of an orthographic pane.
-double units_per_pixel(CRenderWnd* window) {
-    const engine::KCamera& camera = *window->camera();
-    const double half_height =
-        std::tan(camera.field_of_view() * M_PI / 360.0) * camera.near_distance();
-    return 2.0 * half_height / window->viewport()->pixel_rect().height;
 }
 
 // A menu entry as the menu shows it: "&&" is a literal "&", a single "&" marks the shortcut
@@ -240,7 +181,7 @@ private slots:
         const QImage image = frame_of(window);
         QVERIFY(!window->bind_engine());
         for (QPoint p : {QPoint(1, 1), image.rect().center(), QPoint(10, image.height() - 10)})
-            QVERIFY2(close_to(image.pixel(p), 128, 128, 128), qPrintable(describe(image, p)));
+            QVERIFY2(near_colour(image.pixel(p), 128, 128, 128), qPrintable(describe(image, p)));
     }
 
     void clickingAnObjectSelectsItAndEmptySpaceDeselects() {
@@ -342,17 +283,16 @@ private slots:
         auto* tool = dynamic_cast<engine::KToolRotate*>(m.selector->active_tool());
         QVERIFY(tool != nullptr && tool->active());
         frame_of(front);
-        // The y handle points at the viewer in this pane, so it sits over the centre: press a
-        // little to the screen right of the centre (world −x), then go round to straight above
-        // it (world +z), a quarter turn anticlockwise about +y.
-        const QPointF exact = project(front, {0, 0, 0});
+        // The ring round y faces the viewer in this pane: a circle of the handle scale's radius
+        // round the centre. Press on it to the screen right of the centre (world −x), then go
+        // round it to straight above (world +z), a quarter turn anticlockwise about +y.
+        const QPointF exact = projected(front, {0, 0, 0});
         const QPoint centre = exact.toPoint();
-        // Within the y tip: a cube of edge 0.2·s, s as this pane sizes the handles.
-        const int reach = int(0.06 * expected_handle_scale(front, {0, 0, 0}) /
-                              units_per_pixel(front));
-        QVERIFY(reach >= 4);
-        const QPoint from = centre + QPoint(reach, 0), to = centre + QPoint(0, -reach);
-        drag(front, from, {centre + QPoint(reach - 1, -reach / 2), to});
+        const double radius = expected_handle_scale(front, {0, 0, 0}) / units_per_pixel(front);
+        QVERIFY(radius > 20);
+        const int r = int(std::lround(radius));
+        const QPoint from = centre + QPoint(r, 0), to = centre + QPoint(0, -r);
+        drag(front, from, {centre + QPointF(radius * 0.7071, -radius * 0.7071).toPoint(), to});
         QCOMPARE(tool->axis(), int(engine::KTool::kAxisY));
         // The angle the pointer swept about the centre, as seen on the screen.
         const QPointF a = from - exact, b = to - exact;
@@ -400,7 +340,7 @@ private slots:
         QVERIFY(m.show());
         CRenderWnd* front = m.pane(0, 1);
         QImage image = frame_of(front);
-        QVERIFY2(close_to(image.pixel(2, 2), 128, 128, 128), qPrintable(describe(image, {2, 2})));
+        QVERIFY2(near_colour(image.pixel(2, 2), 128, 128, 128), qPrintable(describe(image, {2, 2})));
         // Front grid: the x and z axes in black, the lines at ±1 minor.
         QPoint at = pixel(front, {0, 0, 0.55f});
         QVERIFY2(colour_near(image, at, 0, 0, 0), qPrintable(describe(image, at)));
@@ -425,15 +365,15 @@ private slots:
         at = pixel(perspective, {1, 0.5f, 0});
         QVERIFY2(colour_near(image, at, 87, 87, 87), qPrintable(describe(image, at)));
         at = pixel(perspective, {0.5f, 0.5f, 0});
-        QVERIFY2(close_to(image.pixel(at), 128, 128, 128), qPrintable(describe(image, at)));
+        QVERIFY2(near_colour(image.pixel(at), 128, 128, 128), qPrintable(describe(image, at)));
         // The axis triad in the lower-left corner: x red, y green, z blue.
         const int bottom = image.height() - 1;
         bool red = false, green = false, blue = false;
         for (int y = bottom - 49; y <= bottom; ++y) {
             for (int x = 0; x < 50; ++x) {
-                red |= close_to(image.pixel(x, y), 255, 0, 0, 40);
-                green |= close_to(image.pixel(x, y), 0, 255, 0, 40);
-                blue |= close_to(image.pixel(x, y), 0, 0, 255, 40);
+                red |= near_colour(image.pixel(x, y), 255, 0, 0, 40);
+                green |= near_colour(image.pixel(x, y), 0, 255, 0, 40);
+                blue |= near_colour(image.pixel(x, y), 0, 0, 255, 40);
             }
         }
         QVERIFY(red && green && blue);
@@ -511,6 +451,75 @@ private slots:
         QCOMPARE(moved[13], 0.0f);
     }
 
+    // Each tool shows its own handles: the move tool arrows with cone heads, the rotate tool a
+    // ring round the axis the pane looks along, the scale tool boxes; the handle under the
+    // pointer turns yellow until the pointer moves off it or leaves the pane.
+    void handlesLookAsTheirToolAndTheOneUnderThePointerLightsUp() {
+        Modeller m;
+        m.add<engine::KMeshSphere>();
+        QVERIFY(m.show());
+        CRenderWnd* front = m.pane(0, 1);
+        frame_of(front);
+        QTest::mouseClick(front, Qt::LeftButton, {}, pixel(front, {0.1f, 0, 0.1f}));
+        const double s = expected_handle_scale(front, {0, 0, 0});
+        const double upp = units_per_pixel(front);
+        // Points of the picture, worked out from the handle scale: across an arrow's head, just
+        // behind its point, and on its shaft; halfway between two box tips' centres; on the ring.
+        const QPoint head = pixel(front, {float(1.1 * s), 0, 0});
+        const QPoint beside_head = pixel(front, {float(1.1 * s), 0, float(0.09 * s)});
+        const QPoint box_corner = pixel(front, {float(1.08 * s), 0, float(0.08 * s)});
+        const QPoint shaft = pixel(front, {float(0.5 * s), 0, 0});
+        const QPoint on_ring = pixel(front, {float(-s * 0.7071), 0, float(s * 0.7071)});
+        QImage image = frame_of(front);
+        // Arrow: the head is as wide as 0.18·s at its base, narrowing to its point; a box tip
+        // would fill the corner that a cone leaves empty.
+        QVERIFY2(colour_near(image, head, 255, 0, 0, 0), qPrintable(describe(image, head)));
+        QVERIFY2(colour_near(image, shaft, 255, 0, 0, 1), qPrintable(describe(image, shaft)));
+        QVERIFY2(!colour_near(image, box_corner, 255, 0, 0, 0), qPrintable(describe(image, box_corner)));
+        QVERIFY(!colour_near(image, beside_head, 255, 0, 0, 0));
+        QVERIFY(!colour_near(image, on_ring, 0, 255, 0, 1));
+
+        // The pointer on the X head: yellow there, and a hand for the pointer.
+        QTest::mouseMove(front, head);
+        image = frame_of(front);
+        QVERIFY2(colour_near(image, head, 255, 255, 0, 0), qPrintable(describe(image, head)));
+        QVERIFY2(colour_near(image, shaft, 255, 255, 0, 1), qPrintable(describe(image, shaft)));
+        QCOMPARE(front->cursor().shape(), Qt::OpenHandCursor);
+        keep_picture(m.frame.get(), "move-handles-hover");
+        // Not in the other panes.
+        CRenderWnd* top = m.pane(0, 0);
+        const QImage top_image = frame_of(top);
+        const QPoint top_head = pixel(top, {float(expected_handle_scale(top, {0, 0, 0})), 0, 0});
+        QVERIFY2(colour_near(top_image, top_head, 255, 0, 0, 1), qPrintable(describe(top_image, top_head)));
+        // Off the handle, back to red.
+        QTest::mouseMove(front, shaft + QPoint(0, int(0.3 * s / upp)));
+        image = frame_of(front);
+        QVERIFY2(colour_near(image, head, 255, 0, 0, 0), qPrintable(describe(image, head)));
+        QCOMPARE(front->cursor().shape(), Qt::ArrowCursor);
+        QTest::mouseMove(front, head);
+        QVERIFY(colour_near(frame_of(front), head, 255, 255, 0, 0));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(front, &leave);
+        QVERIFY(colour_near(frame_of(front), head, 255, 0, 0, 0));
+
+        // Rotate: the ring round y, in green; no arrow heads.
+        m.frame->action(kCmdRotation)->trigger();
+        image = frame_of(front);
+        QVERIFY2(colour_near(image, on_ring, 0, 255, 0, 1), qPrintable(describe(image, on_ring)));
+        QVERIFY(!colour_near(image, head, 255, 0, 0, 1));
+        QTest::mouseMove(front, on_ring);
+        image = frame_of(front);
+        QVERIFY2(colour_near(image, on_ring, 255, 255, 0, 1), qPrintable(describe(image, on_ring)));
+        keep_picture(m.frame.get(), "rotate-handles-hover");
+
+        // Scale: box tips, filling the corner beside the tip's centre.
+        m.frame->action(kCmdScale)->trigger();
+        image = frame_of(front);
+        QVERIFY2(colour_near(image, box_corner, 255, 0, 0, 0), qPrintable(describe(image, box_corner)));
+        QVERIFY(!colour_near(image, on_ring, 0, 255, 0, 1));
+        keep_picture(m.frame.get(), "scale-handles");
+    }
+
     void spotAndCameraGlyphsDrawInTheirOwnColour() {
         Modeller m;
         // Drawn first, the lit yellow sphere leaves its material behind.
@@ -527,7 +536,7 @@ private slots:
         // that joins the box centres.
         for (const KVector& p : {KVector{0.05f, -0.05f, -0.4f}, KVector{0.85f, -0.85f, -0.4f}}) {
             const QPoint at = pixel(perspective, p);
-            QVERIFY2(close_to(image.pixel(at), 255, 255, 255), qPrintable(describe(image, at)));
+            QVERIFY2(near_colour(image.pixel(at), 255, 255, 255), qPrintable(describe(image, at)));
         }
         // And in a wireframe pane after the sphere, the box edges are white lines.
         CRenderWnd* front = m.pane(0, 1);
@@ -639,7 +648,7 @@ private slots:
         m.reset();
         QCOMPARE(front->target(), nullptr);
         const QImage image = frame_of(front);
-        QVERIFY(close_to(image.pixel(image.rect().center()), 128, 128, 128));
+        QVERIFY(near_colour(image.pixel(image.rect().center()), 128, 128, 128));
     }
 };
 

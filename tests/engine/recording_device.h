@@ -82,6 +82,11 @@ public:
         last_colour = colour;
         colours.push_back(colour);
     }
+    void set_line_width(float width) override {
+        std::ostringstream s;
+        s << "line width " << width;
+        calls.push_back(s.str());
+    }
     void finish() override { calls.push_back("finish"); }
 
     // The calls from the first one starting with prefix onwards (empty when there is none).

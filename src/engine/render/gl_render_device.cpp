@@ -490,6 +490,10 @@ void KGLRenderDevice::draw_vertices(const KVertexBuffer& buffer, std::uint32_t p
     glPopAttrib();
 }
 
+void KGLRenderDevice::set_line_width(float width) {
+    glLineWidth(width);
+}
+
 void KGLRenderDevice::finish() {
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);

@@ -48,6 +48,7 @@ public:
     void draw_line(const KVector& from, const KVector& to, const KColour& colour) override;
     void draw_buffer(const KVertexBuffer& buffer) override;
     void draw_vertices(const KVertexBuffer& buffer, std::uint32_t packed_colour) override;
+    void set_line_width(float width) override;
     void finish() override;
     void begin_frame(KRenderTarget& target) override;
     void end_frame(KRenderTarget& target) override;

@@ -92,6 +92,8 @@ public:
     // Draws the buffer's vertices as its primitive, unlit, in one packed colour (red low byte;
     // each channel byte is taken as a value 0..255 and clamped to 1).
     virtual void draw_vertices(const KVertexBuffer& buffer, std::uint32_t packed_colour) = 0;
+    // Width in pixels of the lines drawn from now on (1 is the default).
+    virtual void set_line_width(float) {}
     // Waits for the drawing of the frame to be done.
     virtual void finish() = 0;
 

@@ -314,6 +314,24 @@ void KSceneSelector::release(float x, float y) {
     if (passed_on) request_redraw();
 }
 
+bool KSceneSelector::hover(float x, float y) {
+    if (camera_ == nullptr || viewport_ == nullptr) return false;
+    KTool* tool = tool_for_event();
+    if (tool == nullptr || tool->dragging()) return false;
+    const int axis = tool->active() ? tool->handle_at(pick_ray(*camera_, *viewport_, x, y))
+                                    : int(KTool::kAxisNone);
+    if (!tool->set_hover(axis, viewport_)) return false;
+    request_redraw();
+    return true;
+}
+
+void KSceneSelector::hover_left(const KViewport* viewport) {
+    KTool* tool = active_tool_.get();
+    // Only the pane the highlight belongs to clears it.
+    if (tool == nullptr || tool->hover_viewport() != viewport) return;
+    if (tool->set_hover(KTool::kAxisNone, nullptr)) request_redraw();
+}
+
 void KSceneSelector::apply_requested_tool() {
     if (!active_tool_ || active_tool_->kind() != requested_tool_)
         active_tool_ = make_tool(requested_tool_, this);

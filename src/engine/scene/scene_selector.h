@@ -79,6 +79,12 @@ public:
     // mask: bit 0 left, bit 1 middle, bit 2 right. Drags the tool while a handle is held.
     void move(float x, float y, int mask);
     void release(float x, float y);
+    // The pointer moves with no button down: the active tool's handle under it, in the pane of
+    // the current view, is highlighted. Answers whether the highlight changed (and then asks for
+    // a redraw).
+    bool hover(float x, float y);
+    // The pointer left the pane of viewport: nothing there stays highlighted.
+    void hover_left(const KViewport* viewport);
     // Makes the active tool the requested kind and, with a selection, places it there.
     void apply_requested_tool();
     float last_press_x() const { return last_press_x_; }

@@ -7,6 +7,7 @@
 #include "engine/meshes/primitive_meshes.h"
 #include "engine/render/render_device.h"
 #include "engine/scene/scene_selector.h"
+#include "engine/tools/handle_shapes.h"
 #include "engine/tools/tool_move.h"
 #include "engine/tools/tool_rotate.h"
 #include "engine/tools/tool_scale.h"
@@ -45,6 +46,8 @@ KVector oriented_axis(const KMatrix& orientation, int axis) {
 KTool::KTool(KSceneSelector* selector, std::string name)
     : handle_box_(std::make_unique<KMeshBox>(false, "Toolhandle")),
       handle_line_(std::make_unique<KMeshLine>()),
+      cone_(make_cone_buffer(16)),
+      ring_(make_ring_buffer(kRingSegments)),
       selector_(selector),
       name_(std::move(name)) {}
 
@@ -96,20 +99,88 @@ KTool::HandleMatrices KTool::placed_handles_in_view() const {
     return handle_matrices(placed_centre_, camera_, viewport_);
 }
 
-bool KTool::hit_test(const KRay& ray) {
+int KTool::handle_at(const KRay& ray) const {
     // The ray comes from the pane that delivers the event: its handles are the ones the user
     // sees there.
     const HandleMatrices handles = camera_ != nullptr ? placed_handles_in_view() : handles_;
     const Handle order[] = {kXTip, kYTip, kZTip, kCentre};
     const int axes[] = {kAxisX, kAxisY, kAxisZ, kAxisCentre};
     for (int i = 0; i < 4; ++i) {
-        if (ray_hits_unit_box(ray, handles[std::size_t(order[i])])) {
-            axis_ = axes[i];
-            dragging_ = 1;
-            return true;
+        if (ray_hits_unit_box(ray, handles[std::size_t(order[i])])) return axes[i];
+    }
+    return kAxisNone;
+}
+
+float KTool::placed_scale() const {
+    return camera_ != nullptr ? handle_scale(placed_centre_, camera_, viewport_) : 1.5f;
+}
+
+bool KTool::ring_in_view(int axis) const {
+    if (camera_ == nullptr) return true;
+    // Towards the handles from the eye: the same for the whole picture of a flat pane.
+    const KVector sight = camera_->projection_kind() == kOrthographic
+                              ? camera_->direction()
+                              : placed_centre_ - camera_->position();
+    if (length(sight) < 1e-6f) return true;
+    return std::fabs(dot(normalise(sight), oriented_axis(orientation_, axis))) >= kEdgeOnLimit;
+}
+
+int KTool::ring_handle_at(const KRay& ray) const {
+    const float s = placed_scale();
+    int nearest = kAxisNone;
+    float best = kRingReach * s;
+    for (int axis = kAxisX; axis <= kAxisZ; ++axis) {
+        if (!ring_in_view(axis)) continue;
+        const float distance =
+            ray_ring_distance(ray, placed_centre_, oriented_axis(orientation_, axis), s);
+        if (distance <= best) {
+            best = distance;
+            nearest = axis;
         }
     }
-    return false;
+    if (nearest != kAxisNone) return nearest;
+    const HandleMatrices handles = camera_ != nullptr ? placed_handles_in_view() : handles_;
+    return ray_hits_unit_box(ray, handles[kCentre]) ? int(kAxisCentre) : int(kAxisNone);
+}
+
+bool KTool::hit_test(const KRay& ray) {
+    const int axis = handle_at(ray);
+    if (axis == kAxisNone) return false;
+    axis_ = axis;
+    dragging_ = 1;
+    return true;
+}
+
+void KTool::set_active(bool active) {
+    active_ = active ? 1 : 0;
+    if (!active) set_hover(kAxisNone, nullptr);
+}
+
+bool KTool::set_hover(int axis, const KViewport* viewport) {
+    if (axis == kAxisNone) viewport = nullptr;
+    if (axis == hovered_axis_ && viewport == hover_viewport_) return false;
+    hovered_axis_ = axis;
+    hover_viewport_ = viewport;
+    return true;
+}
+
+int KTool::highlighted_axis() const {
+    if (dragging_) return axis_;
+    return hover_viewport_ != nullptr && hover_viewport_ == viewport_ ? hovered_axis_ : int(kAxisNone);
+}
+
+std::uint32_t KTool::handle_colour(int axis) const {
+    if (axis == highlighted_axis()) return kHandleHighlight;
+    switch (axis) {
+        case kAxisX:
+            return kHandleRed;
+        case kAxisY:
+            return kHandleGreen;
+        case kAxisZ:
+            return kHandleBlue;
+        default:
+            return kHandleCyan;
+    }
 }
 
 bool KTool::ray_at(float x, float y, KRay& ray) const {
@@ -180,34 +251,66 @@ void KTool::replace_last_on_selection(const KMatrix& matrix) {
     }
 }
 
+void KTool::draw_box(KRenderDevice& device, const KMatrix& matrix, std::uint32_t colour) {
+    device.push_model_view();
+    device.multiply_model_view(matrix);
+    device.draw_vertices(*handle_box_->vertex_buffer(), colour);
+    device.pop_model_view();
+}
+
 void KTool::draw_shafts(KRenderDevice& device, const HandleMatrices& m) {
     const Handle shafts[] = {kXShaft, kYShaft, kZShaft};
-    const std::uint32_t colours[] = {kHandleRed, kHandleGreen, kHandleBlue};
     for (int i = 0; i < 3; ++i) {
+        const int axis = kAxisX + i;
+        device.set_line_width(axis == highlighted_axis() ? kHighlightLineWidth : kHandleLineWidth);
         device.push_model_view();
         device.multiply_model_view(m[std::size_t(shafts[i])]);
-        device.draw_vertices(*handle_line_->vertex_buffer(), colours[i]);
+        device.draw_vertices(*handle_line_->vertex_buffer(), handle_colour(axis));
         device.pop_model_view();
     }
+    device.set_line_width(1.0f);
 }
 
 void KTool::draw_handle_set(KRenderDevice& device, const HandleMatrices& m, bool centre_box) {
     device.set_polygon_mode(kDisplayShaded);
     draw_shafts(device, m);
     const Handle tips[] = {kXTip, kYTip, kZTip};
-    const std::uint32_t colours[] = {kHandleRed, kHandleGreen, kHandleBlue};
+    for (int i = 0; i < 3; ++i) draw_box(device, m[std::size_t(tips[i])], handle_colour(kAxisX + i));
+    if (centre_box) draw_box(device, m[kCentre], handle_colour(kAxisCentre));
+}
+
+void KTool::draw_arrows(KRenderDevice& device, const HandleMatrices& m) {
+    device.set_polygon_mode(kDisplayShaded);
+    draw_shafts(device, m);
+    // Each head a cone 0.3 long and 0.18 across, centred where the box tips of the other tools
+    // sit, its point outwards.
+    const KMatrix head = KMatrix::translation(1, 0, 0) * KMatrix::scale(0.3f, 0.18f, 0.18f);
+    const Handle shafts[] = {kXShaft, kYShaft, kZShaft};
     for (int i = 0; i < 3; ++i) {
         device.push_model_view();
-        device.multiply_model_view(m[std::size_t(tips[i])]);
-        device.draw_vertices(*handle_box_->vertex_buffer(), colours[i]);
+        device.multiply_model_view(m[std::size_t(shafts[i])] * head);
+        device.draw_vertices(cone_, handle_colour(kAxisX + i));
         device.pop_model_view();
     }
-    if (centre_box) {
+    // The centre box moves in the plane facing the camera; it shows when the pointer finds it.
+    if (highlighted_axis() == kAxisCentre) draw_box(device, m[kCentre], kHandleHighlight);
+}
+
+void KTool::draw_rings(KRenderDevice& device, const HandleMatrices& m) {
+    device.set_polygon_mode(kDisplayShaded);
+    // The ring round an axis is the unit circle across the x axis under that axis's shaft.
+    const Handle shafts[] = {kXShaft, kYShaft, kZShaft};
+    for (int i = 0; i < 3; ++i) {
+        const int axis = kAxisX + i;
+        if (!ring_in_view(axis)) continue;
+        device.set_line_width(axis == highlighted_axis() ? kHighlightLineWidth : kHandleLineWidth);
         device.push_model_view();
-        device.multiply_model_view(m[kCentre]);
-        device.draw_vertices(*handle_box_->vertex_buffer(), kHandleCyan);
+        device.multiply_model_view(m[std::size_t(shafts[i])]);
+        device.draw_vertices(ring_, handle_colour(axis));
         device.pop_model_view();
     }
+    device.set_line_width(1.0f);
+    draw_box(device, m[kCentre], handle_colour(kAxisCentre));
 }
 
 std::unique_ptr<KTool> make_tool(int kind, KSceneSelector* selector) {

@@ -11,6 +11,7 @@
 
 #include "engine/math/matrix.h"
 #include "engine/scene/ray.h"
+#include "engine/scene/vertex_buffer.h"
 #include "engine/tools/constraint.h"
 
 namespace engine {
@@ -39,6 +40,8 @@ inline constexpr std::uint32_t kHandleRed = 0x0000FF;
 inline constexpr std::uint32_t kHandleGreen = 0x00FF00;
 inline constexpr std::uint32_t kHandleBlue = 0xFF0000;
 inline constexpr std::uint32_t kHandleCyan = 0xFFFF00;
+// The handle under the pointer, and the one being dragged, turn yellow.
+inline constexpr std::uint32_t kHandleHighlight = 0x00FFFF;
 
 class KTool {
 public:
@@ -57,13 +60,26 @@ public:
     virtual void drag(float x, float y, const KPointerEvent& event) = 0;
     // Activates the tool and places its handles at centre, sized for the tool's camera.
     virtual void place(const KVector& centre);
-    // Tries the X, Y and Z tips, then the centre box, sized for the camera of the pane the ray
-    // comes from; the first hit sets the axis and starts dragging.
-    virtual bool hit_test(const KRay& ray);
+    // The handle under the ray, sized for the camera of the pane the ray comes from: the axis it
+    // stands for, or kAxisNone. The move and scale tools try the X, Y and Z tips (the arrow
+    // heads), then the centre box; the rotate tool its rings, then the centre box. A shaft is no
+    // handle: what lies under it can still be clicked.
+    virtual int handle_at(const KRay& ray) const;
+    // The handle under the ray, if any, sets the axis and starts dragging.
+    bool hit_test(const KRay& ray);
     virtual int kind() const = 0;
 
     bool active() const { return active_ != 0; }
-    void set_active(bool active) { active_ = active ? 1 : 0; }
+    // An inactive tool has no handle under the pointer either.
+    void set_active(bool active);
+    // The pointer rests over the handle of axis (kAxisNone: over none) in the pane of viewport.
+    // Answers whether that changes what is drawn highlighted.
+    bool set_hover(int axis, const KViewport* viewport);
+    int hovered_axis() const { return hovered_axis_; }
+    const KViewport* hover_viewport() const { return hover_viewport_; }
+    // The handle drawn highlighted in the pane being drawn (the tool's viewport): the one being
+    // dragged, in every pane; else the one the pointer rests on, in its own pane.
+    int highlighted_axis() const;
     bool dragging() const { return dragging_ != 0; }
     void set_dragging(bool dragging) { dragging_ = dragging ? 1 : 0; }
     bool button_held() const { return button_held_ != 0; }
@@ -95,6 +111,9 @@ public:
     static float handle_scale(const KVector& centre, const KCamera* camera,
                               const KViewport* viewport = nullptr);
     static constexpr float kOrthographicHandleFraction = 0.5f;
+    // Handle lines are drawn this wide, the highlighted one wider.
+    static constexpr float kHandleLineWidth = 2.0f;
+    static constexpr float kHighlightLineWidth = 3.0f;
     // The handle matrices at centre with that scale.
     static HandleMatrices handle_matrices(const KVector& centre, const KCamera* camera,
                                           const KViewport* viewport = nullptr);
@@ -126,9 +145,26 @@ protected:
     // ... which each drag replaces.
     void replace_last_on_selection(const KMatrix& matrix);
 
-    // Shafts and tips in red, green and blue, and the centre box in cyan when asked for.
+    // Shafts and box tips in red, green and blue, and the centre box in cyan when asked for;
+    // the highlighted handle in yellow.
     void draw_handle_set(KRenderDevice& device, const HandleMatrices& matrices, bool centre_box);
+    // Shafts with cone heads; the centre box only while it is highlighted.
+    void draw_arrows(KRenderDevice& device, const HandleMatrices& matrices);
+    // A ring round each axis whose plane the pane does not see edge on, and the centre box.
+    void draw_rings(KRenderDevice& device, const HandleMatrices& matrices);
     void draw_shafts(KRenderDevice& device, const HandleMatrices& matrices);
+    // The handle's colour: its axis colour, or yellow while highlighted.
+    std::uint32_t handle_colour(int axis) const;
+    // Whether the pane sees the ring round axis as more than a line: its plane is turned at
+    // least kEdgeOnLimit (cosine) from edge on towards the eye. Without a camera every ring shows.
+    bool ring_in_view(int axis) const;
+    static constexpr float kEdgeOnLimit = 0.1f;
+    // How far from a ring (in handle scales) the pointer's ray may pass and still take it.
+    static constexpr float kRingReach = 0.08f;
+    // The handle scale at the placed centre for the tool's current camera and viewport.
+    float placed_scale() const;
+    // The nearest ring the pane shows within reach of the ray, else the centre box, else none.
+    int ring_handle_at(const KRay& ray) const;
 
     const HandleMatrices& handles() const { return handles_; }
     // The handles at the placed centre, sized for the tool's current camera and viewport (the
@@ -138,8 +174,14 @@ protected:
     const KRay& current_ray() const { return current_ray_; }
 
 private:
+    void draw_box(KRenderDevice& device, const KMatrix& matrix, std::uint32_t colour);
+
     std::unique_ptr<KMeshBox> handle_box_;
     std::unique_ptr<KMeshLine> handle_line_;
+    KVertexBuffer cone_;
+    KVertexBuffer ring_;
+    int hovered_axis_ = 0;
+    const KViewport* hover_viewport_ = nullptr;
     HandleMatrices handles_;
     KVector placed_centre_;
     std::uint8_t active_ = 0;

@@ -11,7 +11,7 @@ void KToolMove::draw_handles(KRenderDevice& device) {
     // Placed afresh from the selection as it is now, sized for the pane being drawn; the hit
     // test keeps the placed centre.
     const KVector centre = selector() ? selector()->centre() : centre_;
-    draw_handle_set(device, handle_matrices(centre, camera(), viewport()), false);
+    draw_arrows(device, handle_matrices(centre, camera(), viewport()));
     if (button_held()) draw_shafts(device, placed_handles_in_view());
 }
 

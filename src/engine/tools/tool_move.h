@@ -1,6 +1,6 @@
 #pragma once
-// The move tool: a drag along one handle translates the selection along that world axis; the
-// centre box drags it in the plane facing the camera.
+// The move tool: a drag along one arrow translates the selection along that world axis; the
+// centre box (shown while the pointer rests on it) drags it in the plane facing the camera.
 
 #include "engine/tools/tool.h"
 

@@ -36,7 +36,11 @@ void KToolRotate::place(const KVector& centre) {
 void KToolRotate::draw_handles(KRenderDevice& device) {
     if (!active()) return;
     if (!button_held() && selector()) rotation_centre_ = selector()->centre();
-    draw_handle_set(device, placed_handles_in_view(), true);
+    draw_rings(device, placed_handles_in_view());
+}
+
+int KToolRotate::handle_at(const KRay& ray) const {
+    return ring_handle_at(ray);
 }
 
 void KToolRotate::press(float x, float y, const KPointerEvent&) {

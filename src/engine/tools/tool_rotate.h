@@ -1,7 +1,9 @@
 #pragma once
 // The rotate tool: a drag around the selection centre turns the selection about the handle's
 // axis by the angle the pointer sweeps on the plane normal to that axis, in the same sense as
-// the pointer; the centre box turns about z, measured on a plane facing the camera.
+// the pointer; the centre box turns about z, measured on a plane facing the camera. Its handles
+// are a ring round each axis (the rings a pane sees edge on are left out there) and the centre
+// box.
 
 #include "engine/tools/tool.h"
 
@@ -12,6 +14,8 @@ public:
     explicit KToolRotate(KSceneSelector* selector);
 
     void place(const KVector& centre) override;
+    // A ring the pointer's ray passes close to, else the centre box.
+    int handle_at(const KRay& ray) const override;
     // Draws at the placement; between drags it also takes the selection centre as the centre
     // of the next rotation.
     void draw_handles(KRenderDevice& device) override;

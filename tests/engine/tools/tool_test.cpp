@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -168,24 +169,133 @@ TEST_F(KToolHandlesTest, MakeToolBuildsTheRequestedKind) {
     }
 }
 
-TEST_F(KToolHandlesTest, HandlesAreDrawnInTheirColoursOnlyWhileActive) {
+// Each tool has its own look: the move tool arrows (line shafts, cone heads), the rotate tool
+// rings (those the pane does not see edge on: from −y only the ring round y) and the cyan
+// centre box, the scale tool line shafts with box tips and the centre box. Lines are drawn two
+// pixels wide.
+TEST_F(KToolHandlesTest, EachToolDrawsItsOwnHandlesInTheirColoursOnlyWhileActive) {
     add<KMeshSphere>();
     RecordingDevice device;
     selector.active_tool()->draw_handles(device);
     EXPECT_TRUE(device.calls.empty());
     click({0, 0, 0});
-    for (int kind : {kToolMove, kToolRotate, kToolScale}) {
-        selector.set_requested_tool(kind);
+    const std::string line = "vertices 2", cone = "vertices 96", ring = "vertices 65",
+                      box = "vertices 36";
+    const struct {
+        int kind;
+        std::vector<std::string> shapes;
+        std::vector<std::uint32_t> colours;
+    } cases[] = {
+        {kToolMove,
+         {line, line, line, cone, cone, cone},
+         {kHandleRed, kHandleGreen, kHandleBlue, kHandleRed, kHandleGreen, kHandleBlue}},
+        {kToolRotate, {ring, box}, {kHandleGreen, kHandleCyan}},
+        {kToolScale,
+         {line, line, line, box, box, box, box},
+         {kHandleRed, kHandleGreen, kHandleBlue, kHandleRed, kHandleGreen, kHandleBlue,
+          kHandleCyan}},
+    };
+    for (const auto& k : cases) {
+        selector.set_requested_tool(k.kind);
         selector.apply_requested_tool();
         RecordingDevice d;
         selector.active_tool()->set_view(&camera, &viewport);
         selector.active_tool()->draw_handles(d);
-        EXPECT_EQ(d.calls.front(), "mode 3") << kind;
-        std::vector<std::uint32_t> expected{kHandleRed, kHandleGreen, kHandleBlue,
-                                            kHandleRed, kHandleGreen, kHandleBlue};
-        if (kind != kToolMove) expected.push_back(kHandleCyan);
-        EXPECT_EQ(d.colours, expected) << kind;
+        EXPECT_EQ(d.calls.front(), "mode 3") << k.kind;
+        std::vector<std::string> shapes;
+        for (const std::string& call : d.calls)
+            if (call.rfind("vertices", 0) == 0) shapes.push_back(call);
+        EXPECT_EQ(shapes, k.shapes) << k.kind;
+        EXPECT_EQ(d.colours, k.colours) << k.kind;
+        EXPECT_NE(std::find(d.calls.begin(), d.calls.end(), "line width 2"), d.calls.end()) << k.kind;
+        const auto last_width = std::find_if(d.calls.rbegin(), d.calls.rend(), [](const std::string& c) {
+            return c.rfind("line width", 0) == 0;
+        });
+        ASSERT_NE(last_width, d.calls.rend()) << k.kind;
+        EXPECT_EQ(*last_width, "line width 1") << k.kind;
     }
+}
+
+// The handle under a pointer with no button down turns yellow (and its lines wider) in the
+// pane the pointer is in; the other panes keep their colours, and leaving the pane, moving off
+// the handle or a drag elsewhere takes the highlight away. The handle being dragged is yellow
+// in every pane.
+TEST_F(KToolHandlesTest, TheHandleUnderThePointerLightsUpInItsPane) {
+    add<KMeshSphere>();
+    click({0, 0, 0});
+    KViewport other(nullptr, {0, 0, 200, 200}, false);
+    other.camera = &camera;
+    auto colours_in = [&](KViewport* pane) {
+        RecordingDevice d;
+        selector.active_tool()->set_view(&camera, pane);
+        selector.active_tool()->draw_handles(d);
+        return d.colours;
+    };
+    const std::vector<std::uint32_t> plain{kHandleRed, kHandleGreen, kHandleBlue,
+                                           kHandleRed, kHandleGreen, kHandleBlue};
+    const auto tip = handle(KTool::kZTip);
+    selector.set_view(&camera, &viewport);
+    const int before = redraws.redraws;
+    EXPECT_TRUE(selector.hover(tip.first, tip.second));
+    EXPECT_GT(redraws.redraws, before);
+    EXPECT_EQ(selector.active_tool()->hovered_axis(), KTool::kAxisZ);
+    // Resting on the same handle changes nothing and asks for no redraw.
+    const int settled = redraws.redraws;
+    EXPECT_FALSE(selector.hover(tip.first + 1, tip.second));
+    EXPECT_EQ(redraws.redraws, settled);
+    EXPECT_EQ(colours_in(&viewport),
+              (std::vector<std::uint32_t>{kHandleRed, kHandleGreen, kHandleHighlight, kHandleRed,
+                                          kHandleGreen, kHandleHighlight}));
+    EXPECT_EQ(colours_in(&other), plain);
+    RecordingDevice wide;
+    selector.active_tool()->set_view(&camera, &viewport);
+    selector.active_tool()->draw_handles(wide);
+    EXPECT_EQ(std::count(wide.calls.begin(), wide.calls.end(), "line width 3"), 1);
+
+    // The move tool's centre box shows only while the pointer is on it. (From the front the Y
+    // tip, pointing away, covers it; from the side of all three axes it is free.)
+    look_from({12, -12, 12});
+    const auto centre = handle(KTool::kCentre);
+    selector.set_view(&camera, &viewport);
+    EXPECT_TRUE(selector.hover(centre.first + 1, centre.second - 1));
+    EXPECT_EQ(colours_in(&viewport).back(), kHandleHighlight);
+    EXPECT_EQ(colours_in(&viewport).size(), 7u);
+
+    // Leaving another pane does nothing; leaving this one, or moving off, clears it.
+    selector.hover_left(&other);
+    EXPECT_EQ(selector.active_tool()->hovered_axis(), KTool::kAxisCentre);
+    selector.hover_left(&viewport);
+    EXPECT_EQ(selector.active_tool()->hovered_axis(), KTool::kAxisNone);
+    EXPECT_EQ(colours_in(&viewport), plain);
+    look_from({0, -20, 0});
+    selector.set_view(&camera, &viewport);
+    selector.hover(tip.first, tip.second);
+    EXPECT_EQ(selector.active_tool()->hovered_axis(), KTool::kAxisZ);
+    EXPECT_TRUE(selector.hover(tip.first + 30, tip.second + 30));
+    EXPECT_EQ(colours_in(&viewport), plain);
+
+    // While the X tip is dragged it is yellow in both panes.
+    const auto x_tip = handle(KTool::kXTip);
+    press(x_tip);
+    move(offset(x_tip, 5, 0));
+    EXPECT_EQ(colours_in(&other)[0], kHandleHighlight);
+    EXPECT_EQ(colours_in(&viewport)[0], kHandleHighlight);
+    // Hovering is not looked at during a drag.
+    selector.set_view(&camera, &viewport);
+    EXPECT_FALSE(selector.hover(tip.first, tip.second));
+    release(offset(x_tip, 5, 0));
+    EXPECT_EQ(colours_in(&other), plain);
+
+    // A tool that goes inactive (a click on empty space) forgets what was under the pointer.
+    const auto moved_tip = handle(KTool::kZTip);
+    selector.set_view(&camera, &viewport);
+    selector.hover(moved_tip.first, moved_tip.second);
+    EXPECT_EQ(selector.active_tool()->hovered_axis(), KTool::kAxisZ);
+    click({0, 0, 9});
+    EXPECT_FALSE(selector.active_tool()->active());
+    EXPECT_EQ(selector.active_tool()->hovered_axis(), KTool::kAxisNone);
+    selector.set_view(&camera, &viewport);
+    EXPECT_FALSE(selector.hover(moved_tip.first, moved_tip.second));
 }
 
 }  // namespace

@@ -144,7 +144,8 @@ TEST_F(KViewportTest, HandlesComeAfterTheSceneWithoutDepthAndTheTriadLast) {
     const std::vector<std::string> tail = device.from("depth off");
     ASSERT_FALSE(tail.empty());
     EXPECT_EQ(tail[1], "mode 3");  // the handles are filled
-    EXPECT_EQ(std::count(tail.begin(), tail.end(), "vertices 36"), 3);
+    // The move tool's three arrow heads: cones of 16 sides, two triangles a side.
+    EXPECT_EQ(std::count(tail.begin(), tail.end(), "vertices 96"), 3);
     const std::vector<std::string> triad = device.from("viewport 0 0 50 50");
     EXPECT_EQ(triad, (std::vector<std::string>{"viewport 0 0 50 50", "camera unit", "line", "line",
                                                "line"}));
