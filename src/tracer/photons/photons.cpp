@@ -110,8 +110,8 @@ void prepare_for_gathering() {
 
 void print_statistics() {
     const RenderFrame& f = g_frame;
-    status_message("\nPhoton maps: %d surface photons, %d media photons.\n", f.surface_photons.count,
-                   f.media_photons.count);
+    status_message("\nPhoton maps: %ld photons shot, %d surface photons, %d media photons.\n", f.photons_shot,
+                   f.surface_photons.count, f.media_photons.count);
     if (f.surface_photons.count > 0)
         status_message("Surface photon gather radius: %g\n", f.surface_photons.gather_radius);
     if (f.media_photons.count > 0) status_message("Media photon gather radius: %g\n", f.media_photons.gather_radius);
@@ -251,6 +251,7 @@ void shoot_at_target(LightSource* light, SceneObject* target, double* estimate) 
             state.in_reflection = false;
             shooting.travelled = 0.0;
             trace_ray(&ray, colour, 1.0);
+            ++g_frame.photons_shot;
 
             if (++shot % 100 == 0) {
                 status_message("\rBuilding Photon Maps... this=%d, total=%d, m=%d, area %d, %d",

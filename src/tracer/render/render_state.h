@@ -106,6 +106,7 @@ struct RenderFrame {
     PhotonMap surface_photons;
     PhotonMap global_photons;  // never filled here; kept so photon files keep three sections
     PhotonMap media_photons;
+    long photons_shot = 0;  // photons sent out by the lights in this render
 
     OutputImage* output = nullptr;
     MeshHashTables* mesh_tables = nullptr;  // deduplication while meshes are filled
