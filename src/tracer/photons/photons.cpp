@@ -35,7 +35,10 @@ bool in_effect(std::uint32_t light_flags, std::uint32_t object_flags, std::uint3
 // the shooting ends, so a fatal error leaves the next render as it should find it.
 class PhotonPass {
 public:
-    PhotonPass() : trace_level_(g_options.max_trace_level), bailout_(g_options.adc_bailout) {
+    PhotonPass()
+        : trace_level_(g_options.max_trace_level),
+          bailout_(g_options.adc_bailout),
+          highest_(thread_state().highest_trace_level) {
         const PhotonOptions& o = g_options.photon;
         if (o.max_trace_level >= 0) g_options.max_trace_level = o.max_trace_level;
         if (o.bailout >= 0.0) g_options.adc_bailout = o.bailout;
@@ -46,6 +49,8 @@ public:
         g_options.adc_bailout = bailout_;
         g_photon_pass = false;
         thread_state().photon_shooting = PhotonShooting{};
+        // Photons bouncing to the limit leave no black spots in the picture to warn about.
+        thread_state().highest_trace_level = highest_;
     }
     PhotonPass(const PhotonPass&) = delete;
     PhotonPass& operator=(const PhotonPass&) = delete;
@@ -53,6 +58,7 @@ public:
 private:
     int trace_level_;
     double bailout_;
+    int highest_;
 };
 
 double fraction() { return tracer_rand() / 32767.0; }
