@@ -294,6 +294,69 @@ TEST(PhotonShooting, ACountRescalesTheSpacing) {
     EXPECT_NEAR(spacing, half_diagonal * std::sqrt(kPi / 5000.0), 1e-4 * spacing);
 }
 
+TEST(PhotonShooting, AStopWhileShootingEndsTheRenderAndLeavesPhotonModeOff) {
+    MessageRecorder recorder;
+    const AllocationStats before = allocation_stats();
+    TestHost host;
+    host.options = [] {
+        g_options.output_to_file = false;
+        photon_options(0.01);
+    };
+    host.scene = [] {
+        add_light({0, 10, 0}, 1.0f, kRefractionOnly);
+        add_glass_sphere({0, 2, 0}, 1.0, kRefractionOnly);
+        add_floor();
+    };
+    host.status_text = [](RenderHost*, const char* text) {
+        if (std::string(text) == "Building Photon Maps") request_render_stop();
+    };
+    host.run_render();
+    EXPECT_EQ(host.aborts, 1);
+    EXPECT_TRUE(host.plotted.empty());
+    EXPECT_FALSE(g_photon_pass);
+    EXPECT_LT(g_frame.photons_shot, 1000) << "stopped within the first hundred photons";
+    EXPECT_EQ(allocation_stats().blocks, before.blocks);
+    stop_requested = 0;
+}
+
+TEST(MediaPhotons, StoredWithTheirWholePathAndEstimatedOverTheGatherSphere) {
+    MessageRecorder quiet;
+    tracer_test::within_render([] { photon_options(1.0); },
+                               [] {
+                                   // A photon shot with step 0.1 that came 2 and goes 0.5 further
+                                   // into a medium before it is stored: its colour grows by
+                                   // (2.5 × 0.1)².
+                                   PhotonShooting& shooting = thread_state().photon_shooting;
+                                   shooting.step = 0.1;
+                                   shooting.travelled = 2.0;
+                                   Ray ray;
+                                   ray.origin = {0.0, 3.0, 0.0};
+                                   const Colour light{1.0f, 0.5f, 0.25f, 0.0f, 0.0f};
+                                   const double scale = (2.5 * 0.1) * (2.5 * 0.1);
+                                   for (const Vector3 at : {Vector3{0.1, 0, 0}, Vector3{0, 0.2, 0}, Vector3{0, 0, -0.3},
+                                                            Vector3{2, 2, 2}})
+                                       store_media_photon(at, ray, light, 0.5);
+                                   PhotonMap& map = g_frame.media_photons;
+                                   ASSERT_EQ(map.count, 4);
+                                   const Colour stored = unpack_photon_colour(photon_at(map, 0).colour);
+                                   EXPECT_NEAR(stored.red, scale, scale / 128);
+                                   // The direction back to where the photon came from: straight up.
+                                   EXPECT_NEAR(unpack_photon_direction(photon_at(map, 1)).y, 1.0, 1e-3);
+
+                                   balance_photon_map(map);
+                                   map.gather_radius = 0.5;
+                                   Colour sum;
+                                   media_photon_light({0, 0, 0}, sum);
+                                   // Three photons within 0.5: their colours over (4/3) π 0.5³.
+                                   const double expected = 3.0 * double(stored.red) * 3.0 / (4.0 * kPi * 0.125);
+                                   EXPECT_NEAR(sum.red, expected, 1e-4 * expected);
+                                   Colour none;
+                                   media_photon_light({5, 5, 5}, none);
+                                   EXPECT_EQ(none.red, 0.0f);
+                                   thread_state().photon_shooting = PhotonShooting{};
+                               });
+}
+
 // ---- Caustics in the picture ------------------------------------------------------------------
 
 struct Picture {
