@@ -174,6 +174,7 @@ TEST(RenderTool, RefusesBadArgumentsWithoutRendering) {
         {{"--demo", "--threads", "two"}, "bad thread count 'two'"},
         {{"--demo", "--threads", "100000"}, "bad thread count '100000'"},
         {{"--bench-scene", "cubes"}, "unknown benchmark scene 'cubes'"},
+        {{"--demo", "cubes"}, "cubes"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run_renderer(folder.path(), c.arguments, log), 2) << c.message;
@@ -266,3 +267,63 @@ TEST(RenderTool, ExitCodesForAMissingFileABadOptionAndAnUnknownCamera) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where the caustics demo's camera sees a floor point: at (0, 5.2, −5.6), direction
+// (0, −4.9, 5.9) scaled to 1.3, right (w/h, 0, 0), up at right angles to both.
+std::pair<int, int> caustics_pixel(Vec point, int width, int height) {
+    const Vec camera{0.0, 5.2, -5.6};
+    const Vec d = unit({0.0, -4.9, 5.9});
+    const Vec up{0.0, d.z, -d.y};
+    const Vec v = point - camera;
+    const double ahead = dot(v, d);
+    const double across = dot(v, {1.0, 0.0, 0.0}) / ahead * 1.3 / (double(width) / height);
+    const double above = dot(v, up) / ahead * 1.3;
+    return {int(std::floor((across + 0.5) * width)), int(std::floor((0.5 - above) * height))};
+}
+
+}  // namespace
+
+TEST(RenderTool, CausticsDemoFocusesLightUnderTheGlassBall) {
+    ScratchFolder folder;
+    const fs::path log = folder.path() / "log.txt";
+    const int width = 160, height = 120;
+    const int status = run_renderer(folder.path(),
+                                    {"--demo", "caustics", "-w", std::to_string(width), "-h", std::to_string(height),
+                                     "-o", "caustics.bmp"},
+                                    log);
+    const std::string text = read_text(log);
+    ASSERT_EQ(status, 0) << text;
+    long shot = 0;
+    int stored = 0;
+    const auto at = text.find("Photon maps: ");
+    ASSERT_NE(at, std::string::npos) << text;
+    ASSERT_EQ(std::sscanf(text.c_str() + at, "Photon maps: %ld photons shot, %d surface photons", &shot, &stored), 2);
+    EXPECT_GT(stored, 100000);
+
+    const std::string bmp = read_text(folder.path() / "caustics.bmp");
+    const int stride = (width * 3 + 3) / 4 * 4;
+    ASSERT_EQ(bmp.size(), std::size_t(54 + stride * height));
+    auto brightness = [&](int x, int y) {
+        const std::size_t p = 54 + std::size_t(height - 1 - y) * stride + 3 * std::size_t(x);
+        return int(std::uint8_t(bmp[p])) + std::uint8_t(bmp[p + 1]) + std::uint8_t(bmp[p + 2]);
+    };
+    // The ball (centre (−1.45, 0.8, −0.9), radius 0.75, IOR 1.5) focuses the spot light at
+    // (−3.2, 4.2, 2.6) about 1.5 radii beyond its centre: where the ray from the light through
+    // the centre meets the floor.
+    const Vec light{-3.2, 4.2, 2.6}, centre{-1.45, 0.8, -0.9};
+    const Vec d = unit(centre - light);
+    const Vec focus = centre + (centre.y / -d.y) * d;
+    const auto [fx, fy] = caustics_pixel(focus, width, height);
+    int brightest = 0;
+    for (int y = fy - 3; y <= fy + 3; ++y)
+        for (int x = fx - 3; x <= fx + 3; ++x) brightest = std::max(brightest, brightness(x, y));
+    // Plain floor beside the ball, lit straight by the spot light.
+    const auto [px, py] = caustics_pixel({-0.4, 0.0, -2.8}, width, height);
+    const int plain = brightness(px, py);
+    EXPECT_GT(plain, 150);
+    EXPECT_GT(brightest, plain + 150) << "focus at " << fx << "," << fy << ", plain floor at " << px << "," << py;
+    // Around the focus the ball's shadow is dark.
+    EXPECT_LT(brightness(fx, fy + 10), plain);
+}

@@ -103,7 +103,30 @@ void apply_scene_settings(const SceneSettings& settings, const RenderSettings& r
     s.iridescence_wavelengths = colour_of(global.iridescence_wavelengths);
     s.background = colour_of(global.background);
 
-    if (settings.photons.use_photon_mapping != 0) o.photons = true;
+    apply_photon_settings(settings.photons);
+}
+
+void apply_photon_settings(const PhotonSettings& panel) {
+    if (panel.use_photon_mapping == 0) return;
+    tracer::RenderOptions& o = tracer::g_options;
+    tracer::PhotonOptions& photon = o.photon;
+    if (panel.use_spacing != 0)
+        photon.surface_spacing = double(panel.spacing);
+    else
+        photon.surface_count = panel.count;
+    o.photons = true;
+    photon.jitter = double(panel.jitter);
+    photon.max_trace_level = int(panel.max_trace_level);
+    photon.bailout = double(panel.adc_bailout);
+    if (panel.use_files != 0) {
+        photon.file_name = panel.file_name;
+        // The box is worded the other way round: checked saves, unchecked loads.
+        photon.load = panel.save_load == 0;
+    }
+    if (panel.media_interaction != 0) {
+        photon.media_steps = 100;
+        photon.media_factor = 1.0;
+    }
 }
 
 void add_ground_plane() {

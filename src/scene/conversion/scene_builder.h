@@ -49,6 +49,8 @@ void build_tracer_scene(tracer::RenderHost& host, const SceneSettings& settings,
 // The scene settings that reach the tracer (gamma, limits, colours, radiosity and photon
 // switches).
 void apply_scene_settings(const SceneSettings& settings, const RenderSettings& render);
+// The "Photon Mapping" page into the tracer's photon options, when photon mapping is asked for.
+void apply_photon_settings(const PhotonSettings& panel);
 
 // A checkered floor: the plane z = 0 in white and green squares, linked into the scene.
 void add_ground_plane();

@@ -157,6 +157,16 @@ void test_light_shadow(LightSource* light, double distance, Ray& light_ray, cons
     Ray shadow_ray;
     assign_ray(shadow_ray, light_ray);
     shadow_ray.shadow_test = true;
+    // The objects met on the way ask which light they filter (photon targets block the
+    // light that reaches the point as photons).
+    PhotonShooting& photon = thread_state().photon_shooting;
+    const LightSource* outer_light = photon.shadow_light;
+    photon.shadow_light = light;
+    struct Restore {
+        PhotonShooting& photon;
+        const LightSource* light;
+        ~Restore() { photon.shadow_light = light; }
+    } restore{photon, outer_light};
     if (light->area_light && light->light_grid != nullptr && (g_options.quality_flags & kQualityAreaLights)) {
         std::vector<Colour>& cells = thread_state().area_samples;
         const std::size_t count = std::size_t(light->area_size1) * std::size_t(light->area_size2);

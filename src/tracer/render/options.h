@@ -6,6 +6,7 @@
 
 #include "tracer/math/colour.h"
 #include "tracer/math/vector.h"
+#include "tracer/photons/photon_options.h"
 
 namespace tracer {
 
@@ -76,6 +77,7 @@ struct RenderOptions {
     double radiosity_pretrace_start = 0.08;
     double radiosity_pretrace_end = 0.04;
     bool photons = false;
+    PhotonOptions photon;
     // Workers that trace pixels; reset to the number of cores. 1 renders on the render thread
     // alone. The picture does not depend on it.
     int threads = 1;

@@ -18,6 +18,7 @@
 #include "tracer/media/media.h"
 #include "tracer/objects/scene_hierarchy.h"
 #include "tracer/output/bmp_writer.h"
+#include "tracer/photons/photons.h"
 #include "tracer/render/antialias.h"
 #include "tracer/render/camera.h"
 #include "tracer/render/options.h"
@@ -98,6 +99,7 @@ void free_render_data() {
     free_block(frame.previous_line_flags);
     free_block(frame.current_line_flags);
     release_worker_states();
+    free_photons();
     free_lighting_lists();
     free_istack_pool();
     destroy_queue(state.priority_queue);
@@ -143,7 +145,7 @@ void initialize_renderer() {
 // What the workers read while they trace: the hierarchy over the scene, the camera's
 // containing interiors, and a record of their own for every worker.
 void prepare_parallel_tracing() {
-    g_frame.hierarchy = build_scene_hierarchy(g_scene.object_list);
+    if (g_frame.hierarchy == nullptr) g_frame.hierarchy = build_scene_hierarchy(g_scene.object_list);
     if (g_scene.camera != nullptr) {
         Ray ray;
         ray.origin = g_scene.camera->location;
@@ -236,6 +238,13 @@ void render_frame() {
 
     g_options.stage = kStageSlabBuilding;
     initialize_lighting_lists();
+
+    if (g_options.photons) {
+        // Photons find their hits through the same hierarchy as the pixels.
+        g_frame.hierarchy = build_scene_hierarchy(g_scene.object_list);
+        init_photons();
+        build_photon_maps();
+    }
 
     if (g_options.output_to_file) {
         g_options.stage = kStageFileInit;
@@ -474,6 +483,34 @@ void output_pixel(int x, int y, const Colour& colour) {
     host->plot_pixel(host, x, y, r, g, b, a);
 }
 
+namespace {
+
+// A photon meeting its nearest hit: on its first leg only the target being shot at counts;
+// then the surface takes it (stores it, sends it on), with the distance it has come grown by
+// this leg for the rest of its path.
+double trace_photon(Ray* ray, Intersection* hit, Colour& colour, double weight) {
+    RenderThreadState& state = thread_state();
+    PhotonShooting& shooting = state.photon_shooting;
+    const double depth = hit != nullptr ? hit->depth : kMaxDistance;
+    if (hit == nullptr) return depth;
+    if (state.trace_level == 1 && hit->object != shooting.target) return depth;
+    shooting.target_hit = true;
+    const double travelled = shooting.travelled;
+    shooting.travelled = travelled + depth;
+    shade_hit(hit, colour, ray, weight);
+    shooting.travelled = travelled;
+    // Media photons are stored by the media along the leg when they are asked for.
+    if (g_options.photon.media_steps > 0) {
+        bool all_hollow = true;
+        for (int i = 0; i <= ray->index; ++i)
+            if (ray->interiors[i] != nullptr && !ray->interiors[i]->hollow) all_hollow = false;
+        if (all_hollow && (g_options.quality_flags & kQualityAtmosphere)) do_atmosphere(ray, hit, colour, depth);
+    }
+    return depth;
+}
+
+}  // namespace
+
 double trace_ray(Ray* ray, Colour& colour, double weight) {
     RenderThreadState& state = thread_state();
     if (!g_photon_pass) colour = Colour{};
@@ -489,6 +526,8 @@ double trace_ray(Ray* ray, Colour& colour, double weight) {
     Intersection best;
     const bool found = find_nearest_hit(g_frame.hierarchy, g_scene.object_list, ray, kBoundHuge, best,
                                         [hidden](const SceneObject* object) { return !(object->flags & hidden); });
+
+    if (g_photon_pass) return trace_photon(ray, found ? &best : nullptr, colour, weight);
 
     double depth;
     if (found) {

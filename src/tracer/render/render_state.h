@@ -10,6 +10,8 @@
 
 #include "tracer/math/colour.h"
 #include "tracer/objects/object.h"
+#include "tracer/photons/photon_map.h"
+#include "tracer/photons/photon_options.h"
 #include "tracer/shading/shading_state.h"
 
 namespace tracer {
@@ -65,6 +67,8 @@ struct RenderThreadState {
     CrackleCache crackle;
 
     ShadingState shading;
+    PhotonGather photon_gather;      // this worker's nearest-photon searches
+    PhotonShooting photon_shooting;  // the photon being traced (render thread only)
     long shadow_tests = 0;  // point shadow tests run by this worker
     long camera_rays = 0;   // primary rays it traced, supersamples included
 };
@@ -97,6 +101,12 @@ struct RenderFrame {
     // Records of the workers besides the render thread, made once per render.
     std::vector<RenderThreadState*> worker_states;
     RowPassRun* running_pass = nullptr;  // the row pass in progress, if any
+
+    // Photon maps: filled (or loaded) and balanced before the pixels, then only read.
+    PhotonMap surface_photons;
+    PhotonMap global_photons;  // never filled here; kept so photon files keep three sections
+    PhotonMap media_photons;
+    long photons_shot = 0;  // photons sent out by the lights in this render
 
     OutputImage* output = nullptr;
     MeshHashTables* mesh_tables = nullptr;  // deduplication while meshes are filled

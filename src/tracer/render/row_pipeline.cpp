@@ -181,11 +181,13 @@ void prepare_thread_state(RenderThreadState& state) {
     ThreadStateScope scope(&state);
     state.priority_queue = create_queue(256);
     initialize_lighting_lists();
+    if (g_options.photons) prepare_photon_gather(state.photon_gather, g_options.photon.max_gather_count);
 }
 
 void release_thread_state(RenderThreadState& state) {
     ThreadStateScope scope(&state);
     free_lighting_lists();
+    release_photon_gather(state.photon_gather);
     free_istack_pool();
     destroy_queue(state.priority_queue);
     state.priority_queue = nullptr;

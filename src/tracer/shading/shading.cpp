@@ -11,6 +11,8 @@
 #include "tracer/lights/lighting.h"
 #include "tracer/materials/pigment.h"
 #include "tracer/materials/texture.h"
+#include "tracer/photons/photon_map.h"
+#include "tracer/photons/photons.h"
 #include "tracer/render/options.h"
 #include "tracer/render/render.h"
 #include "tracer/render/render_state.h"
@@ -169,7 +171,6 @@ Colour reflection_colour(const Finish& finish, double cos_incidence, const Ray& 
 void light_layer(Colour& result, const Finish& finish, const Colour& layer_colour, const Vector3& point,
                  const Vector3& normal, Ray* ray, double opacity) {
     if (finish.diffuse == 0.0f && finish.specular == 0.0f && finish.phong == 0.0f) return;
-    const Vector3 view = -ray->direction;
     WeightLevel& level = current_level();
     int index = 0;
     for (LightSource* light = g_scene.light_list; light != nullptr; light = light->next_light, ++index) {
@@ -193,53 +194,8 @@ void light_layer(Colour& result, const Finish& finish, const Colour& layer_colou
             if (all_below(light_colour, 1e-10)) continue;
         }
 
-        if (finish.diffuse > 0.0f) {
-            double intensity = finish.diffuse;
-            intensity *= finish.brilliance != 1.0f ? std::pow(std::fabs(cos_light), double(finish.brilliance))
-                                                   : std::fabs(cos_light);
-            intensity *= opacity;
-            if (finish.crand > 0.0f) intensity -= finish.crand * tracer_rand() / 32767.0;
-            result.red += float(intensity * light_colour.red * layer_colour.red);
-            result.green += float(intensity * light_colour.green * layer_colour.green);
-            result.blue += float(intensity * light_colour.blue * layer_colour.blue);
-        }
-
-        if (light->light_type != kShadowlessLight && shading().radiosity_depth <= 1) {
-            auto add_highlight = [&](double amount) {
-                if (finish.metallic > 0.0f) {
-                    const double t = metallic_curve(cos_light);
-                    for (int k = 0; k < 3; ++k)
-                        result[k] += float(amount * light_colour[k] *
-                                           (1.0 + finish.metallic * (1.0 - t) * (layer_colour[k] - 1.0)));
-                } else {
-                    for (int k = 0; k < 3; ++k) result[k] += float(amount * light_colour[k]);
-                }
-            };
-            if (finish.phong > 0.0f) {
-                const Vector3 reflected = ray->direction - 2.0 * dot(ray->direction, normal) * normal;
-                const double x = dot(reflected, light_ray.direction);
-                if (x > 0.0 && !(finish.phong_size >= 60.0f && x <= 0.0008))
-                    add_highlight(finish.phong * std::pow(x, double(finish.phong_size)));
-            }
-            if (finish.specular > 0.0f) {
-                const Vector3 half = (view + light_ray.direction) * 0.5;
-                const double half_length = length(half);
-                if (half_length != 0.0) {
-                    const double x = dot(half, normal) / half_length;
-                    if (x > 0.0) add_highlight(finish.specular * std::pow(x, double(finish.roughness_exponent)));
-                }
-            }
-        }
-
-        if (finish.irid > 0.0f) {
-            double thickness = finish.irid_film_thickness;
-            if (finish.irid_turbulence != 0.0f) thickness *= finish.irid_turbulence * iridescence_turbulence(point);
-            const double x = cos_light;
-            const Colour& wavelength = g_scene.iridescence_wavelengths;
-            for (int k = 0; k < 3; ++k)
-                result[k] += float(finish.irid * finish.irid *
-                                   x * (1.0 - 0.5 * std::cos(4.0 * std::numbers::pi * thickness * x / wavelength[k])));
-        }
+        add_light_terms(result, finish, layer_colour, point, normal, ray, light_ray.direction, light_colour, opacity,
+                        light->light_type == kShadowlessLight);
     }
 }
 
@@ -259,6 +215,59 @@ bool containing_media(const Ray& ray) {
 }
 
 }  // namespace
+
+void add_light_terms(Colour& result, const Finish& finish, const Colour& layer_colour, const Vector3& point,
+                     const Vector3& normal, const Ray* ray, const Vector3& light_direction, const Colour& light_colour,
+                     double opacity, bool shadowless) {
+    const double cos_light = dot(light_direction, normal);
+    if (finish.diffuse > 0.0f) {
+        double intensity = finish.diffuse;
+        intensity *= finish.brilliance != 1.0f ? std::pow(std::fabs(cos_light), double(finish.brilliance))
+                                               : std::fabs(cos_light);
+        intensity *= opacity;
+        if (finish.crand > 0.0f) intensity -= finish.crand * tracer_rand() / 32767.0;
+        result.red += float(intensity * light_colour.red * layer_colour.red);
+        result.green += float(intensity * light_colour.green * layer_colour.green);
+        result.blue += float(intensity * light_colour.blue * layer_colour.blue);
+    }
+
+    if (!shadowless && shading().radiosity_depth <= 1) {
+        auto add_highlight = [&](double amount) {
+            if (finish.metallic > 0.0f) {
+                const double t = metallic_curve(cos_light);
+                for (int k = 0; k < 3; ++k)
+                    result[k] += float(amount * light_colour[k] *
+                                       (1.0 + finish.metallic * (1.0 - t) * (layer_colour[k] - 1.0)));
+            } else {
+                for (int k = 0; k < 3; ++k) result[k] += float(amount * light_colour[k]);
+            }
+        };
+        if (finish.phong > 0.0f) {
+            const Vector3 reflected = ray->direction - 2.0 * dot(ray->direction, normal) * normal;
+            const double x = dot(reflected, light_direction);
+            if (x > 0.0 && !(finish.phong_size >= 60.0f && x <= 0.0008))
+                add_highlight(finish.phong * std::pow(x, double(finish.phong_size)));
+        }
+        if (finish.specular > 0.0f) {
+            const Vector3 half = (-ray->direction + light_direction) * 0.5;
+            const double half_length = length(half);
+            if (half_length != 0.0) {
+                const double x = dot(half, normal) / half_length;
+                if (x > 0.0) add_highlight(finish.specular * std::pow(x, double(finish.roughness_exponent)));
+            }
+        }
+    }
+
+    if (finish.irid > 0.0f) {
+        double thickness = finish.irid_film_thickness;
+        if (finish.irid_turbulence != 0.0f) thickness *= finish.irid_turbulence * iridescence_turbulence(point);
+        const double x = cos_light;
+        const Colour& wavelength = g_scene.iridescence_wavelengths;
+        for (int k = 0; k < 3; ++k)
+            result[k] += float(finish.irid * finish.irid *
+                               x * (1.0 - 0.5 * std::cos(4.0 * std::numbers::pi * thickness * x / wavelength[k])));
+    }
+}
 
 // ---- Containing list --------------------------------------------------------------------------
 
@@ -316,6 +325,12 @@ void shade_hit(Intersection* hit, Colour& colour, Ray* ray, double weight) {
     for (int i = 0; i < count; ++i) {
         const double w = level.weights[std::size_t(i)];
         if (w < g_options.adc_bailout) continue;
+        if (g_photon_pass) {
+            // The photon's colour goes in and is sent on by the texture.
+            Colour photon = scale_colour(colour, w);
+            do_texture_map(photon, level.textures[std::size_t(i)], point, raw, ray, weight, hit, false);
+            continue;
+        }
         Colour layer;
         // The ray's weight goes on, so secondary rays fade below the bailout as they should.
         do_texture_map(layer, level.textures[std::size_t(i)], point, raw, ray, weight, hit, false);
@@ -345,7 +360,9 @@ void do_texture_map(Colour& out, const Texture* texture, const Vector3& point, c
         return;
     }
     if (texture->type == kPlainPattern) {
-        if (shadow)
+        if (g_photon_pass && !shadow)
+            photon_layers(out, texture, point, raw_normal, ray, weight, hit);
+        else if (shadow)
             shadow_layers(out, texture, point, raw_normal, ray, hit);
         else
             shade_layers(out, texture, point, raw_normal, ray, weight, hit);
@@ -366,6 +383,7 @@ void shade_layers(Colour& out, const Texture* layers, const Vector3& point, cons
     double w = 1.0;
     bool colour_found = false;
     Vector3 first_normal = raw_normal;
+    bool photons_gathered = false;  // later layers use the photons the first one found
     int i = 0;
 
     for (const Texture* layer = layers; layer != nullptr && w > o.adc_bailout; layer = layer->next) {
@@ -397,6 +415,9 @@ void shade_layers(Colour& out, const Texture* layers, const Vector3& point, cons
 
         Colour lit;
         light_layer(lit, finish, c, point, normal, ray, opacity);
+        if (o.photons)
+            photons_gathered |= surface_photon_light(finish, c, opacity, point, ray, raw_normal, normal, lit, object,
+                                                     photons_gathered);
         for (int k = 0; k < 3; ++k) result[k] += float(lit[k] * attenuation[k]);
 
         if (colour_found) {
@@ -455,6 +476,85 @@ void shade_layers(Colour& out, const Texture* layers, const Vector3& point, cons
     out = result;
 }
 
+void photon_layers(Colour& colour, const Texture* layers, const Vector3& point, const Vector3& raw_normal, Ray* ray,
+                   double weight, Intersection* hit) {
+    const RenderOptions& o = g_options;
+    const SceneObject* object = hit->object;
+    Interior* interior = object->interior;
+    // A photon that was reflected or refracted before lands here: that is a caustic.
+    if (thread_state().trace_level > 1 && !(object->flags & kPhotonIgnoreFlag)) store_surface_photon(point, *ray, colour);
+
+    const LightSource* light = thread_state().photon_shooting.light;
+    const std::uint32_t light_flags = light != nullptr ? light->flags : 0;
+    const bool reflect = reflection_photons_in_effect(light_flags, object->flags) && (o.quality_flags & kQualityReflection);
+    const bool refract = refraction_photons_in_effect(light_flags, object->flags) && (o.quality_flags & kQualityRefraction);
+    if (!reflect && !refract) return;
+
+    // The layers filter the photon as they filter a ray: each layer reflects what the layers
+    // above it let through, and what all of them let through is refracted.
+    ScratchLease scratch;
+    double attenuation[3] = {1.0, 1.0, 1.0};
+    double w = 1.0;
+    bool colour_found = false;
+    Vector3 first_normal = raw_normal;
+    int i = 0;
+    for (const Texture* layer = layers; layer != nullptr && w > o.adc_bailout; layer = layer->next) {
+        const Vector3 normal = layer_normal(layer, raw_normal, point, hit);
+        if (i == 0) first_normal = normal;
+        Colour c;
+        if (layer->pigment != nullptr && compute_pigment(c, layer->pigment, point, hit)) colour_found = true;
+        if (i == kMaxTextureLayers) fatal_error("Too many texture layers.");
+        const Finish& finish = *layer->finish;
+        scratch->weight[i] = w * weight;
+        scratch->normal[i] = normal;
+        const double cos_incidence = -dot(normal, ray->direction);
+        if (interior == nullptr && finish.reflection_type == 1) fatal_error("Reflection_Type 1 used with no interior.");
+        Colour reflection = reflection_colour(finish, cos_incidence, *ray, interior, scratch->weight[i]);
+        if (finish.reflect_metallic != 0.0f) {
+            const double t = metallic_curve(cos_incidence);
+            for (int k = 0; k < 3; ++k) reflection[k] *= float(1.0 + finish.reflect_metallic * (1.0 - t) * (c[k] - 1.0));
+        }
+        for (int k = 0; k < 3; ++k) scratch->reflection[i][k] = float(reflection[k] * attenuation[k]);
+        if (colour_found) {
+            for (int k = 0; k < 3; ++k) {
+                attenuation[k] *= c.filter * c[k] + c.transmit;
+                if (finish.conserve_energy) attenuation[k] *= std::min(1.0, 1.0 - reflection[k]);
+            }
+        }
+        w = std::fabs(grey(attenuation[0], attenuation[1], attenuation[2]));
+        if (w > 1.0) w = 1.0;
+        ++i;
+    }
+
+    bool total_internal_reflection = false;
+    if (refract && interior != nullptr && w > o.adc_bailout) {
+        double fade[3] = {interior->refraction_scale, interior->refraction_scale, interior->refraction_scale};
+        if (find_interior(*ray, interior) >= 0 && std::fabs(interior->fade_distance) > 1e-10)
+            interior_fade(*interior, hit->depth, interior->refraction_scale, fade);
+        Colour transmitted;
+        for (int k = 0; k < 3; ++k) transmitted[k] = float(colour[k] * attenuation[k] * fade[k]);
+        const double refraction_weight =
+            weight * std::max({std::fabs(attenuation[0]), std::fabs(attenuation[1]), std::fabs(attenuation[2])});
+        total_internal_reflection =
+            refract_ray(interior, point, ray, first_normal, raw_normal, transmitted, refraction_weight);
+    }
+
+    if (!reflect) return;
+    for (int j = 0; j < i; ++j) {
+        const Colour& reflection = scratch->reflection[j];
+        if (reflection.red == 0.0f && reflection.green == 0.0f && reflection.blue == 0.0f) continue;
+        if (!(scratch->weight[j] > o.adc_bailout)) continue;
+        const Vector3& n = scratch->normal[j];
+        const bool same_as_first = std::fabs(n.x - first_normal.x) <= 1e-10 &&
+                                   std::fabs(n.y - first_normal.y) <= 1e-10 &&
+                                   std::fabs(n.z - first_normal.z) <= 1e-10;
+        if (total_internal_reflection && same_as_first) continue;
+        Colour reflected;
+        for (int k = 0; k < 3; ++k) reflected[k] = colour[k] * reflection[k];
+        reflect_ray(point, ray, n, raw_normal, reflected, scratch->weight[j]);
+    }
+}
+
 void shadow_layers(Colour& filter, const Texture* layers, const Vector3& point, const Vector3& raw_normal, Ray* ray,
                    Intersection* hit) {
     filter = Colour{1.0f, 1.0f, 1.0f, 1.0f, 0.0f};
@@ -479,8 +579,19 @@ void shadow_layers(Colour& filter, const Texture* layers, const Vector3& point, 
 }
 
 void filter_through_object(Intersection* hit, Ray* shadow_ray, Colour& light_colour) {
-    if (!(g_options.quality_flags & kQualityShadows)) return;
     SceneObject* object = hit->object;
+    if (g_options.photons && (object->flags & kPhotonTargetFlag)) {
+        // The light refracted by a photon target arrives as photons; let it through here too
+        // and the caustic would be counted twice.
+        const PhotonShooting& shooting = thread_state().photon_shooting;
+        const LightSource* light = shooting.shadow_light;
+        if (light != nullptr && shooting.lit_receives_photons &&
+            refraction_photons_in_effect(light->flags, object->flags)) {
+            light_colour = Colour{};
+            return;
+        }
+    }
+    if (!(g_options.quality_flags & kQualityShadows)) return;
     if (object->flags & kOpaqueFlag) {
         light_colour = Colour{};
         return;
@@ -537,11 +648,12 @@ void reflect_ray(const Vector3& point, Ray* ray, const Vector3& normal, const Ve
     ++state.trace_level;
     ++shading().reflected_rays;
     state.in_reflection = true;
-    Colour traced;
+    // A photon carries its colour into the ray; a colour is gathered from it otherwise.
+    Colour traced = g_photon_pass ? colour : Colour{};
     trace_ray(&reflected, traced, weight);
     state.in_reflection = false;
     --state.trace_level;
-    colour = add_colour(colour, traced);
+    if (!g_photon_pass) colour = add_colour(colour, traced);
 }
 
 namespace {
@@ -558,10 +670,10 @@ bool refract_with(double eta, double c, const Vector3& normal, const Vector3& po
     RenderThreadState& state = thread_state();
     ++state.trace_level;
     ++shading().refracted_rays;
-    Colour traced;
+    Colour traced = g_photon_pass ? colour : Colour{};
     trace_ray(&refracted, traced, weight);
     --state.trace_level;
-    colour = traced;
+    if (!g_photon_pass) colour = traced;
     return false;
 }
 
@@ -633,6 +745,11 @@ bool refract_ray(Interior* interior, const Vector3& point, Ray* ray, const Vecto
         for (int j = 1; j <= samples; ++j) {
             s.dispersion_index = j;
             Colour sample;
+            if (g_photon_pass) {
+                // Each photon of the fan carries its share of the hue.
+                const Colour hue = dispersion_hue(j, samples);
+                for (int k = 0; k < 3; ++k) sample[k] = colour[k] * hue[k] * 3.0f / float(samples);
+            }
             Ray fan_ray;
             assign_ray(fan_ray, refracted);
             refract_with(eta, c, normal, point, ray, fan_ray, raw_normal, sample, weight);
@@ -640,7 +757,8 @@ bool refract_ray(Interior* interior, const Vector3& point, Ray* ray, const Vecto
             for (int k = 0; k < 3; ++k) sum[k] += sample[k] * hue[k];
             eta *= step;
         }
-        for (int k = 0; k < 3; ++k) colour[k] = sum[k] * 3.0f / float(samples);
+        if (!g_photon_pass)
+            for (int k = 0; k < 3; ++k) colour[k] = sum[k] * 3.0f / float(samples);
         s.dispersion_index = 0;
         s.dispersion_samples = 0;
         return false;

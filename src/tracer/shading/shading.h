@@ -7,6 +7,8 @@
 
 namespace tracer {
 
+struct Finish;
+
 // Quality flag bits read by the shading.
 inline constexpr std::uint32_t kQualityShadows = 0x04;
 inline constexpr std::uint32_t kQualityAreaLights = 0x08;
@@ -23,8 +25,17 @@ void do_texture_map(Colour& out, const Texture* texture, const Vector3& point, c
                     double weight, Intersection* hit, bool shadow);
 void shade_layers(Colour& out, const Texture* layers, const Vector3& point, const Vector3& raw_normal, Ray* ray,
                   double weight, Intersection* hit);
+// Photon mode of a plain texture: stores the arriving photon colour (when the photon was
+// reflected or refracted before) and sends it on as reflected and refracted photons.
+void photon_layers(Colour& colour, const Texture* layers, const Vector3& point, const Vector3& raw_normal, Ray* ray,
+                   double weight, Intersection* hit);
 void shadow_layers(Colour& filter, const Texture* layers, const Vector3& point, const Vector3& raw_normal, Ray* ray,
                    Intersection* hit);
+// The diffuse, phong, specular and iridescence terms of one light arriving from
+// light_direction with light_colour, added to result. A shadowless light makes no highlights.
+void add_light_terms(Colour& result, const Finish& finish, const Colour& layer_colour, const Vector3& point,
+                     const Vector3& normal, const Ray* ray, const Vector3& light_direction, const Colour& light_colour,
+                     double opacity, bool shadowless);
 // Filters a light's colour through one object hit by a shadow ray.
 void filter_through_object(Intersection* hit, Ray* shadow_ray, Colour& light_colour);
 void reflect_ray(const Vector3& point, Ray* ray, const Vector3& normal, const Vector3& raw_normal, Colour& colour,

@@ -9,6 +9,7 @@
 #include "engine/scene/entity.h"
 #include "scene/items/geometry_items.h"
 #include "scene/items/light_items.h"
+#include "tracer/interior/interior.h"
 #include "tracer/materials/texture.h"
 #include "tracer/objects/object.h"
 #include "tracer/render/options.h"
@@ -249,6 +250,131 @@ TEST_F(SceneBuilderTest, ItemsOfTheSceneAreLinkedLightsIncluded) {
     EXPECT_EQ(objects, 4) << "ground plane, sphere, box and light";
     EXPECT_EQ(lights, 1);
     for (const auto& item : scene().items()) EXPECT_EQ(item->tracer_object, nullptr);
+}
+
+TEST_F(SceneBuilderTest, PhotonPanelReachesThePhotonOptions) {
+    struct Case {
+        const char* what;
+        PhotonSettings panel;
+        bool on;
+        double spacing;
+        int count;
+        std::string file;
+        bool load;
+        int media_steps;
+    };
+    PhotonSettings spacing;
+    spacing.spacing = 0.05f;
+    spacing.jitter = 0.7f;
+    spacing.max_trace_level = 6.9f;
+    spacing.adc_bailout = 0.01f;
+    PhotonSettings count = spacing;
+    count.use_spacing = 0;
+    count.count = 20000;
+    PhotonSettings loads = spacing;
+    loads.use_files = 1;
+    loads.file_name = "maps.ph";
+    PhotonSettings saves = loads;
+    saves.save_load = 1;
+    PhotonSettings media = spacing;
+    media.media_interaction = 1;
+    PhotonSettings off = spacing;
+    off.use_photon_mapping = 0;
+    off.use_files = 1;
+    off.file_name = "ignored.ph";
+    const Case cases[] = {
+        {"spacing", spacing, true, double(0.05f), 0, "", false, 0},
+        {"count", count, true, 1.0, 20000, "", false, 0},
+        // "Save/Load" unchecked loads the file, checked saves it.
+        {"files, box unchecked", loads, true, double(0.05f), 0, "maps.ph", true, 0},
+        {"files, box checked", saves, true, double(0.05f), 0, "maps.ph", false, 0},
+        {"media interaction", media, true, double(0.05f), 0, "", false, 100},
+        {"photon mapping off", off, false, 1.0, 0, "", false, 0},
+    };
+    for (const Case& c : cases) {
+        tracer::reset_render_options();
+        SceneSettings settings;
+        settings.photons = c.panel;
+        apply_scene_settings(settings, RenderSettings{});
+        const tracer::RenderOptions& o = tracer::g_options;
+        EXPECT_EQ(o.photons, c.on) << c.what;
+        EXPECT_DOUBLE_EQ(o.photon.surface_spacing, c.spacing) << c.what;
+        EXPECT_EQ(o.photon.surface_count, c.count) << c.what;
+        EXPECT_EQ(o.photon.file_name, c.file) << c.what;
+        EXPECT_EQ(o.photon.load, c.load) << c.what;
+        EXPECT_EQ(o.photon.media_steps, c.media_steps) << c.what;
+        if (c.on) {
+            EXPECT_DOUBLE_EQ(o.photon.jitter, double(0.7f)) << c.what;
+            EXPECT_EQ(o.photon.max_trace_level, 6) << c.what;
+            EXPECT_DOUBLE_EQ(o.photon.bailout, double(0.01f)) << c.what;
+        }
+        // The gather counts keep their defaults.
+        EXPECT_EQ(o.photon.min_gather_count, 20);
+        EXPECT_EQ(o.photon.max_gather_count, 100);
+    }
+}
+
+// "Glass": clear and refracting.
+class GlassMaterials : public MaterialSource {
+public:
+    tracer::Texture* GetTexture(const std::string& name) const override {
+        if (name != "Glass") return nullptr;
+        tracer::Texture* texture = tracer::create_texture();
+        texture->pigment = tracer::create_pigment();
+        texture->pigment->type = tracer::kPlainPattern;
+        texture->pigment->colour = {1.0f, 1.0f, 1.0f, 0.0f, 1.0f};
+        texture->finish = tracer::create_finish();
+        return texture;
+    }
+    tracer::Interior* GetInterior(const std::string& name) const override {
+        if (name != "Glass") return nullptr;
+        tracer::Interior* interior = tracer::create_interior();
+        interior->ior = 1.5f;
+        return interior;
+    }
+};
+
+TEST_F(SceneBuilderTest, CausticFlagsOfItemsAndLightsShootPhotons) {
+    GlassMaterials glass;
+    materials = &glass;
+    document.settings.photons.spacing = 0.02f;
+    auto& ball = create<EngGenSphere>(ItemType::sphere);
+    ball.material_name = "Glass";
+    ball.entity()->transforms().push(engine::KMatrix::translation(0, 0, 1));
+    auto& light = create<EngGenPointLight>(ItemType::point_light);
+    light.entity()->transforms().push(engine::KMatrix::translation(0, 0, 6));
+    struct Case {
+        const char* what;
+        int generate, object_refraction, light_refraction;
+        bool shoots;
+    };
+    const Case cases[] = {
+        {"target refracting for a refracting light", 1, 1, 1, true},
+        {"not a target", 0, 1, 1, false},
+        {"the light sends no refraction photons", 1, 1, 0, false},
+    };
+    for (const Case& c : cases) {
+        ball.generate_caustics = c.generate;
+        ball.photon_refraction = c.object_refraction;
+        light.photon_refraction = c.light_refraction;
+        TracerTexts texts;
+        const RenderResult result = render("Prespective", 8, 6);
+        ASSERT_FALSE(result.aborted) << c.what;
+        std::string all;
+        for (const auto& [kind, text] : texts.entries) all += text;
+        long shot = -1;
+        int stored = -1;
+        const auto at = all.find("Photon maps: ");
+        ASSERT_NE(at, std::string::npos) << c.what;
+        ASSERT_EQ(std::sscanf(all.c_str() + at, "Photon maps: %ld photons shot, %d surface photons", &shot, &stored), 2);
+        if (c.shoots) {
+            EXPECT_GT(shot, 1000) << c.what;
+            // Through the glass onto the ground plane.
+            EXPECT_GT(stored, 100) << c.what;
+        } else {
+            EXPECT_EQ(shot, 0) << c.what;
+        }
+    }
 }
 
 }  // namespace
