@@ -62,7 +62,8 @@ public:
                 if (!pending_.empty()) end_line();
             } else if (*c == '\n') {
                 end_line();
-            } else {
+            } else if (static_cast<unsigned char>(*c) >= 0x20 || *c == '\t') {
+                // Form feeds and the like mean nothing in a log.
                 pending_ += *c;
             }
         }
