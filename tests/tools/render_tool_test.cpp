@@ -540,22 +540,28 @@ TEST(RenderTool, TheScenesRenderSettingsHoldUnlessTheCommandLineSaysOtherwise) {
     EXPECT_NE(from_file.rgb, read_png(folder.path() / "none.png").rgb);
 }
 
-// The example scene of the README renders with its own settings: a blue ball in the middle, a
-// red one to the right, from the perspective camera.
-TEST(RenderTool, TheExampleSceneRenders) {
+// The example scene of the README is what --save-demo writes, and renders with its own
+// settings: a blue ball in the middle, a red one to the right, a gold one to the left.
+TEST(RenderTool, TheExampleSceneIsTheSavedDemoAndRenders) {
     ScratchFolder folder;
     const fs::path log = folder.path() / "log.txt";
-    ASSERT_EQ(run_renderer(folder.path(), {std::string(QUORVANE_EXAMPLES_DIR) + "/two-spheres.qvs", "-o", "two.png"}, log), 0)
-        << read_text(log);
-    const Picture picture = read_png(folder.path() / "two.png");
+    const std::string example = std::string(QUORVANE_EXAMPLES_DIR) + "/first-scene.qvs";
+    ASSERT_EQ(run_renderer(folder.path(), {"--save-demo", "first.qvs"}, log), 0) << read_text(log);
+    EXPECT_EQ(read_text(log), "Wrote first.qvs\n");
+    EXPECT_EQ(read_text(folder.path() / "first.qvs"), read_text(example));
+
+    ASSERT_EQ(run_renderer(folder.path(), {example, "-o", "first.png"}, log), 0) << read_text(log);
+    const Picture picture = read_png(folder.path() / "first.png");
     ASSERT_EQ(std::make_pair(picture.width, picture.height), std::make_pair(320, 240));
     auto at = [&](int x, int y) {
         const std::size_t i = 3 * std::size_t(y * picture.width + x);
         return std::vector<int>{picture.rgb[i], picture.rgb[i + 1], picture.rgb[i + 2]};
     };
-    const std::vector<int> blue = at(150, 115), red = at(278, 100);
+    const std::vector<int> blue = at(160, 72), red = at(295, 62), gold = at(10, 112);
     EXPECT_GT(blue[2], 2 * blue[0]) << blue[0] << " " << blue[1] << " " << blue[2];
     EXPECT_GT(red[0], 2 * red[2]) << red[0] << " " << red[1] << " " << red[2];
+    EXPECT_GT(gold[0], 2 * gold[2]) << gold[0] << " " << gold[1] << " " << gold[2];
+    EXPECT_GT(gold[1], 2 * gold[2]) << gold[0] << " " << gold[1] << " " << gold[2];
 }
 
 // Runs the renderer with a terminal as its standard output and error; answers its exit status
