@@ -4,6 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <fcntl.h>
+#include <png.h>
+#include <pty.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdint>
@@ -44,15 +47,17 @@ private:
     fs::path path_;
 };
 
-// Runs the renderer in the folder with the arguments, standard output and error to log;
-// returns its exit status (−1 when it did not exit normally).
-int run_renderer(const fs::path& folder, const std::vector<std::string>& arguments, const fs::path& log) {
+// Runs the renderer in the folder with the arguments, standard output and error to log (or
+// error apart to errors); returns its exit status (−1 when it did not exit normally).
+int run_renderer(const fs::path& folder, const std::vector<std::string>& arguments, const fs::path& log,
+                 const fs::path& errors = {}) {
     const pid_t child = fork();
     if (child == 0) {
         const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || chdir(folder.c_str()) != 0) _exit(127);
+        const int err = errors.empty() ? out : open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0 || chdir(folder.c_str()) != 0) _exit(127);
         dup2(out, STDOUT_FILENO);
-        dup2(out, STDERR_FILENO);
+        dup2(err, STDERR_FILENO);
         std::vector<char*> argv;
         std::string program = QUORVANE_RENDER_PATH;
         argv.push_back(program.data());
@@ -88,7 +93,7 @@ std::vector<int> pixel(const std::string& bmp, int x, int y) {
     return {std::uint8_t(bmp[at + 2]), std::uint8_t(bmp[at + 1]), std::uint8_t(bmp[at])};
 }
 
-TEST(RenderTool, DemoWritesThePictureAndOneLogLinePerStatusLine) {
+TEST(RenderTool, DemoWritesThePictureAndALogLineForEveryTenthOfTheRows) {
     ScratchFolder folder;
     const fs::path log = folder.path() / "log.txt";
     const int status = run_renderer(folder.path(),
@@ -138,22 +143,24 @@ TEST(RenderTool, DemoWritesThePictureAndOneLogLinePerStatusLine) {
         EXPECT_NEAR(lit[k], std::floor(value * 255.0), 1.0) << "channel " << k;
     }
 
-    // Standard output is a file here: every status line is a line of its own.
+    // Standard output is a file here: no bar, but a line each time another tenth of the 48 rows
+    // is done (5, 10, 15, 20, 24, 29, 34, 39, 44 and 48 rows), with the rate and the time left.
     EXPECT_EQ(text.find('\r'), std::string::npos);
     std::istringstream lines(text);
     std::string line;
-    int progress = 0;
-    while (std::getline(lines, line)) {
-        const auto at = line.find("Rendering line");
-        if (at == std::string::npos) continue;
-        ++progress;
+    std::vector<std::string> progress;
+    while (std::getline(lines, line))
+        if (line.rfind("Rendered ", 0) == 0) progress.push_back(line);
+    ASSERT_EQ(progress.size(), 10u) << text;
+    const int rows[10] = {5, 10, 15, 20, 24, 29, 34, 39, 44, 48};
+    for (int k = 0; k < 10; ++k) {
         char expected[64];
-        std::snprintf(expected, sizeof expected, "Rendering line %4d of %4d", progress, kHeight);
-        EXPECT_NE(line.find(expected), std::string::npos) << line;
-        EXPECT_EQ(line.find("Rendering line", at + 1), std::string::npos) << line;
-        EXPECT_NE(line.back(), ' ') << line;
+        std::snprintf(expected, sizeof expected, "Rendered %3d%% (%d of %d rows), ", 10 * (k + 1), rows[k], kHeight);
+        EXPECT_EQ(progress[std::size_t(k)].rfind(expected, 0), 0u) << progress[std::size_t(k)];
+        EXPECT_NE(progress[std::size_t(k)].find(" rays/s, "), std::string::npos) << progress[std::size_t(k)];
+        EXPECT_NE(progress[std::size_t(k)].find(" left"), std::string::npos) << progress[std::size_t(k)];
     }
-    EXPECT_EQ(progress, kHeight) << text;
+    EXPECT_EQ(text.find("Rendering line"), std::string::npos) << text;
     EXPECT_NE(text.find("Wrote out.bmp (64 x 48)\n"), std::string::npos) << text;
 }
 
@@ -250,6 +257,89 @@ TEST(RenderTool, SceneFilesRenderAndTwoRendersInOneFolderKeepTheirOwnPictures) {
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 5);
 }
 
+// A camera whose look-at point is where it stands.
+std::string scene_with_camera_on_its_target() {
+    std::string text = kSphereScene;
+    const std::string camera =
+        R"({"kind":"camera","name":"Camera_1","transforms":[],"source_transforms":[],"target_transforms":[],)"
+        R"("material_name":"","generate_caustics":0,"receive_caustics":0,"photon_reflection":0,)"
+        R"("photon_refraction":0,"casts_shadow":1,"camera":{"position":[0,-5,1],"direction":[0,0,0],)"
+        R"("up":[0,0,1],"projection":1,"field_of_view":45,"aspect":1.333,"near":1,"far":1000},)"
+        R"("focal_blur":{"aperture":0,"blur_samples":0,"confidence":0.9,"variance":0.008,"focal_point":[0,0,0]},)"
+        R"("panels":{}})";
+    text.replace(text.find(R"("cameras":[])"), 12, R"("cameras":[)" + camera + "]");
+    return text;
+}
+
+TEST(RenderTool, ExitCodesAndMessagesOnTheErrorOutput) {
+    ScratchFolder folder;
+    std::ofstream(folder.path() / "ball.qvs") << kSphereScene;
+    std::ofstream(folder.path() / "on-target.qvs") << scene_with_camera_on_its_target();
+    std::ofstream(folder.path() / "broken.qvs") << R"({"format":"Quorvane Scene","version":1,"items":[)";
+    const fs::path out = folder.path() / "out.txt", err = folder.path() / "err.txt";
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::vector<std::string> errors;  // each in the error output
+    };
+    const Case cases[] = {
+        {{"missing.qvs", "-o", "p.png"}, 2, {"\"missing.qvs\"", "cannot be opened"}},
+        {{"broken.qvs", "-o", "p.png"}, 2, {"\"broken.qvs\"", "not a scene"}},
+        {{"ball.qvs", "-o", "p.png", "--bogus"}, 2, {"--bogus"}},
+        {{"ball.qvs", "-o", "p.png", "--aa-depth", "10"}, 2, {"--aa-depth"}},
+        {{"ball.qvs", "-o", "p.png", "--aa-threshold", "-0.5"}, 2, {"--aa-threshold"}},
+        {{"ball.qvs", "-o", "p.png", "--camera", "Nope"}, 2, {"no camera named 'Nope'"}},
+        // The tracer refuses the camera: a render error, its message first, on the error
+        // output even when quiet.
+        {{"on-target.qvs", "-o", "p.png", "--camera", "Camera_1", "-w", "8", "-h", "8"},
+         1,
+         {"Camera location and look_at point must be different.", "the render did not finish"}},
+        {{"on-target.qvs", "-o", "p.png", "--camera", "Camera_1", "-w", "8", "-h", "8", "--quiet"},
+         1,
+         {"Camera location and look_at point must be different.", "the render did not finish"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run_renderer(folder.path(), c.arguments, out, err), c.status) << c.arguments[0] << read_text(err);
+        const std::string errors = read_text(err);
+        for (const std::string& words : c.errors) EXPECT_NE(errors.find(words), std::string::npos) << errors;
+        EXPECT_EQ(read_text(out).find("Camera location"), std::string::npos);
+        // Nothing is left behind: no picture, no temporary file.
+        for (const auto& entry : fs::directory_iterator(folder.path()))
+            EXPECT_EQ(entry.path().string().find("p.png"), std::string::npos) << entry.path();
+    }
+}
+
+// With a threshold of 0 every pixel is supersampled, so the camera rays count the first pass
+// (the rows of the picture and the one above it) and the grid of each pixel: depth 1 adds
+// nothing, 2 adds the 4 corners of a 2 × 2 grid, 3 the 8 others of 3 × 3, 5 the 24 of 5 × 5.
+TEST(RenderTool, AntialiasingDepthAndThresholdFromTheCommandLine) {
+    ScratchFolder folder;
+    const fs::path log = folder.path() / "log.txt";
+    struct Case {
+        const char* depth;
+        long extra_samples;
+    };
+    const Case cases[] = {{"1", 0}, {"2", 4}, {"3", 8}, {"5", 24}};
+    std::string depth_one;
+    for (const Case& c : cases) {
+        ASSERT_EQ(run_renderer(folder.path(),
+                               {"--demo", "-w", std::to_string(kWidth), "-h", std::to_string(kHeight), "--antialias",
+                                "--aa-threshold", "0", "--aa-depth", c.depth, "-o", "aa.bmp"},
+                               log),
+                  0)
+            << read_text(log);
+        const long camera = long(kWidth) * (kHeight + 1) + c.extra_samples * kWidth * kHeight;
+        EXPECT_NE(read_text(log).find("Rays: " + std::to_string(camera) + " camera"), std::string::npos)
+            << c.depth << "\n" << read_text(log);
+        if (c.extra_samples == 0) depth_one = read_text(folder.path() / "aa.bmp");
+    }
+    // One sample a pixel is the picture without antialiasing.
+    ASSERT_EQ(run_renderer(folder.path(), {"--demo", "-w", std::to_string(kWidth), "-h", std::to_string(kHeight), "-o", "plain.bmp"},
+                           log),
+              0);
+    EXPECT_EQ(read_text(folder.path() / "plain.bmp"), depth_one);
+}
+
 TEST(RenderTool, ExitCodesForAMissingFileABadOptionAndAnUnknownCamera) {
     ScratchFolder folder;
     std::ofstream(folder.path() / "ball.qvs") << kSphereScene;
@@ -259,11 +349,271 @@ TEST(RenderTool, ExitCodesForAMissingFileABadOptionAndAnUnknownCamera) {
     EXPECT_EQ(run_renderer(folder.path(), {"ball.qvs", "--bogus"}, log), 2);
     EXPECT_EQ(run_renderer(folder.path(), {"ball.qvs", "--camera", "Nope"}, log), 2);
     EXPECT_NE(read_text(log).find("Nope"), std::string::npos);
-    EXPECT_EQ(run_renderer(folder.path(), {"ball.qvs", "-o", "x.png"}, log), 2);
+    EXPECT_EQ(run_renderer(folder.path(), {"ball.qvs", "-o", "x.tif"}, log), 2);
+    EXPECT_NE(read_text(log).find("'x.tif' ends in neither .png nor .bmp"), std::string::npos) << read_text(log);
     EXPECT_EQ(run_renderer(folder.path(), {"ball.qvs", "--quiet", "-w", "8", "-h", "8"}, log), 0);
     EXPECT_EQ(read_text(log), "");
     EXPECT_TRUE(fs::exists(folder.path() / "ball.bmp"));
     EXPECT_EQ(run_renderer(folder.path(), {"--version"}, log), 0);
+}
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgb;  // top row first
+};
+
+Picture read_png(const fs::path& path) {
+    Picture picture;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return picture;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return picture;
+    }
+    picture.width = int(image.width);
+    picture.height = int(image.height);
+    picture.rgb = std::move(rgb);
+    return picture;
+}
+
+// A 24-bit bottom-up BMP as red, green, blue rows from the top.
+Picture decode_bmp(const std::string& bmp) {
+    Picture picture;
+    const auto [width, height] = bmp_size(bmp);
+    const std::size_t stride = std::size_t(width * 3 + 3) / 4 * 4;
+    if (width <= 0 || height <= 0 || bmp.size() < 54 + stride * std::size_t(height)) return picture;
+    picture.width = width;
+    picture.height = height;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int k = 2; k >= 0; --k)
+                picture.rgb.push_back(std::uint8_t(bmp[54 + std::size_t(height - 1 - y) * stride + 3 * std::size_t(x) + k]));
+    return picture;
+}
+
+struct Tile {
+    int x0, y0, x1, y1;
+};
+
+// Tiles that cover the frame once each, with seams at odd places and tiles one pixel wide at
+// the edges, where a region's neighbours lie partly outside the picture.
+const std::vector<Tile> kFourTiles = {{0, 0, 23, 17}, {23, 0, 64, 17}, {0, 17, 23, 48}, {23, 17, 64, 48}};
+const std::vector<Tile> kSevenTiles = {{0, 0, 64, 10},  {0, 10, 5, 31},  {5, 10, 40, 31}, {40, 10, 64, 31},
+                                       {0, 31, 1, 48},  {1, 31, 63, 48}, {63, 31, 64, 48}};
+
+TEST(RenderTool, RegionTilesPutTogetherEqualTheWholeFrame) {
+    ScratchFolder folder;
+    const fs::path log = folder.path() / "log.txt";
+    const std::vector<std::string> size = {"--demo", "-w", std::to_string(kWidth), "-h", std::to_string(kHeight)};
+    auto arguments = [&](std::vector<std::string> more, bool antialias) {
+        std::vector<std::string> all = size;
+        if (antialias) all.push_back("--antialias");
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    };
+    std::vector<std::uint8_t> plain_frame;
+    for (const bool antialias : {false, true}) {
+        ASSERT_EQ(run_renderer(folder.path(), arguments({"-o", "whole.png", "--threads", "2"}, antialias), log), 0)
+            << read_text(log);
+        const Picture whole = read_png(folder.path() / "whole.png");
+        ASSERT_EQ(whole.width, kWidth);
+        ASSERT_EQ(whole.height, kHeight);
+        // The PNG holds the pixels the BMP of the same render holds.
+        ASSERT_EQ(run_renderer(folder.path(), arguments({"-o", "whole.bmp"}, antialias), log), 0) << read_text(log);
+        EXPECT_EQ(decode_bmp(read_text(folder.path() / "whole.bmp")).rgb, whole.rgb);
+        // Antialiasing changes the demo's edges, so the tiles below test its decisions too.
+        if (antialias)
+            EXPECT_NE(whole.rgb, plain_frame);
+        else
+            plain_frame = whole.rgb;
+
+        for (const std::vector<Tile>* tiles : {&kFourTiles, &kSevenTiles}) {
+            std::vector<std::uint8_t> joined(whole.rgb.size(), 0);
+            std::vector<int> covered(std::size_t(kWidth * kHeight), 0);
+            for (const Tile& t : *tiles) {
+                const std::string region = std::to_string(t.x0) + "," + std::to_string(t.y0) + "," +
+                                           std::to_string(t.x1) + "," + std::to_string(t.y1);
+                ASSERT_EQ(run_renderer(folder.path(),
+                                       arguments({"-o", "tile.png", "--threads", "1", "--region", region}, antialias),
+                                       log),
+                          0)
+                    << region << read_text(log);
+                const Picture tile = read_png(folder.path() / "tile.png");
+                ASSERT_EQ(tile.width, t.x1 - t.x0) << region;
+                ASSERT_EQ(tile.height, t.y1 - t.y0) << region;
+                EXPECT_NE(read_text(log).find("Wrote tile.png (" + std::to_string(t.x1 - t.x0) + " x " +
+                                              std::to_string(t.y1 - t.y0) + ")"),
+                          std::string::npos)
+                    << read_text(log);
+                for (int y = t.y0; y < t.y1; ++y)
+                    for (int x = t.x0; x < t.x1; ++x) {
+                        ++covered[std::size_t(y * kWidth + x)];
+                        for (int k = 0; k < 3; ++k)
+                            joined[std::size_t(3 * (y * kWidth + x) + k)] =
+                                tile.rgb[std::size_t(3 * ((y - t.y0) * tile.width + (x - t.x0)) + k)];
+                    }
+            }
+            ASSERT_EQ(covered, std::vector<int>(covered.size(), 1)) << tiles->size() << " tiles";
+            EXPECT_EQ(joined, whole.rgb) << tiles->size() << " tiles, antialias " << antialias;
+        }
+    }
+}
+
+TEST(RenderTool, RefusesARegionOutsideThePictureOrBadlyWritten) {
+    ScratchFolder folder;
+    const fs::path log = folder.path() / "log.txt";
+    struct Case {
+        std::vector<std::string> region;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"0,0,65,48"}, "the region 0,0,65,48 is not inside the 64 x 48 picture"},
+        {{"0,0,64,49"}, "the region 0,0,64,49 is not inside the 64 x 48 picture"},
+        {{"-1,0,4,4"}, "the region -1,0,4,4 is not inside"},
+        {{"5,5,5,10"}, "the region 5,5,5,10 is not inside"},
+        {{"5,9,8,3"}, "the region 5,9,8,3 is not inside"},
+        {{"1,2,3"}, "--region"},
+        {{"a,b,c,d"}, "--region"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"--demo", "-w", "64", "-h", "48", "-o", "r.png", "--region"};
+        arguments.insert(arguments.end(), c.region.begin(), c.region.end());
+        EXPECT_EQ(run_renderer(folder.path(), arguments, log), 2) << c.region[0];
+        EXPECT_NE(read_text(log).find(c.message), std::string::npos) << read_text(log);
+        EXPECT_FALSE(fs::exists(folder.path() / "r.png"));
+    }
+    // The region's numbers may also come as four words; the picture has ordinary permissions.
+    umask(022);
+    ASSERT_EQ(run_renderer(folder.path(), {"--demo", "-w", "64", "-h", "48", "-o", "r.png", "--region", "2", "3", "9", "7"},
+                           log),
+              0)
+        << read_text(log);
+    const Picture tile = read_png(folder.path() / "r.png");
+    EXPECT_EQ(std::make_pair(tile.width, tile.height), std::make_pair(7, 4));
+    EXPECT_EQ(fs::status(folder.path() / "r.png").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+}
+
+// The sphere scene with render settings of its own: 40 × 30, a low antialiasing threshold,
+// antialiased or not.
+std::string sphere_scene_with_render_settings(bool antialias) {
+    std::string text = kSphereScene;
+    text.insert(text.size() - 1, std::string(R"(,"render_settings":{"width":40,"height":30,"antialiasing":)") +
+                                     (antialias ? "1" : "0") + R"(,"threshold":0.05})");
+    return text;
+}
+
+TEST(RenderTool, TheScenesRenderSettingsHoldUnlessTheCommandLineSaysOtherwise) {
+    ScratchFolder folder;
+    std::ofstream(folder.path() / "plain.qvs") << sphere_scene_with_render_settings(false);
+    std::ofstream(folder.path() / "smooth.qvs") << sphere_scene_with_render_settings(true);
+    const fs::path log = folder.path() / "log.txt";
+    struct Case {
+        std::vector<std::string> arguments;
+        int width, height;
+    };
+    const Case cases[] = {
+        {{"plain.qvs", "-o", "a.png"}, 40, 30},
+        {{"plain.qvs", "-o", "a.png", "-w", "20"}, 20, 30},
+        {{"plain.qvs", "-o", "a.png", "--height", "12"}, 40, 12},
+        {{"plain.qvs", "-o", "a.png", "-w", "16", "-h", "8", "--region", "8,0,16,8"}, 8, 8},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(run_renderer(folder.path(), c.arguments, log), 0) << read_text(log);
+        const Picture picture = read_png(folder.path() / "a.png");
+        EXPECT_EQ(std::make_pair(picture.width, picture.height), std::make_pair(c.width, c.height)) << c.arguments[3];
+    }
+    // The region is checked against the scene's size.
+    EXPECT_EQ(run_renderer(folder.path(), {"plain.qvs", "-o", "b.png", "--region", "0,0,41,30"}, log), 2);
+    EXPECT_NE(read_text(log).find("not inside the 40 x 30 picture"), std::string::npos) << read_text(log);
+
+    // Antialiasing asked for by the file is the same as asked for on the command line, and
+    // differs from none.
+    ASSERT_EQ(run_renderer(folder.path(), {"smooth.qvs", "-o", "file.png"}, log), 0) << read_text(log);
+    ASSERT_EQ(run_renderer(folder.path(), {"plain.qvs", "-o", "option.png", "--antialias"}, log), 0) << read_text(log);
+    ASSERT_EQ(run_renderer(folder.path(), {"plain.qvs", "-o", "none.png"}, log), 0) << read_text(log);
+    const Picture from_file = read_png(folder.path() / "file.png");
+    ASSERT_EQ(from_file.width, 40);
+    EXPECT_EQ(from_file.rgb, read_png(folder.path() / "option.png").rgb);
+    EXPECT_NE(from_file.rgb, read_png(folder.path() / "none.png").rgb);
+}
+
+// The example scene of the README is what --save-demo writes, and renders with its own
+// settings: a blue ball in the middle, a red one to the right, a gold one to the left.
+TEST(RenderTool, TheExampleSceneIsTheSavedDemoAndRenders) {
+    ScratchFolder folder;
+    const fs::path log = folder.path() / "log.txt";
+    const std::string example = std::string(QUORVANE_EXAMPLES_DIR) + "/first-scene.qvs";
+    ASSERT_EQ(run_renderer(folder.path(), {"--save-demo", "first.qvs"}, log), 0) << read_text(log);
+    EXPECT_EQ(read_text(log), "Wrote first.qvs\n");
+    EXPECT_EQ(read_text(folder.path() / "first.qvs"), read_text(example));
+
+    ASSERT_EQ(run_renderer(folder.path(), {example, "-o", "first.png"}, log), 0) << read_text(log);
+    const Picture picture = read_png(folder.path() / "first.png");
+    ASSERT_EQ(std::make_pair(picture.width, picture.height), std::make_pair(320, 240));
+    auto at = [&](int x, int y) {
+        const std::size_t i = 3 * std::size_t(y * picture.width + x);
+        return std::vector<int>{picture.rgb[i], picture.rgb[i + 1], picture.rgb[i + 2]};
+    };
+    const std::vector<int> blue = at(160, 72), red = at(295, 62), gold = at(10, 112);
+    EXPECT_GT(blue[2], 2 * blue[0]) << blue[0] << " " << blue[1] << " " << blue[2];
+    EXPECT_GT(red[0], 2 * red[2]) << red[0] << " " << red[1] << " " << red[2];
+    EXPECT_GT(gold[0], 2 * gold[2]) << gold[0] << " " << gold[1] << " " << gold[2];
+    EXPECT_GT(gold[1], 2 * gold[2]) << gold[0] << " " << gold[1] << " " << gold[2];
+}
+
+// Runs the renderer with a terminal as its standard output and error; answers its exit status
+// and everything it wrote there.
+std::pair<int, std::string> run_on_terminal(const fs::path& folder, const std::vector<std::string>& arguments) {
+    int terminal = -1;
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        if (chdir(folder.c_str()) != 0) _exit(127);
+        std::vector<std::string> copies = arguments;
+        std::string program = QUORVANE_RENDER_PATH;
+        std::vector<char*> argv{program.data()};
+        for (std::string& a : copies) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    if (child < 0) return {-1, ""};
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(terminal, buffer, sizeof buffer);
+        if (n <= 0) break;  // the child has gone and the terminal is closed
+        text.append(buffer, std::size_t(n));
+    }
+    close(terminal);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+}
+
+TEST(RenderTool, OnATerminalAProgressBarIsRedrawnInPlace) {
+    ScratchFolder folder;
+    const std::vector<std::string> demo = {"--demo", "-w", std::to_string(kWidth), "-h", std::to_string(kHeight), "-o", "t.png"};
+    const auto [status, text] = run_on_terminal(folder.path(), demo);
+    ASSERT_EQ(status, 0) << text;
+    // The last drawing of the bar: full, 100 %, a rate and no time left; then the bar's line ends.
+    const std::string full = "\r[" + std::string(30, '#') + "] 100%  ";
+    const auto at = text.rfind(full);
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::string rest = text.substr(at + full.size());
+    EXPECT_NE(rest.find(" rays/s  0:00:00 left"), std::string::npos) << rest;
+    EXPECT_NE(rest.find("Wrote t.png (64 x 48)"), std::string::npos) << rest;
+    EXPECT_EQ(text.find("Rendered "), std::string::npos);  // no log lines on a terminal
+    EXPECT_EQ(text.find("Rendering line"), std::string::npos);
+
+    auto quiet = demo;
+    quiet.push_back("--quiet");
+    const auto [quiet_status, quiet_text] = run_on_terminal(folder.path(), quiet);
+    EXPECT_EQ(quiet_status, 0);
+    EXPECT_EQ(quiet_text, "");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tracer/render/render.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cmath>
@@ -33,6 +34,7 @@ std::atomic<int> stop_requested{0};
 bool g_photon_pass = false;
 RenderFrame g_frame;
 RenderThreadState g_state;
+std::atomic<long> g_rays_so_far{0};
 constinit thread_local RenderThreadState* t_thread_state = &g_state;
 
 namespace {
@@ -163,10 +165,12 @@ void show_status(const char* text) {
 }
 
 // Writes a finished line through the output conversion, using the spare buffer.
+// Only the render window's columns go to the file.
 void write_line(const Colour* line) {
     if (g_frame.output == nullptr) return;
     Colour* converted = g_frame.spare_line;
-    for (int x = 0; x < g_scene.width; ++x) converted[x] = output_colour(line[x]);
+    const int first = g_options.first_column;
+    for (int x = first; x < g_options.last_column; ++x) converted[x - first] = output_colour(line[x]);
     write_output_line(g_frame.output, converted);
 }
 
@@ -196,6 +200,7 @@ void RenderHost::run_render() { tracer::run_render(this); }
 void run_render(RenderHost* host) {
     g_frame = RenderFrame{};
     g_state = RenderThreadState{};
+    g_rays_so_far = 0;
     g_frame.host = host;
     g_options.stage = kStageFatalInit;
     reset_message_streams();
@@ -249,7 +254,8 @@ void render_frame() {
     if (g_options.output_to_file) {
         g_options.stage = kStageFileInit;
         const OutputName name = build_output_name();
-        state.output = open_output_image(name.path, g_scene.width, g_scene.height);
+        state.output = open_output_image(name.path, g_options.last_column - g_options.first_column,
+                                         g_options.last_row - g_options.first_row);
     }
     if (g_options.display) {
         text_display_open();
@@ -273,6 +279,7 @@ void render_frame() {
     render_lines_plain();
 
     if (state.output != nullptr) {
+        finish_output_image(state.output);
         close_output_file(state.output);
         state.output = nullptr;
     }
@@ -319,11 +326,15 @@ bool check_abort() {
 
 namespace {
 
-// Renders the first-stage colours of one image row: every pixel's first sample.
+// Renders the first-stage colours of one image row: every pixel's first sample. With
+// antialiasing the columns just outside the render window are traced too, as the whole frame
+// traces them, because the window's edge pixels decide from them.
 void trace_row(int row, Colour* colours) {
     const RenderOptions& o = g_options;
     clear_blocker_cache();
-    for (int x = o.first_column; x < o.last_column; ++x) {
+    const int first = o.antialias ? std::max(o.first_column - 1, 0) : o.first_column;
+    const int last = o.antialias ? std::min(o.last_column + 1, g_scene.width) : o.last_column;
+    for (int x = first; x < last; ++x) {
         check_abort();
         seed_pixel_random(x, row, 0);
         trace_pixel(x, row, colours[x]);
@@ -336,14 +347,16 @@ void trace_row(int row, Colour* colours) {
 // antialiasing a second stage supersamples each row's pixels that differ from a neighbour
 // in the first-stage colours (left, right, above, below), so the decision does not depend
 // on which rows were supersampled first; the row above the image takes part in the decisions
-// of row 0 but is never shown.
+// of row 0 but is never shown. A render window traces the first stage of the row above and
+// below it as well (inside the image), so its pixels are decided exactly as in the whole frame.
 void render_lines_plain() {
     const RenderOptions& o = g_options;
     RenderFrame& frame = g_frame;
     frame.jitter_range = o.jitter_scale / o.antialias_depth;
     const int first = o.antialias ? o.first_row - 1 : o.first_row;
+    const int end = o.antialias ? std::min(o.last_row + 1, g_scene.height) : o.last_row;
     RowPass pass;
-    pass.rows = o.last_row - first;
+    pass.rows = end - first;
     pass.width = g_scene.width + 1;
     pass.second_stage = o.antialias;
     pass.trace = [first](int r, Colour* colours) { trace_row(first + r, colours); };
@@ -353,7 +366,9 @@ void render_lines_plain() {
     };
     pass.step = [first, &pass](int k) {
         const int row = first + k;
-        if (k < pass.rows) {
+        // The row below the window is only looked at.
+        const bool own_row = k < pass.rows && row < g_options.last_row;
+        if (own_row) {
             begin_line(row);
             std::copy_n(pass_first_colours(k), pass.width, g_frame.current_line);
             // A stop request ends the hand-over at the next pixel too, as it ends tracing.
@@ -363,7 +378,7 @@ void render_lines_plain() {
             }
         }
         int supersampled = 0;
-        if (pass.second_stage && k > 0) {
+        if (pass.second_stage && k > 0 && row - 1 < g_options.last_row) {
             // The row above is final now: show what supersampling changed and keep it as the
             // previous line, which finish_line writes to the file.
             const Colour* final_colours = pass_final_colours(k - 1);
@@ -376,9 +391,9 @@ void render_lines_plain() {
             }
             if (row - 1 >= g_options.first_row) g_frame.supersampled_pixels += supersampled;
         }
-        if (k < pass.rows) {
+        if (own_row) {
             finish_line(row, supersampled);
-        } else {
+        } else if (row - 1 < g_options.last_row) {
             write_line(g_frame.previous_line);
         }
     };
@@ -556,6 +571,15 @@ RayCounts ray_counts() {
     counts.reflected = state.shading.reflected_rays + frame.reflected_rays_done;
     counts.refracted = state.shading.refracted_rays + frame.refracted_rays_done;
     return counts;
+}
+
+long rays_so_far() { return g_rays_so_far.load(std::memory_order_relaxed); }
+
+void report_rays_so_far() {
+    RenderThreadState& state = thread_state();
+    const long total = state.camera_rays + state.shadow_tests + state.shading.reflected_rays + state.shading.refracted_rays;
+    g_rays_so_far.fetch_add(total - state.rays_reported, std::memory_order_relaxed);
+    state.rays_reported = total;
 }
 
 int tracer_rand() {
