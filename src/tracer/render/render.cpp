@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "tracer/atmosphere/atmosphere.h"
 #include "tracer/atmosphere/fog.h"
 #include "tracer/atmosphere/rainbow.h"
 #include "tracer/atmosphere/sky_sphere.h"
@@ -496,14 +497,14 @@ double trace_ray(Ray* ray, Colour& colour, double weight) {
         shade_hit(&best, colour, ray, weight);
     } else {
         depth = kMaxDistance;
-        background_colour(ray, colour);
+        background_colour(*ray, colour);
     }
 
     bool all_hollow = true;
     for (int i = 0; i <= ray->index; ++i)
         if (ray->interiors[i] != nullptr && !ray->interiors[i]->hollow) all_hollow = false;
     if (all_hollow && (g_options.quality_flags & kQualityAtmosphere))
-        do_atmosphere(ray, found ? &best : nullptr, colour, depth);
+        apply_atmosphere(*ray, depth, colour, false);
     return depth;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tracer/math/colour.h"
+#include "tracer/media/media_scratch.h"
 #include "tracer/objects/object.h"
 #include "tracer/shading/shading_state.h"
 
@@ -65,6 +66,7 @@ struct RenderThreadState {
     CrackleCache crackle;
 
     ShadingState shading;
+    MediaScratch media;
     long shadow_tests = 0;  // point shadow tests run by this worker
     long camera_rays = 0;   // primary rays it traced, supersamples included
 };
