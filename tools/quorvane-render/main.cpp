@@ -35,6 +35,7 @@ struct Settings {
     std::string temporary;
     bool antialias = false;
     std::string bench_scene;  // empty: the demonstration scene
+    std::string demo_scene;   // which demonstration scene: empty (the basic one) or "atmosphere"
     int threads = 0;          // 0: every core
 };
 
@@ -108,7 +109,9 @@ void setup_options(tracer::RenderHost*) {
 }
 
 void build_scene(tracer::RenderHost*) {
-    if (g_settings.bench_scene.empty())
+    if (g_settings.demo_scene == "atmosphere")
+        demo::build_atmosphere_demo_scene();
+    else if (g_settings.bench_scene.empty())
         demo::build_demo_scene();
     else
         bench_scenes::build_bench_scene(g_settings.bench_scene);
@@ -169,7 +172,11 @@ int main(int argc, char** argv) {
     bool demo = false;
     bool quiet = false;
     cli.add_option("SCENE", scene_path, "Scene file (.qvs) to render");
-    cli.add_flag("--demo", demo, "Render the built-in demonstration scene");
+    CLI::Option* demo_option =
+        cli.add_option("--demo", g_settings.demo_scene,
+                       "Render a built-in demonstration scene: the basic one, or 'atmosphere' (fog, media, rainbow, sky)")
+            ->expected(0, 1)
+            ->check(CLI::IsMember({"basic", "atmosphere"}));
     cli.add_option("-o,--output", g_settings.output, "Picture file to write (.bmp)");
     // -h is the height, as it has always been; --help alone asks for the usage.
     cli.set_help_flag("--help", "Show this help and leave");
@@ -208,6 +215,7 @@ int main(int argc, char** argv) {
         const int code = cli.exit(error);
         return code == 0 ? 0 : 2;
     }
+    demo = demo_option->count() > 0;
     if (!g_settings.bench_scene.empty()) {
         demo = true;
         const bench_scenes::SceneSize size = bench_scenes::bench_scene_size(g_settings.bench_scene);
