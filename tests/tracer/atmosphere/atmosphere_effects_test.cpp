@@ -17,6 +17,8 @@
 #include "tracer/atmosphere/sky_sphere.h"
 #include "tracer/lights/light_source.h"
 #include "tracer/materials/blend_map.h"
+#include "tracer/materials/noise.h"
+#include "tracer/materials/warps.h"
 #include "tracer/materials/pattern_header.h"
 #include "tracer/materials/pigment.h"
 #include "tracer/render/options.h"
@@ -443,6 +445,42 @@ TEST(Rainbow, AJitteredIndexOutsideTheBowLeavesItOutOfTheAverage) {
             expected[j] = seed == inside_seed ? (red_bow + grey_bow) / 2.0 : red_bow;
         }
         for (int j = 0; j < 3; ++j) EXPECT_NEAR(got[j], expected[j], 1e-6) << "seed " << seed << " channel " << j;
+    }
+}
+
+}  // namespace
+}  // namespace tracer
+
+namespace tracer {
+namespace {
+
+// Turbulence thins the fog by its value at the middle of the segment, scaled per axis.
+TEST(Fog, TurbulenceThinsTheFogByItsValueAtTheSegmentMiddle) {
+    MessageRecorder quiet;
+    for (const int type : {kConstantFog, kGroundFog}) {
+        SCOPED_TRACE(type == kConstantFog ? "constant" : "ground");
+        within_render(
+            [&] {
+                g_scene.background = rgb(0, 0, 0);
+                tracer_test::add_glowing_sphere({0.0, 0.0, kDepth + 1.0}, 1.0, kBall);
+                Fog* fog = add_fog(type, 2.0, kFog);
+                fog->fog_offset = 10.0;  // a ground fog all below its top: density 1
+                fog->fog_alt = 1.0;
+                fog->turbulence = static_cast<TurbulenceWarp*>(create_warp(kTurbulenceWarp));
+                fog->turbulence->turbulence = {0.7, 1.3, 2.1};
+                fog->turbulence->octaves = 4;
+                fog->turb_depth = 0.9f;
+            },
+            [] {
+                const Colour got = trace_from_origin({0.0, 0.0, 1.0});
+                const Vector3 middle{0.0 * 0.7, 0.0 * 1.3, 1.5 * 2.1};
+                const TurbulenceWarp& turb = *g_scene.fog_list->turbulence;
+                const double t = std::min(1.0, 0.9 * turbulence(middle, turb.octaves, turb.lambda, turb.omega, nullptr));
+                const double length = kDepth * (1.0 - t * std::exp(-kDepth / 2.0));
+                const double k = std::exp(-length / 2.0);
+                EXPECT_GT(t, 0.0);
+                for (int j = 0; j < 3; ++j) EXPECT_NEAR(got[j], k * kBall[j] + (1 - k) * kFog[j], 1e-6) << j;
+            });
     }
 }
 

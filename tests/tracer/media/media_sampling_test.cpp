@@ -8,10 +8,17 @@
 
 #include <cmath>
 #include <functional>
+#include <algorithm>
+#include <iterator>
 #include <numbers>
+#include <vector>
 
 #include "test_support.h"
+#include "tracer/atmosphere/fog.h"
+#include "tracer/atmosphere/rainbow.h"
+#include "tracer/atmosphere/sky_sphere.h"
 #include "tracer/interior/interior.h"
+#include "tracer/materials/warps.h"
 #include "tracer/lights/light_source.h"
 #include "tracer/lights/lighting.h"
 #include "tracer/materials/blend_map.h"
@@ -300,6 +307,182 @@ TEST(MediaSampling, ShadowModeWithoutExtinctionLeavesTheLightAlone) {
             EXPECT_EQ(light, (Colour{0.3f, 0.6f, 0.9f, 0.0f, 0.5f}));
             EXPECT_EQ(tracer_get_seed(), seed) << "no sample was drawn";
         });
+}
+
+}  // namespace
+}  // namespace tracer
+
+namespace tracer {
+namespace {
+
+Pigment* graded_density(const Vector3& axis) {
+    Pigment* p = create_pigment();
+    p->type = kGradientPattern;
+    p->vals.gradient = axis;
+    post_pigment(p);
+    return p;
+}
+
+Media* chain(std::initializer_list<Media*> media) {
+    Media* head = nullptr;
+    for (auto it = std::rbegin(media); it != std::rend(media); ++it) {
+        (*it)->next_media = head;
+        head = *it;
+    }
+    return head;
+}
+
+// Every kind of medium, sampling method, light and atmosphere at once.
+void busy_media_scene() {
+    g_scene.background = rgb(0.3, 0.4, 0.6);
+    LightSource* point = add_point_light({-3.0, 4.0, 1.0}, 0.8f);
+    point->media_attenuation = 1;
+    LightSource* spot = create_light_source();
+    spot->light_type = kSpotLight;
+    spot->centre = {0.0, 5.0, 6.0};
+    spot->direction = {0.0, -1.0, 0.0};
+    spot->radius = std::cos(0.2);
+    spot->falloff = std::cos(0.3);
+    post_process_object(spot);
+    link_object_to_scene(spot);
+    LightSource* shadowless = add_point_light({3.0, 1.0, 0.0}, 0.5f);
+    shadowless->light_type = kShadowlessLight;
+
+    auto scatter = [](int type, double g) {
+        Media* m = medium(rgb(0.05, 0.1, 0.2), rgb(0.02, 0.0, 0.05), rgb(0.3, 0.25, 0.2));
+        m->scattering_type = type;
+        m->eccentricity = g;
+        return m;
+    };
+    Media* ball_media = chain({scatter(kIsotropicScattering, 0), scatter(kMieHazyScattering, 0),
+                               scatter(kMieMurkyScattering, 0), scatter(kRayleighScattering, 0),
+                               scatter(kHenyeyGreensteinScattering, 0.7), scatter(kHenyeyGreensteinScattering, 1.0),
+                               scatter(kHenyeyGreensteinScattering, -1.0)});
+    ball_media->next_media->density = graded_density({0.0, 1.0, 0.0});
+    ball_media->min_samples = 2;
+    ball_media->max_samples = 5;
+    Sphere* ball = create_sphere();
+    ball->centre = {0.0, 0.5, 6.0};
+    ball->radius = 1.5;
+    compute_sphere_bbox(ball);
+    ball->type |= kTypeHasMaterial;
+    ball->flags |= kHollowFlag;
+    Texture* glass = tracer_test::plain_texture({1.0f, 1.0f, 1.0f, 0.0f, 0.9f});
+    glass->finish->ior_override = 1.3f;
+    add_texture_layer(ball->texture, glass);
+    ball->interior = create_interior();
+    ball->interior->media = ball_media;
+    post_process_object(ball);
+    link_object_to_scene(ball);
+
+    Media* stratified = scatter(kIsotropicScattering, 0);
+    stratified->sample_method = kStratifiedSampling;
+    stratified->jitter = 0.5;
+    stratified->min_samples = 3;
+    stratified->max_samples = 6;
+    Media* recursive = scatter(kRayleighScattering, 0);
+    recursive->sample_method = kRecursiveSampling;
+    recursive->density = graded_density({1.0, 0.0, 0.0});
+    add_media_box(chain({stratified, recursive}), 3.0);
+
+    Media* air = scatter(kMieHazyScattering, 0);
+    air->scattering = rgb(0.02, 0.02, 0.02);
+    air->absorption = rgb(0.01, 0.01, 0.01);
+    air->density = graded_density({0.0, 0.0, 1.0});
+    post_media(air);
+    g_scene.atmospheric_media = air;
+
+    Fog* ground = create_fog();
+    ground->fog_type = kGroundFog;
+    ground->distance = 8.0;
+    ground->fog_alt = 0.0;
+    ground->colour = {0.8f, 0.8f, 0.9f, 0.3f, 0.1f};
+    ground->turbulence = static_cast<TurbulenceWarp*>(create_warp(kTurbulenceWarp));
+    ground->turbulence->turbulence = {0.5, 0.5, 0.5};
+    g_scene.fog_list = ground;
+    Fog* constant = create_fog();
+    constant->distance = 30.0;
+    constant->colour = rgb(0.5, 0.5, 0.5);
+    constant->next = g_scene.fog_list;
+    g_scene.fog_list = constant;
+
+    Rainbow* bow = create_rainbow();
+    bow->direction = {0.0, -0.3, 1.0};
+    bow->angle = 0.5;
+    bow->width = 0.1;
+    bow->jitter = 0.3;
+    bow->pigment = graded_density({1.0, 0.0, 0.0});
+    orthonormalise_rainbow(bow);
+    g_scene.rainbow_list = bow;
+    g_scene.sky_sphere = create_sky_sphere();
+    add_sky_sphere_pigment(g_scene.sky_sphere, graded_density({0.0, 1.0, 0.0}));
+}
+
+bool finite(const Colour& c) {
+    for (int k = 0; k < 5; ++k)
+        if (!std::isfinite(c[k])) return false;
+    return true;
+}
+
+TEST(MediaSampling, NoRayThroughAnyMediumGivesANonNumber) {
+    MessageRecorder quiet;
+    within_render(busy_media_scene, [] {
+        std::uint32_t state = 2463534242u;  // xorshift: directions spread over the whole sphere
+        auto next = [&] {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            return state / 4294967296.0 * 2.0 - 1.0;
+        };
+        int bad = 0;
+        for (int i = 0; i < 400; ++i) {
+            Vector3 d{next(), next(), next()};
+            if (i % 2 == 0) d = Vector3{0.0, 0.5, 6.0} + Vector3{d.x, d.y, d.z} * 1.4;  // into the ball
+            if (length(d) < 1e-6) continue;
+            const Colour c = trace_from_origin(d);
+            if (!finite(c)) ++bad;
+        }
+        EXPECT_EQ(bad, 0);
+        // The two directions a fully one-sided lobe is singular in.
+        Media lobe;
+        lobe.scattering_type = kHenyeyGreensteinScattering;
+        for (const double g : {1.0, -1.0})
+            for (const double c : {1.0, -1.0}) {
+                lobe.eccentricity = g;
+                EXPECT_TRUE(std::isfinite(media_phase(lobe, c))) << g << " " << c;
+            }
+    });
+}
+
+std::vector<PlottedPixel> render_media_picture(int threads) {
+    tracer_test::ScratchDirectory dir;
+    TestHost host;
+    host.width = 24;
+    host.height = 18;
+    host.options = [threads] { g_options.threads = threads; };
+    host.scene = busy_media_scene;
+    host.run_render();
+    EXPECT_EQ(host.aborts, 0);
+    std::vector<PlottedPixel> pixels = host.plotted;
+    std::sort(pixels.begin(), pixels.end(),
+              [](const PlottedPixel& a, const PlottedPixel& b) { return std::pair(a.y, a.x) < std::pair(b.y, b.x); });
+    return pixels;
+}
+
+TEST(MediaSampling, PicturesAreTheSameForAnyNumberOfWorkers) {
+    MessageRecorder quiet;
+    const std::vector<PlottedPixel> one = render_media_picture(1);
+    ASSERT_EQ(one.size(), 24u * 18u);
+    for (const int threads : {2, 3}) {
+        const std::vector<PlottedPixel> many = render_media_picture(threads);
+        ASSERT_EQ(many.size(), one.size());
+        int differing = 0;
+        for (std::size_t i = 0; i < one.size(); ++i)
+            if (one[i].red != many[i].red || one[i].green != many[i].green || one[i].blue != many[i].blue ||
+                one[i].alpha != many[i].alpha)
+                ++differing;
+        EXPECT_EQ(differing, 0) << threads << " threads";
+    }
 }
 
 }  // namespace
