@@ -53,13 +53,13 @@ Media* medium(const Colour& absorption, const Colour& emission, const Colour& sc
 
 // A clear, hollow box spanning x, y in [−0.5, 0.5] and z in [z0, z0 + 1] holding the medium:
 // a ray along +z crosses exactly one unit of it. Its surface adds nothing and bends nothing.
-void add_media_box(Media* media, double z0 = 1.0) {
+void add_media_box(Media* media, double z0 = 1.0, bool hollow = true) {
     Box* box = create_box();
     box->corner1 = {-0.5, -0.5, z0};
     box->corner2 = {0.5, 0.5, z0 + 1.0};
     compute_box_bbox(box);
     box->type |= kTypeHasMaterial;
-    box->flags |= kHollowFlag;
+    if (hollow) box->flags |= kHollowFlag;
     add_texture_layer(box->texture, tracer_test::plain_texture({0.0f, 0.0f, 0.0f, 0.0f, 1.0f}));
     box->interior = create_interior();
     box->interior->media = media;
@@ -102,6 +102,7 @@ TEST(MediaSampling, AbsorptionAndEmissionThroughAUnitBox) {
         const char* name;
         Colour absorption, emission;
         double expected[3];  // in front of a background (0.6, 0.5, 0.4)
+        bool hollow = true;
     };
     const double a[3] = {0.5, 1.0, 2.0};
     const Case cases[] = {
@@ -111,18 +112,20 @@ TEST(MediaSampling, AbsorptionAndEmissionThroughAUnitBox) {
         // emission × length.
         {"emission only", rgb(0, 0, 0), rgb(0.1, 0.2, 0.3), {0.7, 0.7, 0.7}},
         {"nothing at all", rgb(0, 0, 0), rgb(0, 0, 0), {0.6, 0.5, 0.4}},
+        // Media act only inside hollow interiors.
+        {"a solid box", rgb(a[0], a[1], a[2]), rgb(0.1, 0.2, 0.3), {0.6, 0.5, 0.4}, false},
     };
     MessageRecorder quiet;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Colour got = colour_along_z([&] {
             g_scene.background = rgb(0.6, 0.5, 0.4);
-            add_media_box(medium(c.absorption, c.emission, rgb(0, 0, 0)));
+            add_media_box(medium(c.absorption, c.emission, rgb(0, 0, 0)), 1.0, c.hollow);
         });
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], c.expected[k], 1e-5) << k;
         // The background is seen through: its transmit 1 is scaled by the weighted transmittance.
         const double expected_transmit =
-            c.absorption.red == 0.0f ? 1.0 : 0.297 * std::exp(-a[0]) + 0.589 * std::exp(-a[1]) + 0.114 * std::exp(-a[2]);
+            c.absorption.red == 0.0f || !c.hollow ? 1.0 : 0.297 * std::exp(-a[0]) + 0.589 * std::exp(-a[1]) + 0.114 * std::exp(-a[2]);
         EXPECT_NEAR(got.transmit, expected_transmit, 1e-5);
     }
 }
