@@ -93,7 +93,11 @@ LightSource* add_point_light(const Vector3& centre, float intensity = 1.0f) {
 // The colour the ray along +z from the origin brings back, traced inside a render of the scene.
 Colour colour_along_z(const std::function<void()>& scene) {
     Colour colour;
-    within_render(scene, [&] { colour = trace_from_origin({0.0, 0.0, 1.0}); });
+    within_render(scene, [&] {
+        // Whichever worker traced the render's own pixel, the samples start from one seed.
+        seed_pixel_random(0, 0, 0);
+        colour = trace_from_origin({0.0, 0.0, 1.0});
+    });
     return colour;
 }
 
