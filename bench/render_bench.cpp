@@ -20,6 +20,7 @@ using Clock = std::chrono::steady_clock;
 struct BenchHost : tracer::RenderHost {
     int width, height;
     bool antialias = false;
+    void (*make_scene)() = demo::build_demo_scene;
     Clock::time_point built{};
     BenchHost(int w, int h) : width(w), height(h) {
         setup_options = [](tracer::RenderHost* host) {
@@ -32,8 +33,9 @@ struct BenchHost : tracer::RenderHost {
             tracer::g_options.antialias_depth = 3;
         };
         build_scene = [](tracer::RenderHost* host) {
-            demo::build_demo_scene();
-            static_cast<BenchHost*>(host)->built = Clock::now();
+            auto* self = static_cast<BenchHost*>(host);
+            self->make_scene();
+            self->built = Clock::now();
         };
     }
 };
@@ -95,6 +97,23 @@ void BM_DemoRenderAntialiased(benchmark::State& state) {
     tracer::set_message_output(nullptr, nullptr);
 }
 BENCHMARK(BM_DemoRenderAntialiased)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The atmosphere demo: ground fog, a spot-lit medium in a glass ball, a rainbow and a sky.
+// Rays count only the traced ones; the media samples and their shadow tests (counted among the
+// shadow rays) are where the time goes.
+void BM_AtmosphereDemoRender(benchmark::State& state) {
+    tracer::set_message_output(silent, nullptr);
+    const int width = int(state.range(0)), height = int(state.range(1));
+    Totals totals;
+    for (auto _ : state) {
+        BenchHost host(width, height);
+        host.make_scene = demo::build_atmosphere_demo_scene;
+        timed_render(state, host, totals);
+    }
+    report(state, totals);
+    tracer::set_message_output(nullptr, nullptr);
+}
+BENCHMARK(BM_AtmosphereDemoRender)->Args({320, 240})->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

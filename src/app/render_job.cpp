@@ -37,7 +37,7 @@ struct RenderJob::Host : tracer::RenderHost {
     }
     static void do_build_scene(tracer::RenderHost* host) {
         RenderJob& job = of(host);
-        scene::build_tracer_scene(*host, job.request_.settings, job.request_.render);
+        scene::build_tracer_scene(*host, job.request_.settings, job.request_.render, job.request_.materials);
     }
     static void do_status_text(tracer::RenderHost* host, const char* text) {
         emit of(host).status(QString::fromUtf8(text));

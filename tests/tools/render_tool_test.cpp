@@ -164,6 +164,41 @@ TEST(RenderTool, DemoWritesThePictureAndALogLineForEveryTenthOfTheRows) {
     EXPECT_NE(text.find("Wrote out.bmp (64 x 48)\n"), std::string::npos) << text;
 }
 
+// The atmosphere demo: a sky graded from pale at the horizon to deep blue, a rainbow arching
+// over the top of the picture, and a ground fog that greys the floor towards the horizon.
+TEST(RenderTool, AtmosphereDemoShowsSkyRainbowAndFog) {
+    ScratchFolder folder;
+    const fs::path log = folder.path() / "log.txt";
+    ASSERT_EQ(run_renderer(folder.path(), {"--demo", "atmosphere", "-w", "160", "-h", "120", "-o", "sky.bmp"}, log), 0)
+        << read_text(log);
+    const std::string bmp = read_text(folder.path() / "sky.bmp");
+    const int width = 160, height = 120, stride = (width * 3 + 3) / 4 * 4;
+    ASSERT_EQ(bmp.size(), std::size_t(54 + stride * height));
+    auto at = [&](int x, int y) {
+        const std::size_t i = 54 + std::size_t(height - 1 - y) * stride + std::size_t(x) * 3;
+        return std::vector<int>{(unsigned char)bmp[i + 2], (unsigned char)bmp[i + 1], (unsigned char)bmp[i]};
+    };
+    // Sky in a corner, clear of the bow: bluer than it is red.
+    const std::vector<int> corner = at(0, height / 3);
+    EXPECT_GT(corner[2], corner[0] + 20);
+    // Across the top of the picture, above the glass ball, the bow runs through its hues:
+    // somewhere red leads clearly, and somewhere green does.
+    bool red_band = false, cool_band = false;
+    for (int y = 0; y < height / 5; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::vector<int> p = at(x, y);
+            if (p[0] > p[1] + 40 && p[0] > p[2] + 40) red_band = true;
+            if (p[1] > p[0] + 40) cool_band = true;
+        }
+    EXPECT_TRUE(red_band);
+    EXPECT_TRUE(cool_band);
+    // Far floor near the horizon is fog: almost grey.
+    const std::vector<int> far_floor = at(5, height / 2 + 8);
+    EXPECT_LT(std::abs(far_floor[0] - far_floor[1]), 20);
+    // No other built-in scene by another name.
+    EXPECT_EQ(run_renderer(folder.path(), {"--demo", "weather"}, log), 2);
+}
+
 TEST(RenderTool, RefusesBadArgumentsWithoutRendering) {
     ScratchFolder folder;
     const fs::path log = folder.path() / "log.txt";

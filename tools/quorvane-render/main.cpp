@@ -46,7 +46,7 @@ struct Settings {
     std::string temporary;
     bool antialias = false;
     std::string bench_scene;  // empty: the demonstration scene
-    std::string demo;         // which demonstration scene: empty or "caustics"
+    std::string demo;         // which demonstration scene: empty (the basic one), "basic", "atmosphere" or "caustics"
     int threads = 0;          // 0: every core
     std::vector<int> region;  // empty: the whole frame; else x0, y0, x1, y1
     int aa_depth = 0;         // 0: as the scene says
@@ -209,6 +209,8 @@ void setup_options(tracer::RenderHost*) {
 void build_scene(tracer::RenderHost*) {
     if (g_settings.demo == "caustics")
         demo::build_caustics_scene();
+    else if (g_settings.demo == "atmosphere")
+        demo::build_atmosphere_demo_scene();
     else if (g_settings.bench_scene.empty())
         demo::build_demo_scene();
     else
@@ -313,9 +315,11 @@ int main(int argc, char** argv) {
     bool demo = false;
     bool quiet = false;
     cli.add_option("SCENE", scene_path, "Scene file (.qvs) to render");
-    cli.add_option("--demo", g_settings.demo, "Render a built-in demonstration scene (caustics: glass and metal caustics)")
+    cli.add_option("--demo", g_settings.demo,
+                   "Render a built-in demonstration scene: the basic one, 'atmosphere' (fog, media, rainbow, sky) "
+                   "or 'caustics' (glass and metal caustics)")
         ->expected(0, 1)
-        ->check(CLI::IsMember({"caustics"}));
+        ->check(CLI::IsMember({"basic", "atmosphere", "caustics"}));
     std::string save_demo;
     cli.add_option("--save-demo", save_demo,
                    "Write a first scene (three coloured balls under a light) as a scene file to open in the "

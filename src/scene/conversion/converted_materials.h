@@ -10,6 +10,9 @@ class ConvertedMaterials : public MaterialSource {
 public:
     tracer::Texture* GetTexture(const std::string& name) const override;
     tracer::Interior* GetInterior(const std::string& name) const override;
+    tracer::Media* CopyMedia(const std::string& name) const override;
+    tracer::Rainbow* CopyRainbow(const std::string& name) const override;
+    tracer::SkySphere* CopySkySphere(const std::string& name) const override;
 };
 
 }  // namespace scene

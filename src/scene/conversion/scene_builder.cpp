@@ -7,7 +7,13 @@
 #include "engine/meshes/glyphs.h"
 #include "scene/gen_scene.h"
 #include "scene/items/camera_item.h"
+#include "tracer/atmosphere/fog.h"
+#include "tracer/atmosphere/rainbow.h"
+#include "tracer/atmosphere/sky_sphere.h"
 #include "tracer/core/messages.h"
+#include "tracer/materials/pigment.h"
+#include "tracer/materials/warps.h"
+#include "tracer/media/media.h"
 #include "tracer/materials/texture.h"
 #include "tracer/render/camera.h"
 #include "tracer/render/options.h"
@@ -80,10 +86,48 @@ void apply_render_settings(const RenderSettings& render) {
     }
 }
 
-void apply_scene_settings(const SceneSettings& settings, const RenderSettings& render) {
+tracer::Fog* convert_fogs(const std::vector<FogEntry>& entries) {
+    tracer::Fog* list = nullptr;
+    for (const FogEntry& entry : entries) {
+        tracer::Fog* fog = tracer::create_fog();
+        tracer::Colour colour = colour_of(entry.colour);
+        colour.filter = float(entry.filter) / 10000.0f;
+        colour.transmit = float(entry.transmit) / 10000.0f;
+        fog->colour = colour;
+        fog->distance = double(entry.distance);
+        fog->fog_type = entry.type == 1 ? tracer::kGroundFog : tracer::kConstantFog;
+        fog->fog_alt = double(entry.altitude);
+        fog->fog_offset = double(entry.offset);
+        const tracer::Vector3 up{double(entry.up_z), double(entry.up_y), double(entry.up_x)};
+        // A zero up vector has no direction to normalise; the modeller's own up stands in.
+        fog->up = tracer::dot(up, up) > 0.0 ? tracer::normalize(up) : tracer::Vector3{0.0, 0.0, 1.0};
+        if (entry.turbulence_x != 0.0f || entry.turbulence_y != 0.0f || entry.turbulence_z != 0.0f) {
+            auto* turbulence = static_cast<tracer::TurbulenceWarp*>(tracer::create_warp(tracer::kTurbulenceWarp));
+            turbulence->turbulence = {double(entry.turbulence_x), double(entry.turbulence_y),
+                                      double(entry.turbulence_z)};
+            turbulence->octaves = entry.octaves;
+            turbulence->omega = entry.omega;
+            turbulence->lambda = entry.lambda;
+            fog->turbulence = turbulence;
+            fog->turb_depth = entry.turbulence_depth;
+        }
+        fog->next = list;
+        list = fog;
+    }
+    return list;
+}
+
+void apply_scene_settings(const SceneSettings& settings, const RenderSettings& render,
+                          const MaterialSource* materials) {
     tracer::RenderOptions& o = tracer::g_options;
     tracer::TracerScene& s = tracer::g_scene;
     const GlobalSettings& global = settings.global;
+
+    if (materials != nullptr && !settings.media.media_name.empty()) {
+        s.atmospheric_media = materials->CopyMedia(settings.media.media_name);
+        tracer::post_media(s.atmospheric_media);
+    }
+    s.fog_list = convert_fogs(settings.fog);
 
     if (render.radiosity != 0) o.radiosity = true;
 
@@ -155,7 +199,8 @@ void add_ground_plane() {
     tracer::link_object_to_scene(plane);
 }
 
-void build_tracer_scene(tracer::RenderHost& host, const SceneSettings& settings, const RenderSettings& render) {
+void build_tracer_scene(tracer::RenderHost& host, const SceneSettings& settings, const RenderSettings& render,
+                        const MaterialSource* materials) {
     tracer::TracerScene& s = tracer::g_scene;
     if (host.camera_source == nullptr) tracer::fatal_error("There is no camera to render the scene from.");
     s.camera = host.camera_source->make_camera();
@@ -168,7 +213,13 @@ void build_tracer_scene(tracer::RenderHost& host, const SceneSettings& settings,
     s.antialias_threshold = tracer::g_options.antialias_threshold;
     s.background = {1.0f, 1.0f, 1.0f, 0.0f, 0.0f};
 
-    apply_scene_settings(settings, render);
+    apply_scene_settings(settings, render, materials);
+    if (materials != nullptr) {
+        s.rainbow_list = materials->CopyRainbow("R");
+        for (tracer::Rainbow* r = s.rainbow_list; r != nullptr; r = r->next)
+            if (r->pigment != nullptr) tracer::post_pigment(r->pigment);
+        s.sky_sphere = materials->CopySkySphere("SS");
+    }
     add_ground_plane();
     if (host.scene_host != nullptr) host.scene_host->fill_scene();
 }

@@ -5,11 +5,16 @@
 // Everything here runs on the render thread except prepare_scene_for_render.
 
 #include <string>
+#include <vector>
 
 #include "scene/conversion/material_source.h"
 #include "scene/settings/render_settings.h"
 #include "scene/settings/scene_settings.h"
 #include "tracer/render/render_host.h"
+
+namespace tracer {
+struct Fog;
+}
 
 namespace engine {
 class KEngine;
@@ -43,12 +48,18 @@ EngGenCamera* find_render_camera(EngGenScene* scene, engine::KEngine* engine, co
 void apply_render_settings(const RenderSettings& render);
 
 // build_scene: the host's camera source makes the camera, then the global values, the scene
-// settings, the ground plane and the host's scene source's object pass.
-void build_tracer_scene(tracer::RenderHost& host, const SceneSettings& settings, const RenderSettings& render);
+// settings, the rainbow "R" and the sky sphere "SS" of the materials, the ground plane and the
+// host's scene source's object pass. Without materials there is no named media, rainbow or sky.
+void build_tracer_scene(tracer::RenderHost& host, const SceneSettings& settings, const RenderSettings& render,
+                        const MaterialSource* materials = nullptr);
 
-// The scene settings that reach the tracer (gamma, limits, colours, radiosity and photon
-// switches).
-void apply_scene_settings(const SceneSettings& settings, const RenderSettings& render);
+// The scene settings that reach the tracer (atmospheric media, fogs, gamma, limits, colours,
+// radiosity and photon switches).
+void apply_scene_settings(const SceneSettings& settings, const RenderSettings& render,
+                          const MaterialSource* materials = nullptr);
+
+// The fog list of the scene settings' fog entries (each put at the front, as they come).
+tracer::Fog* convert_fogs(const std::vector<FogEntry>& entries);
 // The "Photon Mapping" page into the tracer's photon options, when photon mapping is asked for.
 void apply_photon_settings(const PhotonSettings& panel);
 

@@ -66,6 +66,9 @@ void post_process_interior(SceneObject* object) {
         interior->ior = float(g_scene.atmosphere_ior);
         interior->dispersion = float(g_scene.atmosphere_dispersion);
     }
+    // The media are completed with the object, so that every medium a render samples has its
+    // extinction and thresholds whoever built it.
+    post_media(interior->media);
 }
 
 }  // namespace tracer

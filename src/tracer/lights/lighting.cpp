@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "tracer/atmosphere/atmosphere.h"
 #include "tracer/core/messages.h"
 #include "tracer/objects/scene_hierarchy.h"
 #include "tracer/render/options.h"
@@ -53,7 +54,8 @@ bool blocked_by_cache(SceneObject* cached, double distance, Ray& shadow_ray, Col
     return blocked;
 }
 
-void point_shadow_test(const LightSource* light, double distance, Ray& shadow_ray, Colour& colour) {
+// Leaves distance at what remains between the shadow ray's (moved) origin and the light.
+void point_shadow_test(const LightSource* light, double& distance, Ray& shadow_ray, Colour& colour) {
     ++thread_state().shadow_tests;
     SceneObject** slot = blocker_slot(light);
     SceneObject* cached = slot != nullptr ? *slot : nullptr;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "tracer/atmosphere/atmosphere.h"
 #include "tracer/atmosphere/fog.h"
 #include "tracer/atmosphere/rainbow.h"
 #include "tracer/atmosphere/sky_sphere.h"
@@ -17,6 +18,7 @@
 #include "tracer/lights/lighting.h"
 #include "tracer/materials/noise.h"
 #include "tracer/media/media.h"
+#include "tracer/media/media_sampling.h"
 #include "tracer/objects/scene_hierarchy.h"
 #include "tracer/output/bmp_writer.h"
 #include "tracer/photons/photons.h"
@@ -510,6 +512,7 @@ double trace_photon(Ray* ray, Intersection* hit, Colour& colour, double weight) 
     if (hit == nullptr) return depth;
     if (state.trace_level == 1 && hit->object != shooting.target) return depth;
     shooting.target_hit = true;
+    const Colour leg_colour = colour;
     const double travelled = shooting.travelled;
     shooting.travelled = travelled + depth;
     shade_hit(hit, colour, ray, weight);
@@ -519,7 +522,15 @@ double trace_photon(Ray* ray, Intersection* hit, Colour& colour, double weight) 
         bool all_hollow = true;
         for (int i = 0; i <= ray->index; ++i)
             if (ray->interiors[i] != nullptr && !ray->interiors[i]->hollow) all_hollow = false;
-        if (all_hollow && (g_options.quality_flags & kQualityAtmosphere)) do_atmosphere(ray, hit, colour, depth);
+        if (all_hollow && (g_options.quality_flags & kQualityAtmosphere)) {
+            // The leg through the media behind the surface: the photon as it set out.
+            Colour crossing = leg_colour;
+            if (inside_hollow_interiors(*ray)) simulate_containing_media(*ray, depth, crossing, kMediaSurfaceMode);
+            if (g_scene.atmospheric_media != nullptr) {
+                const Media* lists[2] = {g_scene.atmospheric_media, nullptr};
+                simulate_media(lists, *ray, depth, crossing, kMediaSurfaceMode);
+            }
+        }
     }
     return depth;
 }
@@ -550,14 +561,14 @@ double trace_ray(Ray* ray, Colour& colour, double weight) {
         shade_hit(&best, colour, ray, weight);
     } else {
         depth = kMaxDistance;
-        background_colour(ray, colour);
+        background_colour(*ray, colour);
     }
 
     bool all_hollow = true;
     for (int i = 0; i <= ray->index; ++i)
         if (ray->interiors[i] != nullptr && !ray->interiors[i]->hollow) all_hollow = false;
     if (all_hollow && (g_options.quality_flags & kQualityAtmosphere))
-        do_atmosphere(ray, found ? &best : nullptr, colour, depth);
+        apply_atmosphere(*ray, depth, colour, false);
     return depth;
 }
 

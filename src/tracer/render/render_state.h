@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tracer/math/colour.h"
+#include "tracer/media/media_scratch.h"
 #include "tracer/objects/object.h"
 #include "tracer/photons/photon_map.h"
 #include "tracer/photons/photon_options.h"
@@ -69,6 +70,7 @@ struct RenderThreadState {
     ShadingState shading;
     PhotonGather photon_gather;      // this worker's nearest-photon searches
     PhotonShooting photon_shooting;  // the photon being traced (render thread only)
+    MediaScratch media;
     long shadow_tests = 0;  // point shadow tests run by this worker
     long camera_rays = 0;   // primary rays it traced, supersamples included
     long rays_reported = 0;  // of the counts above, what the running total has been told

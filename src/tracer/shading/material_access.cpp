@@ -8,6 +8,7 @@
 #include "tracer/materials/texture.h"
 #include "tracer/materials/warps.h"
 #include "tracer/render/render.h"
+#include "tracer/media/media_sampling.h"
 #include "tracer/shading/shading.h"
 
 namespace tracer {
@@ -161,7 +162,12 @@ void evaluate_texture_combination(Colour& out, const Texture* texture, const Vec
     }
 }
 
-void add_media_along_segment(const Ray&, const Intersection*, Colour&) {}
-void attenuate_shadow_by_media(const Ray&, const Intersection*, Colour&) {}
+void add_media_along_segment(const Ray& ray, const Intersection* hit, Colour& colour) {
+    simulate_containing_media(ray, hit->depth, colour, kMediaSurfaceMode);
+}
+
+void attenuate_shadow_by_media(const Ray& ray, const Intersection* hit, Colour& filter) {
+    simulate_containing_media(ray, hit->depth, filter, kMediaShadowMode);
+}
 
 }  // namespace tracer

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "tracer/atmosphere/atmosphere.h"
 #include "tracer/core/memory.h"
 #include "tracer/core/messages.h"
 #include "tracer/interior/interior.h"
@@ -13,6 +14,7 @@
 #include "tracer/materials/texture.h"
 #include "tracer/photons/photon_map.h"
 #include "tracer/photons/photons.h"
+#include "tracer/media/media_sampling.h"
 #include "tracer/render/options.h"
 #include "tracer/render/render.h"
 #include "tracer/render/render_state.h"
@@ -205,8 +207,7 @@ bool containing_all_hollow(const Ray& ray) {
     return true;
 }
 
-// The interior media along the last segment of a ray, when the ray is inside hollow interiors
-// only. Media records join the interiors with participating media; until then there are none.
+// Whether the interiors a ray is in give media to its last segment: all hollow, some with media.
 bool containing_media(const Ray& ray) {
     if (ray.index < 0 || !containing_all_hollow(ray)) return false;
     for (int i = 0; i <= ray.index; ++i)
@@ -619,6 +620,10 @@ void filter_through_object(Intersection* hit, Ray* shadow_ray, Colour& light_col
         light_colour = Colour{};
     }
     if (all_below(light_colour, 1e-10)) return;
+    // The stretch of the shadow ray up to this object lies between objects: the atmosphere
+    // thins the light there.
+    if ((g_options.quality_flags & kQualityMedia) && containing_all_hollow(*shadow_ray))
+        apply_atmosphere(*shadow_ray, hit->depth, light_colour, true);
     Interior* interior = object->interior;
     if (interior == nullptr) return;
     const int index = find_interior(*shadow_ray, interior);
@@ -770,19 +775,6 @@ bool refract_ray(Interior* interior, const Vector3& point, Ray* ray, const Vecto
 
 // ---- Misses, atmosphere and media -------------------------------------------------------------
 
-void background_colour(Ray*, Colour& colour) {
-    colour = g_options.output_alpha ? Colour{0.0f, 0.0f, 0.0f, 0.0f, 1.0f} : g_scene.background;
-}
-
-void do_atmosphere(Ray*, Intersection*, Colour&, double) {
-    // Fog, rainbows and atmospheric media colour rays once the scene has them; a scene
-    // without any leaves the colour as it is.
-}
-
-void attenuate_light_by_media(const Ray&, double, Colour&) {
-    // Media records come with participating media; without them the light is unchanged.
-}
-
 // ---- Render lifetime --------------------------------------------------------------------------
 
 void initialize_lighting_lists() {
@@ -797,6 +789,7 @@ void initialize_lighting_lists() {
 
 void free_lighting_lists() {
     ShadingState& s = shading();
+    free_media_scratch();
     s.levels.clear();
     s.levels.shrink_to_fit();
     s.level = -1;

@@ -55,13 +55,6 @@ double metallic_curve(double cosine);
 // The colour weight of sample j (1-based) of a dispersion fan of s samples.
 Colour dispersion_hue(int j, int s);
 
-// Colour of a ray that hit nothing.
-void background_colour(Ray* ray, Colour& colour);
-// Fog, rainbow and atmospheric media along a ray of the given depth.
-void do_atmosphere(Ray* ray, Intersection* hit, Colour& colour, double depth);
-// Media along a shadow ray attenuate the light.
-void attenuate_light_by_media(const Ray& shadow_ray, double distance, Colour& light_colour);
-
 // Lighting work lists, allocated once per render and freed at its end.
 void initialize_lighting_lists();
 void free_lighting_lists();

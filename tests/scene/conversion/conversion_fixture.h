@@ -75,6 +75,7 @@ struct ConversionHost : tracer::RenderHost {
         : tracer::RenderHost(scene, camera) {}
     const SceneSettings* settings = nullptr;
     const RenderSettings* render = nullptr;
+    const MaterialSource* materials = nullptr;
     RenderResult* result = nullptr;
 };
 
@@ -90,6 +91,7 @@ inline RenderResult ConversionFixture::render(const std::string& camera_name, in
     ConversionHost host(&pass, camera(camera_name));
     host.settings = &document.settings;
     host.render = &render_settings;
+    host.materials = materials;
     host.result = &result;
     host.setup_options = [](tracer::RenderHost* h) {
         auto* self = static_cast<ConversionHost*>(h);
@@ -98,7 +100,7 @@ inline RenderResult ConversionFixture::render(const std::string& camera_name, in
     };
     host.build_scene = [](tracer::RenderHost* h) {
         auto* self = static_cast<ConversionHost*>(h);
-        build_tracer_scene(*self, *self->settings, *self->render);
+        build_tracer_scene(*self, *self->settings, *self->render, self->materials);
     };
     host.plot_pixel = [](tracer::RenderHost* h, int x, int y, int r, int g, int b, int) {
         RenderResult& out = *static_cast<ConversionHost*>(h)->result;

@@ -18,6 +18,7 @@
 #include "tracer/interior/interior.h"
 #include "tracer/lights/light_source.h"
 #include "tracer/materials/texture.h"
+#include "tracer/media/media.h"
 #include "tracer/photons/photon_map.h"
 #include "tracer/photons/photons.h"
 #include "tracer/render/camera.h"
@@ -355,6 +356,46 @@ TEST(MediaPhotons, StoredWithTheirWholePathAndEstimatedOverTheGatherSphere) {
                                    EXPECT_EQ(none.red, 0.0f);
                                    thread_state().photon_shooting = PhotonShooting{};
                                });
+}
+
+TEST(MediaPhotons, PhotonsCrossingAHollowMediumLeaveLightInsideItOnly) {
+    MessageRecorder quiet;
+    // A point light above a clear hollow slab (y from 1 to 2) of scattering medium: the photons
+    // that pass through the slab leave media photons along their way inside it and nowhere else,
+    // and the medium is then lit where they lie.
+    int stored = 0, outside = 0;
+    Colour inside_light, beyond_light;
+    with_photons(
+        [] {
+            photon_options(0.02);
+            g_options.photon.media_steps = 10;
+            g_options.photon.media_factor = 1.0;
+        },
+        [] {
+            add_light({0, 5, 0}, 2.0f, kRefractionOnly);
+            SceneObject* slab = add_clear_box({-1, 1, -1}, {1, 2, 1}, kRefractionOnly);
+            slab->flags |= kHollowFlag;
+            Media* medium = create_media();
+            medium->scattering = {0.5f, 0.5f, 0.5f, 0.0f, 0.0f};
+            slab->interior = create_interior();
+            slab->interior->media = medium;
+            post_process_object(slab);
+            add_floor();
+        },
+        [&] {
+            const PhotonMap& map = g_frame.media_photons;
+            stored = map.count;
+            for (int i = 0; i < map.count; ++i) {
+                const Photon& p = photon_at(map, i);
+                if (p.position[1] < 1.0f - 1e-4f || p.position[1] > 2.0f + 1e-4f) ++outside;
+            }
+            media_photon_light({0, 1.5, 0}, inside_light);
+            media_photon_light({0, 4, 0}, beyond_light);
+        });
+    EXPECT_GT(stored, 1000);
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(inside_light.red, 0.0f);
+    EXPECT_GT(inside_light.red, 100.0f * beyond_light.red) << inside_light.red << " " << beyond_light.red;
 }
 
 // ---- Caustics in the picture ------------------------------------------------------------------

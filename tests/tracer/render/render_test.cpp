@@ -7,7 +7,9 @@
 #include <thread>
 
 #include "test_support.h"
+#include "tracer/atmosphere/sky_sphere.h"
 #include "tracer/core/memory.h"
+#include "tracer/materials/pigment.h"
 #include "tracer/output/bmp_writer.h"
 #include "tracer/render/camera.h"
 #include "tracer/render/options.h"
@@ -309,11 +311,12 @@ TEST_F(Render, MissReturnsBackgroundAtTheFarDepthAndOutputAlphaMakesItTransparen
         };
         host.run_render();
         EXPECT_EQ(depth, 1e7);
+        // The background itself is seen through: its transmit is 1.
         if (alpha)
             EXPECT_EQ(colour, (Colour{0, 0, 0, 0, 1}));
         else
-            EXPECT_EQ(colour, (Colour{0.2f, 0.4f, 0.6f, 0, 0}));
-        EXPECT_EQ(host.plotted[0].alpha, alpha ? 255 : 0);
+            EXPECT_EQ(colour, (Colour{0.2f, 0.4f, 0.6f, 0, 1}));
+        EXPECT_EQ(host.plotted[0].alpha, 255);
     }
 }
 
@@ -356,7 +359,16 @@ TEST_F(Render, GammaCorrectionAndClipping) {
         g_options.gamma_correction = true;
         g_options.gamma_factor = 0.5f;
     };
-    host.scene = [] { g_scene.background = {0.25f, 4.0f, -1.0f, 0, 0.75f}; };
+    // A sky pigment that lets 0.75 through untinted scales the background by 0.75 and leaves
+    // that transmit on the colour.
+    host.scene = [] {
+        g_scene.background = {0.25f / 0.75f, 4.0f / 0.75f, -1.0f / 0.75f, 0, 0};
+        g_scene.sky_sphere = create_sky_sphere();
+        Pigment* veil = create_pigment();
+        veil->type = kPlainPattern;
+        veil->colour = {0.0f, 0.0f, 0.0f, 0.0f, 0.75f};
+        add_sky_sphere_pigment(g_scene.sky_sphere, veil);
+    };
     host.run_render();
     ASSERT_EQ(host.plotted.size(), 1u);
     EXPECT_EQ(host.plotted[0].red, 127);   // sqrt(0.25) × 255
