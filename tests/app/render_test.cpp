@@ -342,7 +342,15 @@ private slots:
                  progress->findChild<QPushButton*>(QString::number(kPauseButton))->click();
                  label_resumed = progress->pause_button()->text();
              });
+        // Supersampled, so that the render cannot run to its end before a busy machine lets the
+        // click through.
+        scene::RenderSettings& settings = controller()->settings();
+        const scene::RenderSettings before = settings;
+        settings.antialiasing = 1;
+        settings.sampling_method = 1;
+        settings.antialias_depth = 3;
         quick_render(800, 600);
+        settings = before;
         QCOMPARE(label_paused, QString("Resume"));
         QCOMPARE(label_resumed, QString("Pause"));
         QVERIFY2(paints_while_rendering > 0, "the window shows the picture as it grows");
