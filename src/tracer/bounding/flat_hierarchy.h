@@ -38,7 +38,8 @@ PrimitiveBox widened_box(const BoundingBox& box);
 
 // Builds the hierarchy over the boxes; a leaf holds at most leaf_size primitives unless they
 // cannot be told apart.
-void build_flat_hierarchy(FlatHierarchy& hierarchy, const std::vector<PrimitiveBox>& boxes, int leaf_size);
+void build_flat_hierarchy(FlatHierarchy& hierarchy, const std::vector<PrimitiveBox>& boxes, int leaf_size,
+                          int workers = 1);
 
 // A ray prepared for slab tests: a zero direction component gets a huge inverse, so the slab
 // test of that axis reduces to whether the origin lies between the planes.

@@ -12,6 +12,7 @@
 #include "tracer/core/memory.h"
 #include "tracer/core/messages.h"
 #include "tracer/materials/texture.h"
+#include "tracer/render/options.h"
 #include "tracer/render/render_state.h"
 #include "tracer/shapes/shape_support.h"
 
@@ -572,7 +573,9 @@ void build_mesh_tree(Mesh* mesh) {
         boxes[std::size_t(i)] = widened_box(lo, hi);
     }
     data->tree = new FlatHierarchy;
-    build_flat_hierarchy(*data->tree, boxes, 4);
+    // The render's workers are idle while the scene is built; the tree does not depend on how
+    // many help.
+    build_flat_hierarchy(*data->tree, boxes, 4, std::clamp(g_options.threads, 1, kMaxRenderThreads));
 }
 
 void mesh_post_process(SceneObject* object) {
