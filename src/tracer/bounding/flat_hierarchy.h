@@ -42,10 +42,12 @@ void build_flat_hierarchy(FlatHierarchy& hierarchy, const std::vector<PrimitiveB
                           int workers = 1);
 
 // A ray prepared for slab tests: a zero direction component gets a huge inverse, so the slab
-// test of that axis reduces to whether the origin lies between the planes.
+// test of that axis reduces to whether the origin lies between the planes. The sign of each
+// inverse says which plane of an axis the ray meets first.
 struct SlabRay {
     double origin[3];
     double inverse[3];
+    bool negative[3];
 };
 
 inline SlabRay make_slab_ray(const Vector3& origin, const Vector3& direction) {
@@ -53,6 +55,7 @@ inline SlabRay make_slab_ray(const Vector3& origin, const Vector3& direction) {
     for (int k = 0; k < 3; ++k) {
         r.origin[k] = origin[k];
         r.inverse[k] = direction[k] != 0.0 ? 1.0 / direction[k] : std::copysign(1e300, direction[k]);
+        r.negative[k] = std::signbit(r.inverse[k]);
     }
     return r;
 }
@@ -66,11 +69,13 @@ inline double depth_slack(double depth) { return 1e-9 * (1.0 + std::fabs(depth))
 inline bool slab_entry(const float lo[3], const float hi[3], const SlabRay& r, double limit, double& entry) {
     double near = -1e300, far = 1e300;
     for (int k = 0; k < 3; ++k) {
-        double t1 = (double(lo[k]) - r.origin[k]) * r.inverse[k];
-        double t2 = (double(hi[k]) - r.origin[k]) * r.inverse[k];
-        if (t1 > t2) std::swap(t1, t2);
-        if (t1 > near) near = t1;
-        if (t2 < far) far = t2;
+        // lo ≤ hi, so the plane met first follows from the sign alone.
+        const float first = r.negative[k] ? hi[k] : lo[k];
+        const float last = r.negative[k] ? lo[k] : hi[k];
+        const double t1 = (double(first) - r.origin[k]) * r.inverse[k];
+        const double t2 = (double(last) - r.origin[k]) * r.inverse[k];
+        near = t1 > near ? t1 : near;
+        far = t2 < far ? t2 : far;
     }
     if (near > far + depth_slack(far) || far < 0.0 || near > limit + depth_slack(limit)) return false;
     entry = near;

@@ -30,33 +30,44 @@ inline constexpr int kMeshHashBuckets = 1000;
 // the same bucket.
 class MeshHashTable {
 public:
-    // Position of the newest entry within tolerance of (x, y, z), or -1.
-    int find(float x, float y, float z) const;
-    void add(float x, float y, float z, int index);
-    int index_at(int position) const { return entries_[std::size_t(position)].index; }
-
-private:
     struct Cell {
         std::int64_t parts[3];
         bool operator==(const Cell&) const = default;
     };
+    // What a search learnt about the point's own cell, so that adding the point after a
+    // failed search does not look for the cell again.
+    struct Lookup {
+        int position;  // newest entry within tolerance, or -1
+        Cell cell;
+        std::uint32_t hash;
+        std::size_t slot;  // the cell's slot, or where it would go
+    };
+    Lookup find(float x, float y, float z) const;
+    void add(const Lookup& lookup, float x, float y, float z, int index);
+    int index_at(int position) const { return entries_[std::size_t(position)].index; }
+
+private:
     struct Entry {
         float x, y, z;
         int index;
-        int next;            // older entry of the same chain, or -1
-        std::uint32_t hash;  // of its cell
+        int next;  // older entry of the same chain, or -1
     };
     static std::uint32_t hash_of(const Cell& cell);
     static Cell cell_of(float x, float y, float z);
     int chain_head(const Cell& cell, std::uint32_t hash) const;
-    int newest_match(const Cell& cell, float x, float y, float z) const;
+    int newest_match(int head, float x, float y, float z) const;
     std::size_t slot_of(const Cell& cell, std::uint32_t hash) const;
     void grow();
 
+    // A slot keeps its cell's hash beside the chain head, so probing past other cells reads
+    // no entries.
+    struct Slot {
+        int head;  // newest entry of the cell's chain, -1 for a free slot
+        std::uint32_t hash;
+    };
     std::vector<Entry> entries_;
-    // Open addressing, a power of two long: the newest entry of each cell's chain, -1 for a
-    // free slot. The cell of a slot is its entry's, so a slot is only four bytes.
-    std::vector<int> heads_;
+    // Open addressing, a power of two long.
+    std::vector<Slot> heads_;
 };
 
 struct MeshHashTables {
@@ -119,11 +130,11 @@ void make_room(int count, int& capacity, T*& array) {
 
 int add_vector(MeshHashTable& table, int& count, int& capacity, MeshVector*& array, const Vector3& v) {
     const float x = float(v.x), y = float(v.y), z = float(v.z);
-    const int found = table.find(x, y, z);
-    if (found >= 0) return table.index_at(found);
+    const MeshHashTable::Lookup found = table.find(x, y, z);
+    if (found.position >= 0) return table.index_at(found.position);
     make_room(count, capacity, array);
     array[count] = MeshVector{x, y, z};
-    table.add(x, y, z, count);
+    table.add(found, x, y, z, count);
     return count++;
 }
 
@@ -381,7 +392,7 @@ MeshHashTable::Cell MeshHashTable::cell_of(float x, float y, float z) {
 
 int MeshHashTable::chain_head(const Cell& cell, std::uint32_t hash) const {
     if (heads_.empty()) return -1;
-    return heads_[slot_of(cell, hash)];
+    return heads_[slot_of(cell, hash)].head;
 }
 
 // The slot holding the cell's chain, or the free slot where it would go.
@@ -389,39 +400,44 @@ std::size_t MeshHashTable::slot_of(const Cell& cell, std::uint32_t hash) const {
     const std::size_t mask = heads_.size() - 1;
     std::size_t slot = std::size_t(hash) & mask;
     for (;;) {
-        const int head = heads_[slot];
-        if (head < 0) return slot;
-        const Entry& e = entries_[std::size_t(head)];
-        if (e.hash == hash && cell_of(e.x, e.y, e.z) == cell) return slot;
+        const Slot& s = heads_[slot];
+        if (s.head < 0) return slot;
+        if (s.hash == hash) {
+            const Entry& e = entries_[std::size_t(s.head)];
+            if (cell_of(e.x, e.y, e.z) == cell) return slot;
+        }
         slot = (slot + 1) & mask;
     }
 }
 
 void MeshHashTable::grow() {
-    std::vector<int> old_heads = std::move(heads_);
-    heads_.assign(std::max<std::size_t>(64, old_heads.size() * 2), -1);
+    std::vector<Slot> old_heads = std::move(heads_);
+    heads_.assign(std::max<std::size_t>(64, old_heads.size() * 2), Slot{-1, 0});
     const std::size_t mask = heads_.size() - 1;
-    for (const int head : old_heads) {
-        if (head < 0) continue;
+    for (const Slot& old : old_heads) {
+        if (old.head < 0) continue;
         // Every chain is a cell of its own: the first free slot from its hash.
-        std::size_t slot = std::size_t(entries_[std::size_t(head)].hash) & mask;
-        while (heads_[slot] >= 0) slot = (slot + 1) & mask;
-        heads_[slot] = head;
+        std::size_t slot = std::size_t(old.hash) & mask;
+        while (heads_[slot].head >= 0) slot = (slot + 1) & mask;
+        heads_[slot] = old;
     }
 }
 
-int MeshHashTable::newest_match(const Cell& cell, float x, float y, float z) const {
-    for (int e = chain_head(cell, hash_of(cell)); e >= 0; e = entries_[std::size_t(e)].next) {
+int MeshHashTable::newest_match(int head, float x, float y, float z) const {
+    for (int e = head; e >= 0; e = entries_[std::size_t(e)].next) {
         const Entry& entry = entries_[std::size_t(e)];
         if (within_tolerance(entry.x, entry.y, entry.z, x, y, z)) return e;
     }
     return -1;
 }
 
-int MeshHashTable::find(float x, float y, float z) const {
+MeshHashTable::Lookup MeshHashTable::find(float x, float y, float z) const {
     const BucketParts own = bucket_parts(x, y, z);
-    const Cell own_cell = cell_of(x, y, z);
-    int best = newest_match(own_cell, x, y, z);
+    Lookup lookup{-1, Cell{{own.parts[0], own.parts[1], own.parts[2]}}, 0, 0};
+    lookup.hash = hash_of(lookup.cell);
+    if (heads_.empty()) return lookup;
+    lookup.slot = slot_of(lookup.cell, lookup.hash);
+    int best = newest_match(heads_[lookup.slot].head, x, y, z);
 
     // A point within tolerance may truncate to a neighbouring cell on any axis; those cells
     // count when they fold into the same bucket.
@@ -433,28 +449,31 @@ int MeshHashTable::find(float x, float y, float z) const {
         high[k] = truncated((double(v[k]) + 2.0 * kEpsilon) * kBucketFactors[k]);
         border = border || low[k] != high[k];
     }
-    if (!border) return best;
-    const std::uint32_t own_bucket = bucket_key(own) % kMeshHashBuckets;
-    for (std::int64_t a = low[0]; a <= high[0]; ++a) {
-        for (std::int64_t b = low[1]; b <= high[1]; ++b) {
-            for (std::int64_t c = low[2]; c <= high[2]; ++c) {
-                const Cell cell{{a, b, c}};
-                if (cell == own_cell || std::uint32_t(a ^ b ^ c) % kMeshHashBuckets != own_bucket) continue;
-                best = std::max(best, newest_match(cell, x, y, z));
+    if (border) {
+        const std::uint32_t own_bucket = bucket_key(own) % kMeshHashBuckets;
+        for (std::int64_t a = low[0]; a <= high[0]; ++a) {
+            for (std::int64_t b = low[1]; b <= high[1]; ++b) {
+                for (std::int64_t c = low[2]; c <= high[2]; ++c) {
+                    const Cell cell{{a, b, c}};
+                    if (cell == lookup.cell || std::uint32_t(a ^ b ^ c) % kMeshHashBuckets != own_bucket) continue;
+                    best = std::max(best, newest_match(chain_head(cell, hash_of(cell)), x, y, z));
+                }
             }
         }
     }
-    return best;
+    lookup.position = best;
+    return lookup;
 }
 
-void MeshHashTable::add(float x, float y, float z, int index) {
-    if (2 * (entries_.size() + 1) > heads_.size()) grow();
-    const Cell cell = cell_of(x, y, z);
-    const std::uint32_t hash = hash_of(cell);
-    const std::size_t slot = slot_of(cell, hash);
+void MeshHashTable::add(const Lookup& lookup, float x, float y, float z, int index) {
+    std::size_t slot = lookup.slot;
+    if (2 * (entries_.size() + 1) > heads_.size()) {
+        grow();
+        slot = slot_of(lookup.cell, lookup.hash);
+    }
     const int position = int(entries_.size());
-    entries_.push_back(Entry{x, y, z, index, heads_[slot], hash});
-    heads_[slot] = position;
+    entries_.push_back(Entry{x, y, z, index, heads_[slot].head});
+    heads_[slot] = Slot{position, lookup.hash};
 }
 
 void begin_mesh_tables() {
@@ -479,11 +498,11 @@ int add_mesh_normal(int& count, int& capacity, MeshVector*& array, const Vector3
 int add_mesh_uv(int& count, int& capacity, UVVector*& array, const UVVector& uv) {
     MeshHashTable& table = mesh_tables().uvs;
     const float u = float(uv.u), v = float(uv.v);
-    const int found = table.find(u, v, 0.0f);
-    if (found >= 0) return table.index_at(found);
+    const MeshHashTable::Lookup found = table.find(u, v, 0.0f);
+    if (found.position >= 0) return table.index_at(found.position);
     make_room(count, capacity, array);
     array[count] = uv;
-    table.add(u, v, 0.0f, count);
+    table.add(found, u, v, 0.0f, count);
     return count++;
 }
 
