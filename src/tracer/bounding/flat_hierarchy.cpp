@@ -67,30 +67,38 @@ FlatNode node_of(const Bounds& bounds) {
     return node;
 }
 
-Bounds bounds_of(const Item* items, int begin, int end) {
-    Bounds bounds;
-    for (int i = begin; i < end; ++i) bounds.grow(items[i].lo, items[i].hi);
-    return bounds;
+// A run of items with the bounds of their boxes and of their centres (as floats).
+struct Run {
+    int begin = 0, end = 0;
+    Bounds boxes;
+    Bounds centres;
+};
+
+Run run_of(const Item* items, int begin, int end) {
+    Run run{begin, end, {}, {}};
+    for (int i = begin; i < end; ++i) {
+        run.boxes.grow(items[i].lo, items[i].hi);
+        const double c[3] = {items[i].centre(0), items[i].centre(1), items[i].centre(2)};
+        run.centres.grow_point(c);
+    }
+    return run;
 }
 
 struct Builder {
     Item* items;
     int leaf_size;
 
+    // A split into two runs, or a leaf when `leaf` is set.
     struct Split {
-        int middle = -1;  // -1: a leaf
-        // Bounds of both sides when the binning already knows them.
-        bool known = false;
-        Bounds left, right;
+        bool leaf = true;
+        Run left, right;
     };
 
-    Split split(int begin, int end, const Bounds& bounds, int depth) const {
+    Split split(const Run& run, int depth) const {
+        const int begin = run.begin, end = run.end;
         const int n = end - begin;
-        Bounds centre_bounds;
-        for (int i = begin; i < end; ++i) {
-            const double c[3] = {items[i].centre(0), items[i].centre(1), items[i].centre(2)};
-            centre_bounds.grow_point(c);
-        }
+        if (n <= 1) return Split{};
+        const Bounds& centre_bounds = run.centres;
         int axis = 0;
         double extent = -1.0;
         for (int k = 0; k < 3; ++k) {
@@ -109,50 +117,69 @@ struct Builder {
             const int b = int((item.centre(axis) - base) * scale);
             return std::clamp(b, 0, kBins - 1);
         };
-        Bounds bin_bounds[kBins];
+        Bounds bin_bounds[kBins], bin_centres[kBins];
         int bin_count[kBins] = {};
         for (int i = begin; i < end; ++i) {
-            const int b = bin_of(items[i]);
-            bin_bounds[b].grow(items[i].lo, items[i].hi);
+            const Item& item = items[i];
+            const double c[3] = {item.centre(0), item.centre(1), item.centre(2)};
+            const int b = std::clamp(int((c[axis] - base) * scale), 0, kBins - 1);
+            bin_bounds[b].grow(item.lo, item.hi);
+            bin_centres[b].grow_point(c);
             ++bin_count[b];
         }
-        Bounds right_bounds[kBins];
+        // Sweeps from both ends; an empty bin changes nothing, so its area is the last one.
         double right_area[kBins];
         int right_count[kBins];
         Bounds acc;
         int count = 0;
+        double area = 0.0;
         for (int b = kBins - 1; b > 0; --b) {
-            acc.grow(bin_bounds[b]);
-            count += bin_count[b];
-            right_bounds[b] = acc;
-            right_area[b] = acc.half_area();
+            if (bin_count[b] > 0) {
+                acc.grow(bin_bounds[b]);
+                count += bin_count[b];
+                area = acc.half_area();
+            }
+            right_area[b] = area;
             right_count[b] = count;
         }
-        Bounds left, best_left;
+        Bounds left;
         int left_count = 0;
+        double left_area = 0.0;
         double best_cost = std::numeric_limits<double>::max();
         int best_bin = -1;
         for (int b = 1; b < kBins; ++b) {
-            left.grow(bin_bounds[b - 1]);
-            left_count += bin_count[b - 1];
+            if (bin_count[b - 1] > 0) {
+                left.grow(bin_bounds[b - 1]);
+                left_count += bin_count[b - 1];
+                left_area = left.half_area();
+            }
             if (left_count == 0 || right_count[b] == 0) continue;
-            const double cost = left_count * left.half_area() + right_count[b] * right_area[b];
+            const double cost = left_count * left_area + right_count[b] * right_area[b];
             if (cost < best_cost) {
                 best_cost = cost;
                 best_bin = b;
-                best_left = left;
             }
         }
-        const double leaf_cost = n * bounds.half_area();
+        const double leaf_cost = n * run.boxes.half_area();
         if (best_bin < 0) return n > leaf_size ? median_split(begin, end, axis) : Split{};
         // A split pays for the extra box test of its node; a small set stays together when it
         // does not.
-        if (n <= leaf_size && best_cost + bounds.half_area() >= leaf_cost) return Split{};
+        if (n <= leaf_size && best_cost + run.boxes.half_area() >= leaf_cost) return Split{};
         Item* middle =
             std::partition(items + begin, items + end, [&](const Item& item) { return bin_of(item) < best_bin; });
         // Minimum and maximum do not depend on the order they are taken in, so the bins'
         // bounds are exactly the bounds of the two runs.
-        return Split{int(middle - items), true, best_left, right_bounds[best_bin]};
+        Split s;
+        s.leaf = false;
+        s.left.begin = begin;
+        s.left.end = s.right.begin = int(middle - items);
+        s.right.end = end;
+        for (int b = 0; b < kBins; ++b) {
+            Run& side = b < best_bin ? s.left : s.right;
+            side.boxes.grow(bin_bounds[b]);
+            side.centres.grow(bin_centres[b]);
+        }
+        return s;
     }
 
     Split median_split(int begin, int end, int axis) const {
@@ -162,55 +189,50 @@ struct Builder {
             return ca < cb || (ca == cb && a.index < b.index);
         });
         Split s;
-        s.middle = middle;
+        s.leaf = false;
+        s.left = run_of(items, begin, middle);
+        s.right = run_of(items, middle, end);
         return s;
     }
 
-    // Appends the subtree over [begin, end) to `nodes` in depth-first order; offsets of inner
+    // Appends the subtree over the run to `nodes` in depth-first order; offsets of inner
     // nodes count from base (the position of nodes[0] in the finished array).
-    void build(NodeList& nodes, int base, int begin, int end, const Bounds& bounds, int depth) const {
-        const Split s = end - begin > 1 ? split(begin, end, bounds, depth) : Split{};
+    void build(NodeList& nodes, int base, const Run& run, int depth) const {
+        const Split s = split(run, depth);
         const int index = int(nodes.size());
-        nodes.push_back(node_of(bounds));
-        if (s.middle <= begin || s.middle >= end) {
-            nodes[std::size_t(index)].offset = begin;
-            nodes[std::size_t(index)].count = end - begin;
+        nodes.push_back(node_of(run.boxes));
+        if (s.leaf) {
+            nodes[std::size_t(index)].offset = run.begin;
+            nodes[std::size_t(index)].count = run.end - run.begin;
             return;
         }
-        const Bounds left = s.known ? s.left : bounds_of(items, begin, s.middle);
-        const Bounds right = s.known ? s.right : bounds_of(items, s.middle, end);
-        build(nodes, base, begin, s.middle, left, depth + 1);
+        build(nodes, base, s.left, depth + 1);
         nodes[std::size_t(index)].offset = base + int(nodes.size());
         nodes[std::size_t(index)].count = 0;
-        build(nodes, base, s.middle, end, right, depth + 1);
+        build(nodes, base, s.right, depth + 1);
     }
 
-    // The same tree as build(), the two subtrees of the first `levels` levels built on
-    // threads of their own and joined in depth-first order.
-    void build_parallel(NodeList& nodes, int begin, int end, const Bounds& bounds, int levels) const {
-        const Split s = end - begin > 1 && levels > 0 ? split(begin, end, bounds, 0) : Split{};
-        if (levels <= 0 || s.middle <= begin || s.middle >= end) {
-            build(nodes, 0, begin, end, bounds, 0);
+    // The same tree as build(): while levels remain, the two subtrees of a split are built on
+    // two threads into arrays of their own and joined in depth-first order.
+    void build_parallel(NodeList& nodes, const Run& run, int depth, int levels) const {
+        const Split s = levels > 0 ? split(run, depth) : Split{};
+        if (s.leaf) {
+            // Splitting again gives the same leaf (a leaf moves no items), or the plain build.
+            nodes.reserve(nodes.size() + 2 * std::size_t(run.end - run.begin));
+            build(nodes, 0, run, depth);
             return;
         }
-        build_parallel_from(nodes, 0, begin, end, bounds, s, levels);
-    }
-
-    void build_parallel_from(NodeList& nodes, int depth, int begin, int end, const Bounds& bounds, const Split& s,
-                             int levels) const {
-        const Bounds left = s.known ? s.left : bounds_of(items, begin, s.middle);
-        const Bounds right = s.known ? s.right : bounds_of(items, s.middle, end);
         NodeList left_nodes, right_nodes;
         std::exception_ptr failure;
         std::thread helper([&] {
             try {
-                subtree(right_nodes, depth + 1, s.middle, end, right, levels - 1);
+                build_parallel(right_nodes, s.right, depth + 1, levels - 1);
             } catch (...) {
                 failure = std::current_exception();
             }
         });
         try {
-            subtree(left_nodes, depth + 1, begin, s.middle, left, levels - 1);
+            build_parallel(left_nodes, s.left, depth + 1, levels - 1);
         } catch (...) {
             helper.join();
             throw;
@@ -220,27 +242,12 @@ struct Builder {
         // Parent, left subtree, right subtree: offsets in each move by where it lands.
         nodes.reserve(nodes.size() + 1 + left_nodes.size() + right_nodes.size());
         const int root = int(nodes.size());
-        nodes.push_back(node_of(bounds));
-        const int left_base = int(nodes.size());
-        append_shifted(nodes, left_nodes, left_base);
+        nodes.push_back(node_of(run.boxes));
+        append_shifted(nodes, left_nodes, int(nodes.size()));
         const int right_base = int(nodes.size());
         append_shifted(nodes, right_nodes, right_base);
         nodes[std::size_t(root)].offset = right_base;
         nodes[std::size_t(root)].count = 0;
-    }
-
-    // A subtree into nodes of its own (offsets from 0), split further on threads while
-    // levels remain.
-    void subtree(NodeList& nodes, int depth, int begin, int end, const Bounds& bounds, int levels) const {
-        if (levels > 0 && end - begin > 1) {
-            const Split s = split(begin, end, bounds, depth);
-            if (s.middle > begin && s.middle < end) {
-                build_parallel_from(nodes, depth, begin, end, bounds, s, levels);
-                return;
-            }
-        }
-        nodes.reserve(std::size_t(2 * (end - begin)));
-        build(nodes, 0, begin, end, bounds, depth);
     }
 
     static void append_shifted(NodeList& nodes, const NodeList& part, int base) {
@@ -301,14 +308,13 @@ void build_flat_hierarchy(FlatHierarchy& hierarchy, const std::vector<PrimitiveB
         item.index = i;
     }
     const Builder builder{items.data(), std::max(leaf_size, 1)};
-    const Bounds bounds = bounds_of(items.data(), 0, count);
+    const Run all = run_of(items.data(), 0, count);
     // Splitting the work pays only on big sets; the tree is the same either way.
     int levels = 0;
     for (int w = std::min(workers, 64); w > 1 && count >> (levels + 1) >= kParallelRun; w = (w + 1) / 2) ++levels;
     // A tree has at most 2n − 1 nodes; reserving them spares the copies of a growing array.
     // Threads fill arrays of their own, joined into one of the exact size.
-    if (levels == 0) hierarchy.nodes.reserve(2 * std::size_t(count));
-    builder.build_parallel(hierarchy.nodes, 0, count, bounds, levels);
+    builder.build_parallel(hierarchy.nodes, all, 0, levels);
     hierarchy.nodes.shrink_to_fit();
     hierarchy.order.resize(std::size_t(count));
     for (int i = 0; i < count; ++i) hierarchy.order[std::size_t(i)] = items[std::size_t(i)].index;
