@@ -313,9 +313,10 @@ void build_flat_hierarchy(FlatHierarchy& hierarchy, const std::vector<PrimitiveB
     int levels = 0;
     for (int w = std::min(workers, 64); w > 1 && count >> (levels + 1) >= kParallelRun; w = (w + 1) / 2) ++levels;
     // A tree has at most 2n − 1 nodes; reserving them spares the copies of a growing array.
-    // Threads fill arrays of their own, joined into one of the exact size.
+    // Threads fill arrays of their own, joined into one of the exact size. The unused tail of
+    // a reservation is never touched, so it takes address space but no memory; trimming it
+    // would copy the whole tree.
     builder.build_parallel(hierarchy.nodes, all, 0, levels);
-    hierarchy.nodes.shrink_to_fit();
     hierarchy.order.resize(std::size_t(count));
     for (int i = 0; i < count; ++i) hierarchy.order[std::size_t(i)] = items[std::size_t(i)].index;
 }

@@ -50,7 +50,8 @@ private:
     struct Entry {
         float x, y, z;
         int index;
-        int next;  // older entry of the same chain, or -1
+        int next;            // older entry of the same chain, or -1
+        std::uint32_t hash;  // of its cell
     };
     static std::uint32_t hash_of(const Cell& cell);
     static Cell cell_of(float x, float y, float z);
@@ -59,15 +60,11 @@ private:
     std::size_t slot_of(const Cell& cell, std::uint32_t hash) const;
     void grow();
 
-    // A slot keeps its cell's hash beside the chain head, so probing past other cells reads
-    // no entries.
-    struct Slot {
-        int head;  // newest entry of the cell's chain, -1 for a free slot
-        std::uint32_t hash;
-    };
     std::vector<Entry> entries_;
-    // Open addressing, a power of two long.
-    std::vector<Slot> heads_;
+    // Open addressing, a power of two long: the newest entry of each cell's chain, -1 for a
+    // free slot. The cell of a slot is its entry's, so a slot is only four bytes, which keeps
+    // more of a big table in the cache than a slot holding the hash as well.
+    std::vector<int> heads_;
 };
 
 struct MeshHashTables {
@@ -392,7 +389,7 @@ MeshHashTable::Cell MeshHashTable::cell_of(float x, float y, float z) {
 
 int MeshHashTable::chain_head(const Cell& cell, std::uint32_t hash) const {
     if (heads_.empty()) return -1;
-    return heads_[slot_of(cell, hash)].head;
+    return heads_[slot_of(cell, hash)];
 }
 
 // The slot holding the cell's chain, or the free slot where it would go.
@@ -400,26 +397,24 @@ std::size_t MeshHashTable::slot_of(const Cell& cell, std::uint32_t hash) const {
     const std::size_t mask = heads_.size() - 1;
     std::size_t slot = std::size_t(hash) & mask;
     for (;;) {
-        const Slot& s = heads_[slot];
-        if (s.head < 0) return slot;
-        if (s.hash == hash) {
-            const Entry& e = entries_[std::size_t(s.head)];
-            if (cell_of(e.x, e.y, e.z) == cell) return slot;
-        }
+        const int head = heads_[slot];
+        if (head < 0) return slot;
+        const Entry& e = entries_[std::size_t(head)];
+        if (e.hash == hash && cell_of(e.x, e.y, e.z) == cell) return slot;
         slot = (slot + 1) & mask;
     }
 }
 
 void MeshHashTable::grow() {
-    std::vector<Slot> old_heads = std::move(heads_);
-    heads_.assign(std::max<std::size_t>(64, old_heads.size() * 2), Slot{-1, 0});
+    std::vector<int> old_heads = std::move(heads_);
+    heads_.assign(std::max<std::size_t>(64, old_heads.size() * 2), -1);
     const std::size_t mask = heads_.size() - 1;
-    for (const Slot& old : old_heads) {
-        if (old.head < 0) continue;
+    for (const int head : old_heads) {
+        if (head < 0) continue;
         // Every chain is a cell of its own: the first free slot from its hash.
-        std::size_t slot = std::size_t(old.hash) & mask;
-        while (heads_[slot].head >= 0) slot = (slot + 1) & mask;
-        heads_[slot] = old;
+        std::size_t slot = std::size_t(entries_[std::size_t(head)].hash) & mask;
+        while (heads_[slot] >= 0) slot = (slot + 1) & mask;
+        heads_[slot] = head;
     }
 }
 
@@ -437,7 +432,7 @@ MeshHashTable::Lookup MeshHashTable::find(float x, float y, float z) const {
     lookup.hash = hash_of(lookup.cell);
     if (heads_.empty()) return lookup;
     lookup.slot = slot_of(lookup.cell, lookup.hash);
-    int best = newest_match(heads_[lookup.slot].head, x, y, z);
+    int best = newest_match(heads_[lookup.slot], x, y, z);
 
     // A point within tolerance may truncate to a neighbouring cell on any axis; those cells
     // count when they fold into the same bucket.
@@ -472,8 +467,8 @@ void MeshHashTable::add(const Lookup& lookup, float x, float y, float z, int ind
         slot = slot_of(lookup.cell, lookup.hash);
     }
     const int position = int(entries_.size());
-    entries_.push_back(Entry{x, y, z, index, heads_[slot].head});
-    heads_[slot] = Slot{position, lookup.hash};
+    entries_.push_back(Entry{x, y, z, index, heads_[slot], lookup.hash});
+    heads_[slot] = position;
 }
 
 void begin_mesh_tables() {
