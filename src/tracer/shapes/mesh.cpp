@@ -65,6 +65,17 @@ private:
     // free slot. The cell of a slot is its entry's, so a slot is only four bytes, which keeps
     // more of a big table in the cache than a slot holding the hash as well.
     std::vector<int> heads_;
+
+    // The slots and chain heads of recently used cells, by hash: meshes name each vertex from
+    // several triangles made close together, and this small array stays in the cache where
+    // the big slot array does not. Kept equal to heads_ on every add, emptied when it grows.
+    struct Recent {
+        std::uint32_t hash;
+        int head;  // -1: unused
+        std::uint32_t slot;
+    };
+    static constexpr std::size_t kRecentCells = 4096;
+    mutable std::vector<Recent> recent_;
 };
 
 struct MeshHashTables {
@@ -406,6 +417,7 @@ std::size_t MeshHashTable::slot_of(const Cell& cell, std::uint32_t hash) const {
 }
 
 void MeshHashTable::grow() {
+    recent_.assign(kRecentCells, Recent{0, -1, 0});
     std::vector<int> old_heads = std::move(heads_);
     heads_.assign(std::max<std::size_t>(64, old_heads.size() * 2), -1);
     const std::size_t mask = heads_.size() - 1;
@@ -431,8 +443,21 @@ MeshHashTable::Lookup MeshHashTable::find(float x, float y, float z) const {
     Lookup lookup{-1, Cell{{own.parts[0], own.parts[1], own.parts[2]}}, 0, 0};
     lookup.hash = hash_of(lookup.cell);
     if (heads_.empty()) return lookup;
-    lookup.slot = slot_of(lookup.cell, lookup.hash);
-    int best = newest_match(heads_[lookup.slot], x, y, z);
+    Recent& recent = recent_[lookup.hash & (kRecentCells - 1)];
+    int head = -1;
+    if (recent.head >= 0 && recent.hash == lookup.hash) {
+        const Entry& e = entries_[std::size_t(recent.head)];
+        if (cell_of(e.x, e.y, e.z) == lookup.cell) {
+            lookup.slot = recent.slot;
+            head = recent.head;
+        }
+    }
+    if (head < 0) {
+        lookup.slot = slot_of(lookup.cell, lookup.hash);
+        head = heads_[lookup.slot];
+        if (head >= 0) recent = Recent{lookup.hash, head, std::uint32_t(lookup.slot)};
+    }
+    int best = newest_match(head, x, y, z);
 
     // A point within tolerance may truncate to a neighbouring cell on any axis; those cells
     // count when they fold into the same bucket.
@@ -469,6 +494,7 @@ void MeshHashTable::add(const Lookup& lookup, float x, float y, float z, int ind
     const int position = int(entries_.size());
     entries_.push_back(Entry{x, y, z, index, heads_[slot], lookup.hash});
     heads_[slot] = position;
+    recent_[lookup.hash & (kRecentCells - 1)] = Recent{lookup.hash, position, std::uint32_t(slot)};
 }
 
 void begin_mesh_tables() {
