@@ -12,6 +12,7 @@
 #include "tracer/core/memory.h"
 #include "tracer/math/transform.h"
 #include "tracer/objects/object.h"
+#include "tracer/render/options.h"
 #include "tracer/render/render_state.h"
 #include "tracer/shapes/box.h"
 #include "tracer/shapes/cone.h"
@@ -188,6 +189,22 @@ void BM_MeshTreeBuild(benchmark::State& state) {
     tracer::destroy_object(mesh);
 }
 
+// The whole build of the 200,000-triangle mesh: filling its deduplicated arrays, its box and its
+// tree. Argument: threads the tree build may use (the filling is sequential).
+void BM_MeshBuild(benchmark::State& state) {
+    const int saved = tracer::g_options.threads;
+    tracer::g_options.threads = int(state.range(0));
+    int triangles = 0;
+    for (auto _ : state) {
+        tracer::Mesh* mesh = lumpy_sphere_mesh(kRings, kSegments);
+        tracer::build_mesh_tree(mesh);
+        triangles = mesh->data->triangle_count;
+        tracer::destroy_object(mesh);
+    }
+    state.counters["triangles"] = triangles;
+    tracer::g_options.threads = saved;
+}
+
 // 640 × 480 camera rays framed inside the mesh's silhouette, so every one of them hits.
 void BM_MeshPrimaryRays(benchmark::State& state) {
     tracer::Mesh* mesh = lumpy_sphere_mesh(kRings, kSegments);
@@ -227,6 +244,7 @@ BENCHMARK(BM_ConeRay);
 BENCHMARK(BM_CylinderRay);
 BENCHMARK(BM_TorusRay);
 BENCHMARK(BM_MeshTreeBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeshBuild)->Arg(1)->Arg(2)->ArgNames({"threads"})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MeshPrimaryRays)->Unit(benchmark::kMillisecond);
 
 }  // namespace

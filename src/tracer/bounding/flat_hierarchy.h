@@ -38,13 +38,16 @@ PrimitiveBox widened_box(const BoundingBox& box);
 
 // Builds the hierarchy over the boxes; a leaf holds at most leaf_size primitives unless they
 // cannot be told apart.
-void build_flat_hierarchy(FlatHierarchy& hierarchy, const std::vector<PrimitiveBox>& boxes, int leaf_size);
+void build_flat_hierarchy(FlatHierarchy& hierarchy, const std::vector<PrimitiveBox>& boxes, int leaf_size,
+                          int workers = 1);
 
 // A ray prepared for slab tests: a zero direction component gets a huge inverse, so the slab
-// test of that axis reduces to whether the origin lies between the planes.
+// test of that axis reduces to whether the origin lies between the planes. The sign of each
+// inverse says which plane of an axis the ray meets first.
 struct SlabRay {
     double origin[3];
     double inverse[3];
+    bool negative[3];
 };
 
 inline SlabRay make_slab_ray(const Vector3& origin, const Vector3& direction) {
@@ -52,6 +55,7 @@ inline SlabRay make_slab_ray(const Vector3& origin, const Vector3& direction) {
     for (int k = 0; k < 3; ++k) {
         r.origin[k] = origin[k];
         r.inverse[k] = direction[k] != 0.0 ? 1.0 / direction[k] : std::copysign(1e300, direction[k]);
+        r.negative[k] = std::signbit(r.inverse[k]);
     }
     return r;
 }
@@ -60,20 +64,31 @@ inline SlabRay make_slab_ray(const Vector3& origin, const Vector3& direction) {
 // for the rounding of both.
 inline double depth_slack(double depth) { return 1e-9 * (1.0 + std::fabs(depth)); }
 
+// The farthest entry depth a box may have and still hold a hit at `limit`.
+inline double entry_bound(double limit) { return limit + depth_slack(limit); }
+
+// Entry depth of the ray into the box when it meets it at or before `bound` (an entry_bound)
+// and not behind the origin (allowing for rounding); false otherwise.
+inline bool slab_entry_within(const float lo[3], const float hi[3], const SlabRay& r, double bound, double& entry) {
+    double near = -1e300, far = 1e300;
+    for (int k = 0; k < 3; ++k) {
+        // lo ≤ hi, so the plane met first follows from the sign alone.
+        const float first = r.negative[k] ? hi[k] : lo[k];
+        const float last = r.negative[k] ? lo[k] : hi[k];
+        const double t1 = (double(first) - r.origin[k]) * r.inverse[k];
+        const double t2 = (double(last) - r.origin[k]) * r.inverse[k];
+        near = t1 > near ? t1 : near;
+        far = t2 < far ? t2 : far;
+    }
+    if (near > far + depth_slack(far) || far < 0.0 || near > bound) return false;
+    entry = near;
+    return true;
+}
+
 // Entry depth of the ray into the box when it meets it within [0, limit] (allowing for
 // rounding); false otherwise.
 inline bool slab_entry(const float lo[3], const float hi[3], const SlabRay& r, double limit, double& entry) {
-    double near = -1e300, far = 1e300;
-    for (int k = 0; k < 3; ++k) {
-        double t1 = (double(lo[k]) - r.origin[k]) * r.inverse[k];
-        double t2 = (double(hi[k]) - r.origin[k]) * r.inverse[k];
-        if (t1 > t2) std::swap(t1, t2);
-        if (t1 > near) near = t1;
-        if (t2 < far) far = t2;
-    }
-    if (near > far + depth_slack(far) || far < 0.0 || near > limit + depth_slack(limit)) return false;
-    entry = near;
-    return true;
+    return slab_entry_within(lo, hi, r, entry_bound(limit), entry);
 }
 
 // Visits the leaves the ray meets nearest first, skipping every node it enters beyond `best`.
@@ -88,19 +103,22 @@ void walk_flat_hierarchy(const FlatHierarchy& h, const SlabRay& ray, double& bes
     Pending stack[128];
     int top = 0;
     const FlatNode* nodes = h.nodes.data();
+    // Only a leaf lowers best, so the bound is worked out again after leaves alone.
+    double bound = entry_bound(best);
     double entry;
-    if (!slab_entry(nodes[0].lo, nodes[0].hi, ray, best, entry)) return;
+    if (!slab_entry_within(nodes[0].lo, nodes[0].hi, ray, bound, entry)) return;
     int current = 0;
     for (;;) {
         const FlatNode& node = nodes[current];
         if (node.count > 0) {
             const int* run = h.order.data() + node.offset;
             for (int i = 0; i < node.count; ++i) leaf(run[i], best);
+            bound = entry_bound(best);
         } else {
             const int a = current + 1, b = node.offset;
             double ea, eb;
-            const bool hit_a = slab_entry(nodes[a].lo, nodes[a].hi, ray, best, ea);
-            const bool hit_b = slab_entry(nodes[b].lo, nodes[b].hi, ray, best, eb);
+            const bool hit_a = slab_entry_within(nodes[a].lo, nodes[a].hi, ray, bound, ea);
+            const bool hit_b = slab_entry_within(nodes[b].lo, nodes[b].hi, ray, bound, eb);
             if (hit_a && hit_b) {
                 if (eb < ea) {
                     stack[top++] = {a, ea};
@@ -124,7 +142,7 @@ void walk_flat_hierarchy(const FlatHierarchy& h, const SlabRay& ray, double& bes
         for (;;) {
             if (top == 0) return;
             const Pending& p = stack[--top];
-            if (p.entry <= best + depth_slack(best)) {
+            if (p.entry <= bound) {
                 current = p.node;
                 break;
             }

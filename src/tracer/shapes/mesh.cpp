@@ -12,6 +12,7 @@
 #include "tracer/core/memory.h"
 #include "tracer/core/messages.h"
 #include "tracer/materials/texture.h"
+#include "tracer/render/options.h"
 #include "tracer/render/render_state.h"
 #include "tracer/shapes/shape_support.h"
 
@@ -29,16 +30,23 @@ inline constexpr int kMeshHashBuckets = 1000;
 // the same bucket.
 class MeshHashTable {
 public:
-    // Position of the newest entry within tolerance of (x, y, z), or -1.
-    int find(float x, float y, float z) const;
-    void add(float x, float y, float z, int index);
-    int index_at(int position) const { return entries_[std::size_t(position)].index; }
-
-private:
     struct Cell {
         std::int64_t parts[3];
         bool operator==(const Cell&) const = default;
     };
+    // What a search learnt about the point's own cell, so that adding the point after a
+    // failed search does not look for the cell again.
+    struct Lookup {
+        int position;  // newest entry within tolerance, or -1
+        Cell cell;
+        std::uint32_t hash;
+        std::size_t slot;  // the cell's slot, or where it would go
+    };
+    Lookup find(float x, float y, float z) const;
+    void add(const Lookup& lookup, float x, float y, float z, int index);
+    int index_at(int position) const { return entries_[std::size_t(position)].index; }
+
+private:
     struct Entry {
         float x, y, z;
         int index;
@@ -48,14 +56,26 @@ private:
     static std::uint32_t hash_of(const Cell& cell);
     static Cell cell_of(float x, float y, float z);
     int chain_head(const Cell& cell, std::uint32_t hash) const;
-    int newest_match(const Cell& cell, float x, float y, float z) const;
+    int newest_match(int head, float x, float y, float z) const;
     std::size_t slot_of(const Cell& cell, std::uint32_t hash) const;
     void grow();
 
     std::vector<Entry> entries_;
     // Open addressing, a power of two long: the newest entry of each cell's chain, -1 for a
-    // free slot. The cell of a slot is its entry's, so a slot is only four bytes.
+    // free slot. The cell of a slot is its entry's, so a slot is only four bytes, which keeps
+    // more of a big table in the cache than a slot holding the hash as well.
     std::vector<int> heads_;
+
+    // The slots and chain heads of recently used cells, by hash: meshes name each vertex from
+    // several triangles made close together, and this small array stays in the cache where
+    // the big slot array does not. Kept equal to heads_ on every add, emptied when it grows.
+    struct Recent {
+        std::uint32_t hash;
+        int head;  // -1: unused
+        std::uint32_t slot;
+    };
+    static constexpr std::size_t kRecentCells = 4096;
+    mutable std::vector<Recent> recent_;
 };
 
 struct MeshHashTables {
@@ -118,11 +138,11 @@ void make_room(int count, int& capacity, T*& array) {
 
 int add_vector(MeshHashTable& table, int& count, int& capacity, MeshVector*& array, const Vector3& v) {
     const float x = float(v.x), y = float(v.y), z = float(v.z);
-    const int found = table.find(x, y, z);
-    if (found >= 0) return table.index_at(found);
+    const MeshHashTable::Lookup found = table.find(x, y, z);
+    if (found.position >= 0) return table.index_at(found.position);
     make_room(count, capacity, array);
     array[count] = MeshVector{x, y, z};
-    table.add(x, y, z, count);
+    table.add(found, x, y, z, count);
     return count++;
 }
 
@@ -397,6 +417,7 @@ std::size_t MeshHashTable::slot_of(const Cell& cell, std::uint32_t hash) const {
 }
 
 void MeshHashTable::grow() {
+    recent_.assign(kRecentCells, Recent{0, -1, 0});
     std::vector<int> old_heads = std::move(heads_);
     heads_.assign(std::max<std::size_t>(64, old_heads.size() * 2), -1);
     const std::size_t mask = heads_.size() - 1;
@@ -409,18 +430,34 @@ void MeshHashTable::grow() {
     }
 }
 
-int MeshHashTable::newest_match(const Cell& cell, float x, float y, float z) const {
-    for (int e = chain_head(cell, hash_of(cell)); e >= 0; e = entries_[std::size_t(e)].next) {
+int MeshHashTable::newest_match(int head, float x, float y, float z) const {
+    for (int e = head; e >= 0; e = entries_[std::size_t(e)].next) {
         const Entry& entry = entries_[std::size_t(e)];
         if (within_tolerance(entry.x, entry.y, entry.z, x, y, z)) return e;
     }
     return -1;
 }
 
-int MeshHashTable::find(float x, float y, float z) const {
+MeshHashTable::Lookup MeshHashTable::find(float x, float y, float z) const {
     const BucketParts own = bucket_parts(x, y, z);
-    const Cell own_cell = cell_of(x, y, z);
-    int best = newest_match(own_cell, x, y, z);
+    Lookup lookup{-1, Cell{{own.parts[0], own.parts[1], own.parts[2]}}, 0, 0};
+    lookup.hash = hash_of(lookup.cell);
+    if (heads_.empty()) return lookup;
+    Recent& recent = recent_[lookup.hash & (kRecentCells - 1)];
+    int head = -1;
+    if (recent.head >= 0 && recent.hash == lookup.hash) {
+        const Entry& e = entries_[std::size_t(recent.head)];
+        if (cell_of(e.x, e.y, e.z) == lookup.cell) {
+            lookup.slot = recent.slot;
+            head = recent.head;
+        }
+    }
+    if (head < 0) {
+        lookup.slot = slot_of(lookup.cell, lookup.hash);
+        head = heads_[lookup.slot];
+        if (head >= 0) recent = Recent{lookup.hash, head, std::uint32_t(lookup.slot)};
+    }
+    int best = newest_match(head, x, y, z);
 
     // A point within tolerance may truncate to a neighbouring cell on any axis; those cells
     // count when they fold into the same bucket.
@@ -432,28 +469,32 @@ int MeshHashTable::find(float x, float y, float z) const {
         high[k] = truncated((double(v[k]) + 2.0 * kEpsilon) * kBucketFactors[k]);
         border = border || low[k] != high[k];
     }
-    if (!border) return best;
-    const std::uint32_t own_bucket = bucket_key(own) % kMeshHashBuckets;
-    for (std::int64_t a = low[0]; a <= high[0]; ++a) {
-        for (std::int64_t b = low[1]; b <= high[1]; ++b) {
-            for (std::int64_t c = low[2]; c <= high[2]; ++c) {
-                const Cell cell{{a, b, c}};
-                if (cell == own_cell || std::uint32_t(a ^ b ^ c) % kMeshHashBuckets != own_bucket) continue;
-                best = std::max(best, newest_match(cell, x, y, z));
+    if (border) {
+        const std::uint32_t own_bucket = bucket_key(own) % kMeshHashBuckets;
+        for (std::int64_t a = low[0]; a <= high[0]; ++a) {
+            for (std::int64_t b = low[1]; b <= high[1]; ++b) {
+                for (std::int64_t c = low[2]; c <= high[2]; ++c) {
+                    const Cell cell{{a, b, c}};
+                    if (cell == lookup.cell || std::uint32_t(a ^ b ^ c) % kMeshHashBuckets != own_bucket) continue;
+                    best = std::max(best, newest_match(chain_head(cell, hash_of(cell)), x, y, z));
+                }
             }
         }
     }
-    return best;
+    lookup.position = best;
+    return lookup;
 }
 
-void MeshHashTable::add(float x, float y, float z, int index) {
-    if (2 * (entries_.size() + 1) > heads_.size()) grow();
-    const Cell cell = cell_of(x, y, z);
-    const std::uint32_t hash = hash_of(cell);
-    const std::size_t slot = slot_of(cell, hash);
+void MeshHashTable::add(const Lookup& lookup, float x, float y, float z, int index) {
+    std::size_t slot = lookup.slot;
+    if (2 * (entries_.size() + 1) > heads_.size()) {
+        grow();
+        slot = slot_of(lookup.cell, lookup.hash);
+    }
     const int position = int(entries_.size());
-    entries_.push_back(Entry{x, y, z, index, heads_[slot], hash});
+    entries_.push_back(Entry{x, y, z, index, heads_[slot], lookup.hash});
     heads_[slot] = position;
+    recent_[lookup.hash & (kRecentCells - 1)] = Recent{lookup.hash, position, std::uint32_t(slot)};
 }
 
 void begin_mesh_tables() {
@@ -478,11 +519,11 @@ int add_mesh_normal(int& count, int& capacity, MeshVector*& array, const Vector3
 int add_mesh_uv(int& count, int& capacity, UVVector*& array, const UVVector& uv) {
     MeshHashTable& table = mesh_tables().uvs;
     const float u = float(uv.u), v = float(uv.v);
-    const int found = table.find(u, v, 0.0f);
-    if (found >= 0) return table.index_at(found);
+    const MeshHashTable::Lookup found = table.find(u, v, 0.0f);
+    if (found.position >= 0) return table.index_at(found.position);
     make_room(count, capacity, array);
     array[count] = uv;
-    table.add(u, v, 0.0f, count);
+    table.add(found, u, v, 0.0f, count);
     return count++;
 }
 
@@ -572,7 +613,9 @@ void build_mesh_tree(Mesh* mesh) {
         boxes[std::size_t(i)] = widened_box(lo, hi);
     }
     data->tree = new FlatHierarchy;
-    build_flat_hierarchy(*data->tree, boxes, 4);
+    // The render's workers are idle while the scene is built; the tree does not depend on how
+    // many help.
+    build_flat_hierarchy(*data->tree, boxes, 4, std::clamp(g_options.threads, 1, kMaxRenderThreads));
 }
 
 void mesh_post_process(SceneObject* object) {

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "shapes/mesh_test_support.h"
 #include "test_support.h"
 #include "tracer/core/memory.h"
 #include "tracer/lights/light_source.h"
@@ -147,6 +149,63 @@ TEST(ParallelRender, AnyNumberOfWorkersGivesTheSamePicture) {
         EXPECT_TRUE(same_pixels(one, again));
         EXPECT_EQ(one.file, again.file);
     }
+}
+
+// A lumpy ball of 2 × 160 × 160 triangles in front of the camera: big enough for its tree
+// to be built on several threads when the render has them.
+void big_mesh_scene() {
+    g_scene.background = {0.2f, 0.3f, 0.5f, 0.0f, 0.0f};
+    add_light({-4, 6, -3}, 1);
+    constexpr int kRings = 160, kSegments = 160;
+    auto point = [](int ring, int segment) {
+        const double theta = M_PI * ring / kRings, phi = 2.0 * M_PI * segment / kSegments;
+        const double r = 1.0 + 0.12 * std::sin(7.0 * phi) * std::sin(5.0 * theta);
+        return Vector3{r * std::sin(theta) * std::cos(phi), r * std::cos(theta), 4.0 + r * std::sin(theta) * std::sin(phi)};
+    };
+    std::vector<shapes_test::TriangleSpec> specs;
+    for (int ring = 0; ring < kRings; ++ring) {
+        for (int segment = 0; segment < kSegments; ++segment) {
+            const Vector3 a = point(ring, segment), b = point(ring + 1, segment);
+            const Vector3 c = point(ring + 1, segment + 1), d = point(ring, segment + 1);
+            specs.push_back({{a, b, c}});
+            specs.push_back({{a, c, d}});
+        }
+    }
+    SceneObject* mesh = shapes_test::make_mesh(specs);
+    mesh->type |= kTypeHasMaterial;
+    Texture* texture = tracer_test::plain_texture({0.9f, 0.6f, 0.3f, 0.0f, 0.0f});
+    texture->finish->phong = 0.4f;
+    add_texture_layer(mesh->texture, texture);
+    post_process_object(mesh);
+    link_object_to_scene(mesh);
+}
+
+TEST(ParallelRender, BigMeshBuiltOnSeveralThreadsGivesTheSamePicture) {
+    MessageRecorder quiet;
+    const AllocationStats before = allocation_stats();
+    std::vector<unsigned char> first;
+    for (const int threads : {1, 2, 3}) {
+        ScratchDirectory dir;
+        TestHost host;
+        host.width = 48;
+        host.height = 36;
+        host.options = [threads] { g_options.threads = threads; };
+        host.scene = big_mesh_scene;
+        host.run_render();
+        ASSERT_EQ(host.aborts, 0);
+        const std::vector<unsigned char> file = tracer_test::read_file(dir.output_file());
+        ASSERT_EQ(file.size(), std::size_t(54 + 144 * 36));
+        // The ball fills the middle of the picture and misses the corners.
+        const std::size_t corner = 54, middle = 54 + 18 * 144 + 24 * 3;
+        EXPECT_NE(std::vector<unsigned char>(file.begin() + corner, file.begin() + corner + 3),
+                  std::vector<unsigned char>(file.begin() + middle, file.begin() + middle + 3));
+        if (threads == 1)
+            first = file;
+        else
+            EXPECT_EQ(file, first) << threads << " threads";
+    }
+    EXPECT_EQ(allocation_stats().blocks, before.blocks);
+    EXPECT_EQ(allocation_stats().bytes, before.bytes);
 }
 
 TEST(ParallelRender, ProgressLinesStayInOrder) {
