@@ -300,8 +300,16 @@ void build_demo_document(scene::SceneDocument& document, materials::MaterialTree
     render.antialias_threshold = 0.2f;
 }
 
-// Called as a row is begun: the rows before it are done.
-void progress(tracer::RenderHost*, const char*, int done, int total) { g_progress.update(std::max(done - 1, 0), total); }
+// Called as a row is begun (the rows before it are done), and as the photons of a light are
+// shot: those counts are no rows, so they are told as they come, in a log only.
+void progress(tracer::RenderHost*, const char* text, int done, int total) {
+    if (std::strncmp(text, "Rendering line", 14) == 0) {
+        g_progress.update(std::max(done - 1, 0), total);
+    } else if (g_progress.mode() == Progress::Mode::log) {
+        g_out.add(text);
+        g_out.add("\n");
+    }
+}
 
 void on_abort(tracer::RenderHost*) { g_aborted = true; }
 

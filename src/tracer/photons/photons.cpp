@@ -116,11 +116,11 @@ void prepare_for_gathering() {
 
 void print_statistics() {
     const RenderFrame& f = g_frame;
-    status_message("\nPhoton maps: %ld photons shot, %d surface photons, %d media photons.\n", f.photons_shot,
+    notice_message("Photon maps: %ld photons shot, %d surface photons, %d media photons.\n", f.photons_shot,
                    f.surface_photons.count, f.media_photons.count);
     if (f.surface_photons.count > 0)
-        status_message("Surface photon gather radius: %g\n", f.surface_photons.gather_radius);
-    if (f.media_photons.count > 0) status_message("Media photon gather radius: %g\n", f.media_photons.gather_radius);
+        notice_message("Surface photon gather radius: %g\n", f.surface_photons.gather_radius);
+    if (f.media_photons.count > 0) notice_message("Media photon gather radius: %g\n", f.media_photons.gather_radius);
 }
 
 // Steps 3 and 4 of the build: the count pass when a count is wanted, then the shooting.
