@@ -74,19 +74,36 @@ bool write_result(const fs::path& path, const nlohmann::json& record, std::strin
     return write_file_atomically(path, record.dump() + "\n", error);
 }
 
+// Printable text of a line, without the tracer's form feeds and the spaces around it.
+std::string clean_line(const std::string& line) {
+    std::string clean;
+    for (char c : line)
+        if (static_cast<unsigned char>(c) >= ' ' || c == '\t') clean += c;
+    const auto start = clean.find_first_not_of(" \t");
+    if (start == std::string::npos) return {};
+    return clean.substr(start, clean.find_last_not_of(" \t") - start + 1);
+}
+
+// The last thing the renderer said, for a failure that printed no error line (a command line
+// it refused, say); its pointer to --help is no help here.
+std::string last_line(const std::string& output) {
+    std::istringstream lines(output);
+    std::string line, last;
+    while (std::getline(lines, line)) {
+        const std::string clean = clean_line(line);
+        if (!clean.empty() && clean.rfind("Run with --help", 0) != 0) last = clean;
+    }
+    return last;
+}
+
 }  // namespace
 
 std::string failure_message(const std::string& output) {
     std::istringstream lines(output);
     std::string line, message;
     while (std::getline(lines, line)) {
-        // The tracer ends its messages with a form feed; a carriage return may stand before one.
-        std::string clean;
-        for (char c : line)
-            if (static_cast<unsigned char>(c) >= ' ' || c == '\t') clean += c;
-        const auto start = clean.find_first_not_of(" \t");
-        if (start == std::string::npos) continue;
-        clean = clean.substr(start, clean.find_last_not_of(" \t") - start + 1);
+        const std::string clean = clean_line(line);
+        if (clean.empty()) continue;
         const bool tracer_error = clean.find("Error: ") != std::string::npos && clean.rfind("Possible ", 0) != 0;
         const bool renderer_complaint = clean.rfind("quorvane-render: ", 0) == 0;
         if (!tracer_error && !renderer_complaint) continue;
@@ -146,9 +163,12 @@ int run_task(const JobFolder& folder, int task) {
         std::string log_error;
         read_file(folder.task_log(task), output, log_error);
         std::string message = failure_message(output);
-        if (message.empty())
+        if (message.empty()) {
             message = status > 128 ? "quorvane-render was ended by signal " + std::to_string(status - 128)
                                    : "quorvane-render ended with status " + std::to_string(status);
+            const std::string said = last_line(output);
+            if (!said.empty()) message += ": " + said;
+        }
         result = fail(message, status);
     } else if (!fs::exists(tile, ignored)) {
         result = fail("quorvane-render finished but wrote no picture", 1);
