@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <fcntl.h>
+#include <png.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdint>
@@ -258,11 +260,152 @@ TEST(RenderTool, ExitCodesForAMissingFileABadOptionAndAnUnknownCamera) {
     EXPECT_EQ(run_renderer(folder.path(), {"ball.qvs", "--bogus"}, log), 2);
     EXPECT_EQ(run_renderer(folder.path(), {"ball.qvs", "--camera", "Nope"}, log), 2);
     EXPECT_NE(read_text(log).find("Nope"), std::string::npos);
-    EXPECT_EQ(run_renderer(folder.path(), {"ball.qvs", "-o", "x.png"}, log), 2);
+    EXPECT_EQ(run_renderer(folder.path(), {"ball.qvs", "-o", "x.tif"}, log), 2);
+    EXPECT_NE(read_text(log).find("'x.tif' ends in neither .png nor .bmp"), std::string::npos) << read_text(log);
     EXPECT_EQ(run_renderer(folder.path(), {"ball.qvs", "--quiet", "-w", "8", "-h", "8"}, log), 0);
     EXPECT_EQ(read_text(log), "");
     EXPECT_TRUE(fs::exists(folder.path() / "ball.bmp"));
     EXPECT_EQ(run_renderer(folder.path(), {"--version"}, log), 0);
+}
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgb;  // top row first
+};
+
+Picture read_png(const fs::path& path) {
+    Picture picture;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return picture;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return picture;
+    }
+    picture.width = int(image.width);
+    picture.height = int(image.height);
+    picture.rgb = std::move(rgb);
+    return picture;
+}
+
+// A 24-bit bottom-up BMP as red, green, blue rows from the top.
+Picture decode_bmp(const std::string& bmp) {
+    Picture picture;
+    const auto [width, height] = bmp_size(bmp);
+    const std::size_t stride = std::size_t(width * 3 + 3) / 4 * 4;
+    if (width <= 0 || height <= 0 || bmp.size() < 54 + stride * std::size_t(height)) return picture;
+    picture.width = width;
+    picture.height = height;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int k = 2; k >= 0; --k)
+                picture.rgb.push_back(std::uint8_t(bmp[54 + std::size_t(height - 1 - y) * stride + 3 * std::size_t(x) + k]));
+    return picture;
+}
+
+struct Tile {
+    int x0, y0, x1, y1;
+};
+
+// Tiles that cover the frame once each, with seams at odd places and tiles one pixel wide at
+// the edges, where a region's neighbours lie partly outside the picture.
+const std::vector<Tile> kFourTiles = {{0, 0, 23, 17}, {23, 0, 64, 17}, {0, 17, 23, 48}, {23, 17, 64, 48}};
+const std::vector<Tile> kSevenTiles = {{0, 0, 64, 10},  {0, 10, 5, 31},  {5, 10, 40, 31}, {40, 10, 64, 31},
+                                       {0, 31, 1, 48},  {1, 31, 63, 48}, {63, 31, 64, 48}};
+
+TEST(RenderTool, RegionTilesPutTogetherEqualTheWholeFrame) {
+    ScratchFolder folder;
+    const fs::path log = folder.path() / "log.txt";
+    const std::vector<std::string> size = {"--demo", "-w", std::to_string(kWidth), "-h", std::to_string(kHeight)};
+    auto arguments = [&](std::vector<std::string> more, bool antialias) {
+        std::vector<std::string> all = size;
+        if (antialias) all.push_back("--antialias");
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    };
+    std::vector<std::uint8_t> plain_frame;
+    for (const bool antialias : {false, true}) {
+        ASSERT_EQ(run_renderer(folder.path(), arguments({"-o", "whole.png", "--threads", "2"}, antialias), log), 0)
+            << read_text(log);
+        const Picture whole = read_png(folder.path() / "whole.png");
+        ASSERT_EQ(whole.width, kWidth);
+        ASSERT_EQ(whole.height, kHeight);
+        // The PNG holds the pixels the BMP of the same render holds.
+        ASSERT_EQ(run_renderer(folder.path(), arguments({"-o", "whole.bmp"}, antialias), log), 0) << read_text(log);
+        EXPECT_EQ(decode_bmp(read_text(folder.path() / "whole.bmp")).rgb, whole.rgb);
+        // Antialiasing changes the demo's edges, so the tiles below test its decisions too.
+        if (antialias)
+            EXPECT_NE(whole.rgb, plain_frame);
+        else
+            plain_frame = whole.rgb;
+
+        for (const std::vector<Tile>* tiles : {&kFourTiles, &kSevenTiles}) {
+            std::vector<std::uint8_t> joined(whole.rgb.size(), 0);
+            std::vector<int> covered(std::size_t(kWidth * kHeight), 0);
+            for (const Tile& t : *tiles) {
+                const std::string region = std::to_string(t.x0) + "," + std::to_string(t.y0) + "," +
+                                           std::to_string(t.x1) + "," + std::to_string(t.y1);
+                ASSERT_EQ(run_renderer(folder.path(),
+                                       arguments({"-o", "tile.png", "--threads", "1", "--region", region}, antialias),
+                                       log),
+                          0)
+                    << region << read_text(log);
+                const Picture tile = read_png(folder.path() / "tile.png");
+                ASSERT_EQ(tile.width, t.x1 - t.x0) << region;
+                ASSERT_EQ(tile.height, t.y1 - t.y0) << region;
+                EXPECT_NE(read_text(log).find("Wrote tile.png (" + std::to_string(t.x1 - t.x0) + " x " +
+                                              std::to_string(t.y1 - t.y0) + ")"),
+                          std::string::npos)
+                    << read_text(log);
+                for (int y = t.y0; y < t.y1; ++y)
+                    for (int x = t.x0; x < t.x1; ++x) {
+                        ++covered[std::size_t(y * kWidth + x)];
+                        for (int k = 0; k < 3; ++k)
+                            joined[std::size_t(3 * (y * kWidth + x) + k)] =
+                                tile.rgb[std::size_t(3 * ((y - t.y0) * tile.width + (x - t.x0)) + k)];
+                    }
+            }
+            ASSERT_EQ(covered, std::vector<int>(covered.size(), 1)) << tiles->size() << " tiles";
+            EXPECT_EQ(joined, whole.rgb) << tiles->size() << " tiles, antialias " << antialias;
+        }
+    }
+}
+
+TEST(RenderTool, RefusesARegionOutsideThePictureOrBadlyWritten) {
+    ScratchFolder folder;
+    const fs::path log = folder.path() / "log.txt";
+    struct Case {
+        std::vector<std::string> region;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"0,0,65,48"}, "the region 0,0,65,48 is not inside the 64 x 48 picture"},
+        {{"0,0,64,49"}, "the region 0,0,64,49 is not inside the 64 x 48 picture"},
+        {{"-1,0,4,4"}, "the region -1,0,4,4 is not inside"},
+        {{"5,5,5,10"}, "the region 5,5,5,10 is not inside"},
+        {{"5,9,8,3"}, "the region 5,9,8,3 is not inside"},
+        {{"1,2,3"}, "--region"},
+        {{"a,b,c,d"}, "--region"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"--demo", "-w", "64", "-h", "48", "-o", "r.png", "--region"};
+        arguments.insert(arguments.end(), c.region.begin(), c.region.end());
+        EXPECT_EQ(run_renderer(folder.path(), arguments, log), 2) << c.region[0];
+        EXPECT_NE(read_text(log).find(c.message), std::string::npos) << read_text(log);
+        EXPECT_FALSE(fs::exists(folder.path() / "r.png"));
+    }
+    // The region's numbers may also come as four words; the picture has ordinary permissions.
+    umask(022);
+    ASSERT_EQ(run_renderer(folder.path(), {"--demo", "-w", "64", "-h", "48", "-o", "r.png", "--region", "2", "3", "9", "7"},
+                           log),
+              0)
+        << read_text(log);
+    const Picture tile = read_png(folder.path() / "r.png");
+    EXPECT_EQ(std::make_pair(tile.width, tile.height), std::make_pair(7, 4));
+    EXPECT_EQ(fs::status(folder.path() / "r.png").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
 }
 
 }  // namespace

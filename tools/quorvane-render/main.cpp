@@ -1,5 +1,6 @@
-// quorvane-render: renders a scene without the modeller window and writes a BMP file.
+// quorvane-render: renders a scene without the modeller window and writes a PNG or BMP file.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -36,6 +38,7 @@ struct Settings {
     bool antialias = false;
     std::string bench_scene;  // empty: the demonstration scene
     int threads = 0;          // 0: every core
+    std::vector<int> region;  // empty: the whole frame; else x0, y0, x1, y1
 };
 
 Settings g_settings;
@@ -105,6 +108,11 @@ void setup_options(tracer::RenderHost*) {
     // The picture goes to a file of its own, never a shared name in the working directory.
     tracer::g_options.output_file_name = g_settings.temporary;
     if (g_settings.threads > 0) tracer::g_options.threads = g_settings.threads;
+    if (g_settings.region.size() == 4) {
+        tracer::g_options.use_region = true;
+        tracer::g_options.region = {g_settings.region[0], g_settings.region[1], g_settings.region[2],
+                                    g_settings.region[3]};
+    }
 }
 
 void build_scene(tracer::RenderHost*) {
@@ -162,7 +170,7 @@ void on_abort(tracer::RenderHost*) { g_aborted = true; }
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App cli{"Renders a Quorvane scene file (or the built-in demonstration scene) to a BMP picture."};
+    CLI::App cli{"Renders a Quorvane scene file (or the built-in demonstration scene) to a PNG or BMP picture."};
     cli.set_version_flag("--version", "quorvane-render 1.0");
     std::string scene_path;
     std::string camera_name = "Prespective";
@@ -170,7 +178,8 @@ int main(int argc, char** argv) {
     bool quiet = false;
     cli.add_option("SCENE", scene_path, "Scene file (.qvs) to render");
     cli.add_flag("--demo", demo, "Render the built-in demonstration scene");
-    cli.add_option("-o,--output", g_settings.output, "Picture file to write (.bmp)");
+    cli.add_option("-o,--output", g_settings.output,
+                   "Picture file to write: .png or .bmp (default: the scene's name with .bmp)");
     // -h is the height, as it has always been; --help alone asks for the usage.
     cli.set_help_flag("--help", "Show this help and leave");
     const auto size_check = CLI::Validator(
@@ -202,6 +211,14 @@ int main(int argc, char** argv) {
     cli.add_option("--bench-scene", g_settings.bench_scene,
                    "Render a fixed benchmark scene: spheres, spheres10k or torus (640 x 480 unless -w, -h say otherwise)")
         ->check(bench_check);
+    cli.add_option("--region", g_settings.region,
+                   "Render only the pixels X0 <= x < X1, Y0 <= y < Y1 of the frame (0,0 is the top left "
+                   "corner; X1 and Y1 are not included), written as a picture of that size: "
+                   "--region X0,Y0,X1,Y1 or --region X0 Y0 X1 Y1. Pictures of regions that tile a "
+                   "frame put together equal the whole frame's picture.")
+        ->expected(4)
+        ->delimiter(',')
+        ->type_name("X0,Y0,X1,Y1");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -222,22 +239,38 @@ int main(int argc, char** argv) {
         g_settings.output = demo ? "demo.bmp"
                                  : std::filesystem::path(scene_path).replace_extension(".bmp").filename().string();
     }
-    if (std::filesystem::path(g_settings.output).extension() != ".bmp") {
-        std::fprintf(stderr, "quorvane-render: the picture is written as BMP: '%s' does not end in .bmp\n",
+    const std::string extension = std::filesystem::path(g_settings.output).extension().string();
+    if (extension != ".bmp" && extension != ".png") {
+        std::fprintf(stderr, "quorvane-render: the picture is written as PNG or BMP: '%s' ends in neither .png nor .bmp\n",
                      g_settings.output.c_str());
         return 2;
     }
+    if (!g_settings.region.empty()) {
+        const std::vector<int>& r = g_settings.region;
+        if (r[0] < 0 || r[1] < 0 || r[0] >= r[2] || r[1] >= r[3] || r[2] > g_settings.width ||
+            r[3] > g_settings.height) {
+            std::fprintf(stderr,
+                         "quorvane-render: the region %d,%d,%d,%d is not inside the %d x %d picture "
+                         "(0 <= X0 < X1 <= width, 0 <= Y0 < Y1 <= height)\n",
+                         r[0], r[1], r[2], r[3], g_settings.width, g_settings.height);
+            return 2;
+        }
+    }
 
     // A unique temporary file beside the output, renamed over it at the end: two renders in one
-    // directory never write into the same file.
+    // directory never write into the same file. It keeps the extension, which picks the format.
     {
-        std::string pattern = g_settings.output + ".XXXXXX";
-        const int fd = ::mkstemp(pattern.data());
+        std::string pattern = g_settings.output + ".XXXXXX" + extension;
+        const int fd = ::mkstemps(pattern.data(), int(extension.size()));
         if (fd < 0) {
             std::fprintf(stderr, "quorvane-render: cannot write '%s': %s\n", g_settings.output.c_str(),
                          std::strerror(errno));
             return 1;
         }
+        // mkstemps makes a private file; the picture gets the permissions any new file would.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
         ::close(fd);
         g_settings.temporary = pattern;
     }
@@ -303,7 +336,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!quiet) {
-        std::printf("Wrote %s (%d x %d)\n", g_settings.output.c_str(), g_settings.width, g_settings.height);
+        int width = g_settings.width, height = g_settings.height;
+        if (g_settings.region.size() == 4) {
+            width = g_settings.region[2] - g_settings.region[0];
+            height = g_settings.region[3] - g_settings.region[1];
+        }
+        std::printf("Wrote %s (%d x %d)\n", g_settings.output.c_str(), width, height);
         const tracer::RayCounts rays = tracer::ray_counts();
         std::printf("Rays: %ld camera, %ld shadow, %ld reflected, %ld refracted\n", rays.camera, rays.shadow,
                     rays.reflected, rays.refracted);

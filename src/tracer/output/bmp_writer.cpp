@@ -9,6 +9,7 @@
 
 #include "tracer/core/memory.h"
 #include "tracer/core/messages.h"
+#include "tracer/output/png_writer.h"
 #include "tracer/render/options.h"
 
 namespace tracer {
@@ -84,10 +85,15 @@ OutputImage* open_output_image(const std::string& path, int width, int height) {
     image->name = path;
     image->width = width;
     image->height = height;
+    image->png = is_png_name(path);
     image->stream = std::fopen(path.c_str(), "wb");
-    if (image->stream != nullptr && write_header(image->stream, width, height) &&
-        write_marker_rows(image->stream, width, height))
+    if (image->png) {
+        image->opened = image->stream != nullptr;
+        if (image->opened) image->pixels.assign(3 * std::size_t(width) * std::size_t(height), 0);
+    } else if (image->stream != nullptr && write_header(image->stream, width, height) &&
+               write_marker_rows(image->stream, width, height)) {
         image->opened = true;
+    }
     if (!image->opened) {
         close_output_file(image);
         fatal_error("Cannot open output file.");
@@ -97,6 +103,17 @@ OutputImage* open_output_image(const std::string& path, int width, int height) {
 
 void write_output_line(OutputImage* image, const Colour* line) {
     const int w = image->width;
+    if (image->png) {
+        if (image->next_line >= image->height) return;
+        std::uint8_t* row = image->pixels.data() + 3 * std::size_t(w) * std::size_t(image->next_line);
+        for (int x = 0; x < w; ++x) {
+            row[3 * x] = channel_byte(line[x].red);
+            row[3 * x + 1] = channel_byte(line[x].green);
+            row[3 * x + 2] = channel_byte(line[x].blue);
+        }
+        ++image->next_line;
+        return;
+    }
     const long offset = kHeaderSize + long(image->height - image->next_line - 1) * (3L * w + (w % 4));
     if (std::fseek(image->stream, offset, SEEK_SET) != 0) fatal_error("Error seeking in BMP image.");
     std::vector<std::uint8_t>& row = image->row;
@@ -110,6 +127,13 @@ void write_output_line(OutputImage* image, const Colour* line) {
     if (std::fwrite(row.data(), 1, bytes, image->stream) != bytes) fatal_error("Error writing to BMP image.");
     ++image->next_line;
     std::fflush(image->stream);
+}
+
+void finish_output_image(OutputImage* image) {
+    if (image == nullptr || !image->png || image->next_line < image->height) return;
+    if (!write_png(image->stream, image->width, image->height, image->pixels.data()) ||
+        std::fflush(image->stream) != 0)
+        fatal_error("Error writing to PNG image.");
 }
 
 void close_output_file(OutputImage* image) {

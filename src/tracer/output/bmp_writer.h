@@ -1,6 +1,7 @@
 #pragma once
 // The output picture: an uncompressed 24-bit BMP written line by line while rendering.
-// Every row starts as a marker row, so a stopped render shows which rows never came.
+// Every row starts as a marker row, so a stopped render shows which rows never came. A name
+// ending in ".png" gives a PNG instead, written whole at the end.
 
 #include <cstdio>
 #include <string>
@@ -20,6 +21,10 @@ struct OutputImage {
     std::FILE* stream = nullptr;
     bool opened = false;
     std::vector<std::uint8_t> row;  // one file row, reused for every line
+    // A name ending in ".png" asks for a PNG: its lines are kept (red, green, blue bytes, top
+    // row first) and the file is written when the last line has come.
+    bool png = false;
+    std::vector<std::uint8_t> pixels;
 };
 
 // Row stride: 3 × width rounded up to a multiple of 4.
@@ -36,6 +41,9 @@ OutputName build_output_name();
 OutputImage* open_output_image(const std::string& path, int width, int height);
 // Writes the next line; lines land from the top row down in arrival order.
 void write_output_line(OutputImage* image, const Colour* line);
+// Writes what a format keeps until the end (a PNG once every line is there); failure is a
+// fatal error. Closing without it leaves an unfinished PNG empty.
+void finish_output_image(OutputImage* image);
 void close_output_file(OutputImage* image);
 
 }  // namespace tracer

@@ -82,10 +82,11 @@ void antialias_row(int row, const Colour* above, const Colour* own, const Colour
     for (int x = o.first_column; x < o.last_column; ++x) {
         final_colours[x] = own[x];
         changed[x] = 0;
-        if (row < o.first_row) continue;
+        if (row < o.first_row || row >= o.last_row) continue;
+        // Neighbours are those of the whole image, traced also when outside the render window.
         const Colour& c = own[x];
-        const bool differs = (x > o.first_column && colour_difference(own[x - 1], c) >= threshold) ||
-                             (x + 1 < o.last_column && colour_difference(own[x + 1], c) >= threshold) ||
+        const bool differs = (x > 0 && colour_difference(own[x - 1], c) >= threshold) ||
+                             (x + 1 < g_scene.width && colour_difference(own[x + 1], c) >= threshold) ||
                              (above != nullptr && colour_difference(above[x], c) >= threshold) ||
                              (below != nullptr && colour_difference(below[x], c) >= threshold);
         if (!differs) continue;

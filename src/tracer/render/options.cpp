@@ -37,6 +37,16 @@ void settle_render_options() {
     o.last_column = g_scene.width;
     o.first_row = 0;
     o.last_row = g_scene.height;
+    if (o.use_region) {
+        const RenderRegion& r = o.region;
+        if (r.x0 < 0 || r.y0 < 0 || r.x1 > g_scene.width || r.y1 > g_scene.height || r.x0 >= r.x1 || r.y0 >= r.y1)
+            fatal_error("The render region %d,%d,%d,%d is not inside the %d x %d picture.", r.x0, r.y0, r.x1, r.y1,
+                        g_scene.width, g_scene.height);
+        o.first_column = r.x0;
+        o.last_column = r.x1;
+        o.first_row = r.y0;
+        o.last_row = r.y1;
+    }
 
     if (o.preview_start_size < 1) o.preview_start_size = 1;
     if (o.preview_end_size < 1) o.preview_end_size = 1;

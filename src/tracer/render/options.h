@@ -41,9 +41,18 @@ inline constexpr int kMaxRenderThreads = 256;
 // Quality flag bits.
 inline constexpr std::uint32_t kQualityAtmosphere = 0x80;
 
+// A window of the picture, in pixels of the whole frame: columns x0 ≤ x < x1, rows y0 ≤ y < y1.
+struct RenderRegion {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
 struct RenderOptions {
     int first_column = 0, last_column = 0;  // exclusive ends
     int first_row = 0, last_row = 0;
+    // Renders only this window of the frame when set; the picture written is the window's size
+    // and its pixels are those of the whole frame's render, antialiasing included.
+    bool use_region = false;
+    RenderRegion region;
     bool display = true;
     bool verbose = true;
     bool output_to_file = true;

@@ -161,10 +161,12 @@ void show_status(const char* text) {
 }
 
 // Writes a finished line through the output conversion, using the spare buffer.
+// Only the render window's columns go to the file.
 void write_line(const Colour* line) {
     if (g_frame.output == nullptr) return;
     Colour* converted = g_frame.spare_line;
-    for (int x = 0; x < g_scene.width; ++x) converted[x] = output_colour(line[x]);
+    const int first = g_options.first_column;
+    for (int x = first; x < g_options.last_column; ++x) converted[x - first] = output_colour(line[x]);
     write_output_line(g_frame.output, converted);
 }
 
@@ -240,7 +242,8 @@ void render_frame() {
     if (g_options.output_to_file) {
         g_options.stage = kStageFileInit;
         const OutputName name = build_output_name();
-        state.output = open_output_image(name.path, g_scene.width, g_scene.height);
+        state.output = open_output_image(name.path, g_options.last_column - g_options.first_column,
+                                         g_options.last_row - g_options.first_row);
     }
     if (g_options.display) {
         text_display_open();
@@ -264,6 +267,7 @@ void render_frame() {
     render_lines_plain();
 
     if (state.output != nullptr) {
+        finish_output_image(state.output);
         close_output_file(state.output);
         state.output = nullptr;
     }
@@ -310,11 +314,15 @@ bool check_abort() {
 
 namespace {
 
-// Renders the first-stage colours of one image row: every pixel's first sample.
+// Renders the first-stage colours of one image row: every pixel's first sample. With
+// antialiasing the columns just outside the render window are traced too, as the whole frame
+// traces them, because the window's edge pixels decide from them.
 void trace_row(int row, Colour* colours) {
     const RenderOptions& o = g_options;
     clear_blocker_cache();
-    for (int x = o.first_column; x < o.last_column; ++x) {
+    const int first = o.antialias ? std::max(o.first_column - 1, 0) : o.first_column;
+    const int last = o.antialias ? std::min(o.last_column + 1, g_scene.width) : o.last_column;
+    for (int x = first; x < last; ++x) {
         check_abort();
         seed_pixel_random(x, row, 0);
         trace_pixel(x, row, colours[x]);
@@ -327,14 +335,16 @@ void trace_row(int row, Colour* colours) {
 // antialiasing a second stage supersamples each row's pixels that differ from a neighbour
 // in the first-stage colours (left, right, above, below), so the decision does not depend
 // on which rows were supersampled first; the row above the image takes part in the decisions
-// of row 0 but is never shown.
+// of row 0 but is never shown. A render window traces the first stage of the row above and
+// below it as well (inside the image), so its pixels are decided exactly as in the whole frame.
 void render_lines_plain() {
     const RenderOptions& o = g_options;
     RenderFrame& frame = g_frame;
     frame.jitter_range = o.jitter_scale / o.antialias_depth;
     const int first = o.antialias ? o.first_row - 1 : o.first_row;
+    const int end = o.antialias ? std::min(o.last_row + 1, g_scene.height) : o.last_row;
     RowPass pass;
-    pass.rows = o.last_row - first;
+    pass.rows = end - first;
     pass.width = g_scene.width + 1;
     pass.second_stage = o.antialias;
     pass.trace = [first](int r, Colour* colours) { trace_row(first + r, colours); };
@@ -344,7 +354,9 @@ void render_lines_plain() {
     };
     pass.step = [first, &pass](int k) {
         const int row = first + k;
-        if (k < pass.rows) {
+        // The row below the window is only looked at.
+        const bool own_row = k < pass.rows && row < g_options.last_row;
+        if (own_row) {
             begin_line(row);
             std::copy_n(pass_first_colours(k), pass.width, g_frame.current_line);
             // A stop request ends the hand-over at the next pixel too, as it ends tracing.
@@ -354,7 +366,7 @@ void render_lines_plain() {
             }
         }
         int supersampled = 0;
-        if (pass.second_stage && k > 0) {
+        if (pass.second_stage && k > 0 && row - 1 < g_options.last_row) {
             // The row above is final now: show what supersampling changed and keep it as the
             // previous line, which finish_line writes to the file.
             const Colour* final_colours = pass_final_colours(k - 1);
@@ -367,9 +379,9 @@ void render_lines_plain() {
             }
             if (row - 1 >= g_options.first_row) g_frame.supersampled_pixels += supersampled;
         }
-        if (k < pass.rows) {
+        if (own_row) {
             finish_line(row, supersampled);
-        } else {
+        } else if (row - 1 < g_options.last_row) {
             write_line(g_frame.previous_line);
         }
     };
