@@ -2,6 +2,7 @@
 // joining tiles, reading Slurm's answers, the status report and what a failed task says.
 
 #include <gtest/gtest.h>
+#include <png.h>
 #include <sys/stat.h>
 
 #include <csignal>
@@ -291,77 +292,57 @@ TEST(FarmScripts, RunTheirArgumentsExactlyAndNothingElse) {
     EXPECT_FALSE(fs::exists(folder.path() / "hacked2"));
 }
 
-// A picture whose samples follow from where they are, so any misplaced tile shows.
-farm::PngPicture pattern_picture(int width, int height, int bit_depth, int colour_type) {
-    farm::PngPicture p;
+// A picture whose bytes follow from where they are, so any misplaced tile shows.
+farm::RgbPicture pattern_picture(int width, int height) {
+    farm::RgbPicture p;
     p.width = width;
     p.height = height;
-    p.bit_depth = bit_depth;
-    p.colour_type = colour_type;
-    p.samples.resize(p.row_bytes() * std::size_t(height));
-    for (std::size_t i = 0; i < p.samples.size(); ++i) {
-        const std::size_t row = i / p.row_bytes(), column = i % p.row_bytes();
-        p.samples[i] = std::uint8_t((row * 31 + column * 7 + (row * column) % 13) & 0xFF);
-    }
+    p.rgb.resize(3 * std::size_t(width) * std::size_t(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int k = 0; k < 3; ++k) p.row(y)[3 * x + k] = std::uint8_t((y * 31 + x * 7 + k * 101 + (x * y) % 13) & 0xFF);
     return p;
 }
 
-// The tile of the picture in the region, cut out by bytes.
-farm::PngPicture cut(const farm::PngPicture& whole, const Region& r) {
-    farm::PngPicture tile = whole;
+// The tile of the picture in the region, cut out pixel by pixel.
+farm::RgbPicture cut(const farm::RgbPicture& whole, const Region& r) {
+    farm::RgbPicture tile;
     tile.width = r.width();
     tile.height = r.height();
-    tile.samples.clear();
-    const std::size_t pixel = whole.row_bytes() / std::size_t(whole.width);
-    for (int y = r.y0; y < r.y1; ++y) {
-        const std::uint8_t* from = whole.row(y) + std::size_t(r.x0) * pixel;
-        tile.samples.insert(tile.samples.end(), from, from + pixel * std::size_t(r.width()));
-    }
+    for (int y = r.y0; y < r.y1; ++y)
+        for (int x = r.x0; x < r.x1; ++x)
+            for (int k = 0; k < 3; ++k) tile.rgb.push_back(whole.row(y)[3 * x + k]);
     return tile;
 }
 
-TEST(FarmMerge, TilesJoinIntoTheWholePictureInEverySampleFormat) {
+TEST(FarmMerge, TilesJoinIntoTheWholePicture) {
     ScratchFolder folder;
-    struct Case {
-        int bit_depth, colour_type;
-        std::vector<Region> regions;
-    };
-    const Case cases[] = {
-        {8, 2, farm::split_into_squares(13, 9, 5)},  // RGB, the renderer's kind
-        {8, 2, farm::split_into_strips(13, 9, 4)},
-        {16, 6, farm::split_into_squares(13, 9, 4)},  // 16-bit RGBA
-        {8, 0, farm::split_into_strips(13, 9, 9)},    // grey
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.bit_depth) + "-bit, colour type " + std::to_string(c.colour_type));
-        farm::PngPicture whole = pattern_picture(13, 9, c.bit_depth, c.colour_type);
-        whole.texts = {{"Software", "Quorvane"}};
-        whole.has_gamma = true;
-        whole.gamma = 1.0 / 2.2;
-        farm::ScenePlan scene{"/s.qvs", "/s.png", 13, 9, c.regions};
+    const farm::RgbPicture whole = pattern_picture(13, 9);
+    std::string error;
+    ASSERT_TRUE(farm::write_png((folder.path() / "whole.png").string(), whole, error)) << error;
+    for (const std::vector<Region>& regions :
+         {farm::split_into_squares(13, 9, 5), farm::split_into_strips(13, 9, 4), farm::split_into_squares(13, 9, 1),
+          farm::split_into_strips(13, 9, 1)}) {
+        SCOPED_TRACE(std::to_string(regions.size()) + " tiles");
+        const farm::ScenePlan scene{"/s.qvs", "/s.png", 13, 9, regions};
         std::vector<fs::path> tiles;
-        std::string error;
-        for (std::size_t i = 0; i < c.regions.size(); ++i) {
+        for (std::size_t i = 0; i < regions.size(); ++i) {
             tiles.push_back(folder.path() / (std::to_string(i) + ".png"));
-            ASSERT_TRUE(farm::write_png(tiles.back().string(), cut(whole, c.regions[i]), error)) << error;
+            ASSERT_TRUE(farm::write_png(tiles.back().string(), cut(whole, regions[i]), error)) << error;
         }
-        farm::PngPicture joined;
+        farm::RgbPicture joined;
         ASSERT_TRUE(farm::join_tiles(scene, tiles, joined, error)) << error;
         EXPECT_EQ(joined.width, 13);
         EXPECT_EQ(joined.height, 9);
-        EXPECT_EQ(joined.samples, whole.samples);
-        EXPECT_EQ(joined.texts, whole.texts);
-        EXPECT_TRUE(joined.has_gamma);
-        // Written, the joined picture and the whole one are the same file.
+        EXPECT_EQ(joined.rgb, whole.rgb);
         ASSERT_TRUE(farm::write_png((folder.path() / "joined.png").string(), joined, error)) << error;
-        ASSERT_TRUE(farm::write_png((folder.path() / "whole.png").string(), whole, error)) << error;
         EXPECT_EQ(read_bytes(folder.path() / "joined.png"), read_bytes(folder.path() / "whole.png"));
     }
 }
 
 TEST(FarmMerge, RefusesTilesThatDoNotFitAndKeepsThePicture) {
     ScratchFolder folder;
-    const farm::PngPicture whole = pattern_picture(12, 8, 8, 2);
+    const farm::RgbPicture whole = pattern_picture(12, 8);
     const std::vector<Region> regions = farm::split_into_strips(12, 8, 2);
     const farm::ScenePlan scene{"/s.qvs", "/s.png", 12, 8, regions};
     std::string error;
@@ -372,8 +353,15 @@ TEST(FarmMerge, RefusesTilesThatDoNotFitAndKeepsThePicture) {
     const std::string good = read_bytes(good_bottom);
     const fs::path wrong_size = folder.path() / "wrong-size.png";
     ASSERT_TRUE(farm::write_png(wrong_size.string(), cut(whole, {0, 0, 12, 3}), error)) << error;
-    const fs::path wrong_kind = folder.path() / "wrong-kind.png";
-    ASSERT_TRUE(farm::write_png(wrong_kind.string(), pattern_picture(12, 4, 16, 2), error)) << error;
+    // A grey picture of the right size, which the renderer never writes.
+    const fs::path grey = folder.path() / "grey.png";
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 12;
+    image.height = 4;
+    image.format = PNG_FORMAT_GRAY;
+    const std::vector<std::uint8_t> grey_pixels(12 * 4, 128);
+    ASSERT_NE(png_image_write_to_file(&image, grey.c_str(), 0, grey_pixels.data(), 12, nullptr), 0);
 
     struct Case {
         const char* name;
@@ -387,20 +375,20 @@ TEST(FarmMerge, RefusesTilesThatDoNotFitAndKeepsThePicture) {
         {"only the signature", good.substr(0, 8), "cannot read '" + bottom.string() + "'"},
         {"damaged data", good.substr(0, 60) + std::string(good.size() - 60, 'x'), "cannot read '" + bottom.string() + "'"},
         {"wrong size", read_bytes(wrong_size), "is 12 x 3, not the 12 x 4 of region 0,4,12,8"},
-        {"other samples", read_bytes(wrong_kind), "has other samples than the first tile"},
+        {"grey", read_bytes(grey), "not an 8-bit RGB picture"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove(bottom);
         if (!c.bottom_bytes.empty()) write_bytes(bottom, c.bottom_bytes);
-        farm::PngPicture picture = pattern_picture(2, 2, 8, 2);
-        const farm::PngPicture before = picture;
+        farm::RgbPicture picture = pattern_picture(2, 2);
+        const farm::RgbPicture before = picture;
         EXPECT_FALSE(farm::join_tiles(scene, {top, bottom}, picture, error));
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
-        EXPECT_EQ(picture.samples, before.samples);
+        EXPECT_EQ(picture.rgb, before.rgb);
         EXPECT_EQ(picture.width, 2);
     }
-    farm::PngPicture picture;
+    farm::RgbPicture picture;
     EXPECT_FALSE(farm::join_tiles(scene, {top}, picture, error));
     EXPECT_NE(error.find("2 regions but 1 tiles"), std::string::npos) << error;
 }
@@ -421,7 +409,7 @@ TEST(FarmMerge, TheMergeCommandWritesEveryPictureOrNone) {
     plan.scenes[0].output = (folder.path() / "out" / "a b.png").string();
     plan.scenes[1].output = (folder.path() / "out" / "$(x).png").string();
     fs::create_directory(folder.path() / "out");
-    const std::vector<farm::PngPicture> wholes = {pattern_picture(40, 30, 8, 2), pattern_picture(8, 8, 8, 2)};
+    const std::vector<farm::RgbPicture> wholes = {pattern_picture(40, 30), pattern_picture(8, 8)};
     const auto put_tiles = [&](const farm::JobFolder& job) {
         const std::vector<farm::Task> tasks = plan.tasks();
         std::string error;
@@ -438,10 +426,10 @@ TEST(FarmMerge, TheMergeCommandWritesEveryPictureOrNone) {
     ProgramRun run = run_program(folder.path(), {QUORVANE_FARM_PATH, "merge", job.root().string()});
     ASSERT_EQ(run.status, 0) << run.output;
     for (std::size_t s = 0; s < 2; ++s) {
-        farm::PngPicture written;
+        farm::RgbPicture written;
         std::string error;
         ASSERT_TRUE(farm::read_png(plan.scenes[s].output, written, error)) << error;
-        EXPECT_EQ(written.samples, wholes[s].samples);
+        EXPECT_EQ(written.rgb, wholes[s].rgb);
     }
     EXPECT_TRUE(fs::is_empty(job.tiles()));
     EXPECT_TRUE(fs::exists(job.merge_done()));

@@ -13,16 +13,19 @@ namespace farm {
 
 namespace fs = std::filesystem;
 
-bool join_tiles(const ScenePlan& scene, const std::vector<fs::path>& tiles, PngPicture& picture, std::string& error) {
+bool join_tiles(const ScenePlan& scene, const std::vector<fs::path>& tiles, RgbPicture& picture, std::string& error) {
     if (tiles.size() != scene.regions.size()) {
         error = "the scene has " + std::to_string(scene.regions.size()) + " regions but " +
                 std::to_string(tiles.size()) + " tiles";
         return false;
     }
-    PngPicture whole;
+    RgbPicture whole;
+    whole.width = scene.width;
+    whole.height = scene.height;
+    whole.rgb.assign(3 * std::size_t(scene.width) * std::size_t(scene.height), 0);
     for (std::size_t i = 0; i < tiles.size(); ++i) {
         const Region& region = scene.regions[i];
-        PngPicture tile;
+        RgbPicture tile;
         if (!read_png(tiles[i].string(), tile, error)) return false;
         if (tile.width != region.width() || tile.height != region.height()) {
             error = "the tile '" + tiles[i].string() + "' is " + std::to_string(tile.width) + " x " +
@@ -30,18 +33,8 @@ bool join_tiles(const ScenePlan& scene, const std::vector<fs::path>& tiles, PngP
                     std::to_string(region.height()) + " of region " + region_text(region);
             return false;
         }
-        if (i == 0) {
-            whole = tile;  // the sample format and the colour chunks come with the first tile
-            whole.width = scene.width;
-            whole.height = scene.height;
-            whole.samples.assign(whole.row_bytes() * std::size_t(scene.height), 0);
-        } else if (tile.bit_depth != whole.bit_depth || tile.colour_type != whole.colour_type) {
-            error = "the tile '" + tiles[i].string() + "' has other samples than the first tile";
-            return false;
-        }
-        const std::size_t pixel_bytes = whole.row_bytes() / std::size_t(scene.width);
         for (int y = 0; y < region.height(); ++y)
-            std::memcpy(whole.row(region.y0 + y) + std::size_t(region.x0) * pixel_bytes, tile.row(y), tile.row_bytes());
+            std::memcpy(whole.row(region.y0 + y) + 3 * std::size_t(region.x0), tile.row(y), 3 * std::size_t(tile.width));
     }
     picture = std::move(whole);
     return true;
@@ -75,11 +68,12 @@ int run_merge(const JobFolder& folder) {
         std::vector<fs::path> tiles;
         for (std::size_t t = 0; t < tasks.size(); ++t)
             if (tasks[t].scene == int(s)) tiles.push_back(folder.tile(int(t)));
-        PngPicture picture;
+        RgbPicture picture;
         if (!join_tiles(scene, tiles, picture, error)) return fail(scene.scene + ": " + error);
         std::string temporary = scene.output + ".XXXXXX";
         const int fd = ::mkstemp(temporary.data());
         if (fd < 0) return fail("cannot write '" + scene.output + "': " + std::strerror(errno));
+        // mkstemp makes a private file; the picture gets the permissions any new file would.
         ::fchmod(fd, 0666 & ~current_umask());
         ::close(fd);
         temporaries.push_back(temporary);

@@ -11,9 +11,9 @@
 namespace farm {
 
 // Puts the tiles (one per region of the scene, in the scene's order) into one picture of the
-// scene's size. Every tile must be exactly its region's size and all of one sample format.
-// False with a message naming the tile at fault; the picture is then unchanged.
-bool join_tiles(const ScenePlan& scene, const std::vector<std::filesystem::path>& tiles, PngPicture& picture,
+// scene's size. Every tile must be exactly its region's size. False with a message naming the
+// tile at fault; the picture is then unchanged.
+bool join_tiles(const ScenePlan& scene, const std::vector<std::filesystem::path>& tiles, RgbPicture& picture,
                 std::string& error);
 
 // Joins every scene of the job and writes each picture under a unique temporary name beside
