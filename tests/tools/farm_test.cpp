@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <set>
 
+#include "farm_scenes.h"
 #include "farm_support.h"
 #include "job_plan.h"
 #include "merge.h"
@@ -569,6 +570,100 @@ TEST(FarmCommand, RefusesBadCommandLinesAndFoldersThatAreNoJobs) {
     const ProgramRun help = run_program(folder.path(), {QUORVANE_FARM_PATH, "submit", "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.output.find("--tile-size"), std::string::npos);
+}
+
+// A job folder for the scenes with the real farm and renderer, as submit makes it, without Slurm.
+farm::JobFolder job_for(const fs::path& root, const std::vector<farm::ScenePlan>& scenes, bool antialias) {
+    farm::JobPlan plan;
+    plan.farm = QUORVANE_FARM_PATH;
+    plan.renderer = QUORVANE_RENDER_PATH;
+    plan.antialias = antialias;
+    plan.scenes = scenes;
+    return make_job(root, plan);
+}
+
+ProgramRun run_task_by_hand(const farm::JobFolder& job, int task) {
+    return run_program(job.root(), {QUORVANE_FARM_PATH, "task", job.root().string(), std::to_string(task)});
+}
+
+// The tasks and the merge run by hand, one after another, give the single render's file.
+TEST(FarmTask, TasksAndTheMergeRunByHandGiveTheSingleRender) {
+    ScratchFolder folder;
+    const fs::path scene = folder.path() / "lit.qvs";
+    write_bytes(scene, lit_scene());
+    const fs::path single = folder.path() / "single.png";
+    const ProgramRun whole = run_program(folder.path(), {QUORVANE_RENDER_PATH, scene.string(), "-w", "48", "-h", "36",
+                                                         "--antialias", "-o", single.string()});
+    ASSERT_EQ(whole.status, 0) << whole.output;
+    const fs::path output = folder.path() / "farm.png";
+    const farm::JobFolder job =
+        job_for(folder.path() / "job", {{scene.string(), output.string(), 48, 36, farm::split_into_squares(48, 36, 20)}}, true);
+    for (int task = 0; task < 6; ++task) {
+        const ProgramRun run = run_task_by_hand(job, task);
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_TRUE(fs::exists(job.done(task)));
+    }
+    EXPECT_EQ(files_below(job.tiles()), (std::vector<std::string>{"0.png", "1.png", "2.png", "3.png", "4.png", "5.png"}));
+    EXPECT_TRUE(fs::is_empty(job.work()));
+    // A task run again replaces its tile with an equal one.
+    const std::string tile = read_bytes(job.tile(4));
+    ASSERT_EQ(run_task_by_hand(job, 4).status, 0);
+    EXPECT_EQ(read_bytes(job.tile(4)), tile);
+    const ProgramRun merged = run_program(folder.path(), {QUORVANE_FARM_PATH, "merge", job.root().string()});
+    ASSERT_EQ(merged.status, 0) << merged.output;
+    EXPECT_EQ(read_bytes(output), read_bytes(single));
+    EXPECT_EQ(run_task_by_hand(job, 6).status, 2);  // there is no seventh task
+}
+
+TEST(FarmTask, AFailedTaskRecordsItsSceneRegionAndTheTracersMessage) {
+    ScratchFolder folder;
+    const fs::path scene = folder.path() / "stuck.qvs";
+    write_bytes(scene, camera_on_target_scene());
+    const farm::JobFolder job = job_for(folder.path() / "job", {{scene.string(), (folder.path() / "x.png").string(), 20,
+                                                                 10, farm::split_into_strips(20, 10, 2)}},
+                                        false);
+    const ProgramRun run = run_task_by_hand(job, 1);
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.output.find("task 1 failed: " + scene.string() + ", region 0,5,20,10: "), std::string::npos) << run.output;
+    const std::string record = read_bytes(job.failed(1));
+    EXPECT_NE(record.find("Camera location and look_at point must be different"), std::string::npos) << record;
+    EXPECT_FALSE(fs::exists(job.done(1)));
+    EXPECT_TRUE(fs::is_empty(job.tiles()));
+    EXPECT_TRUE(fs::is_empty(job.work()));
+}
+
+// Slurm cancels a task by signalling all of its processes; the task then leaves neither a tile
+// nor a record nor its work, whatever the renderer had written so far.
+TEST(FarmTask, ASignalledTaskLeavesNothingBehind) {
+    ScratchFolder folder;
+    const fs::path scene = folder.path() / "slow.qvs";
+    write_bytes(scene, lit_scene(0, 12));
+    const farm::JobFolder job = job_for(folder.path() / "job", {{scene.string(), (folder.path() / "x.png").string(), 640,
+                                                                 480, farm::split_into_strips(640, 480, 1)}},
+                                        false);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setpgid(0, 0);
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        ::dup2(quiet, STDERR_FILENO);
+        ::execl(QUORVANE_FARM_PATH, QUORVANE_FARM_PATH, "task", job.root().c_str(), "0", nullptr);
+        ::_exit(127);
+    }
+    ASSERT_GT(child, 0);
+    ::setpgid(child, child);
+    // Once the renderer has written its first lines, it is at work.
+    for (int look = 0; look < 400 && read_bytes(job.task_log(0)).find("Rendering") == std::string::npos; ++look)
+        ::usleep(25000);
+    // The renderer's unfinished picture is there by now.
+    EXPECT_EQ(files_below(job.work()).size(), 1u);
+    ::kill(-child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+    EXPECT_TRUE(fs::is_empty(job.tiles()));
+    EXPECT_TRUE(fs::is_empty(job.work()));
+    EXPECT_TRUE(fs::is_empty(job.results()));
 }
 
 }  // namespace
