@@ -156,8 +156,22 @@ wait_for_file() {
   done
 }
 
+# Jobs still on the cluster are cancelled first, so that no task outlives its daemons.
+cancel_jobs() {
+  running_pid "$dir/slurmctld.pid" slurmctld > /dev/null || return 0
+  running_pid "$dir/slurmd.pid" slurmd > /dev/null || return 0
+  [ -n "$(timeout 10 squeue -h -o %i 2> /dev/null)" ] || return 0
+  timeout 10 scancel --full --user="$(id -un)" 2> /dev/null || true
+  local waited=0
+  while [ -n "$(timeout 10 squeue -h -t running,completing -o %i 2> /dev/null)" ] && [ "$waited" -lt 100 ]; do
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+}
+
 stop() {
   local pids=() pid entry
+  cancel_jobs
   for entry in slurmd slurmctld munged; do
     pid=$(running_pid "$dir/$entry.pid" "$entry") && pids+=("$pid")
   done

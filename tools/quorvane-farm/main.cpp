@@ -12,6 +12,7 @@
 #include "status.h"
 #include "submit.h"
 #include "task.h"
+#include "tracer/render/options.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ int main(int argc, char** argv) {
     tiles->excludes(tile_size);
     submit->add_option("--threads-per-task", options.threads_per_task,
                        "Render threads (and Slurm CPUs) of each task (default 1)")
-        ->check(whole_range(1, 256, "thread count"));
+        ->check(whole_range(1, tracer::kMaxRenderThreads, "thread count"));
     submit->add_option("--partition", options.partition, "Slurm partition (default: the cluster's)");
     submit->add_option("--camera", options.camera, "Camera to render from (default: the perspective view)");
     submit->add_flag("--antialias", options.antialias, "Supersample pixels that differ from their neighbours");

@@ -88,6 +88,9 @@ int run_merge(const JobFolder& folder) {
         }
     }
     for (const fs::path& tile : used) fs::remove(tile, ignored);
+    // What is left in work/ belongs to runs that died without cleaning up (a node lost, a task
+    // Slurm ran again elsewhere): their tiles are replaced by now.
+    for (const auto& entry : fs::directory_iterator(folder.work(), ignored)) fs::remove_all(entry.path(), ignored);
     nlohmann::json outputs = nlohmann::json::array();
     for (const ScenePlan& scene : plan.scenes) outputs.push_back(scene.output);
     if (!write_file_atomically(folder.merge_done(), nlohmann::json{{"pictures", outputs}}.dump() + "\n", error)) {

@@ -1,5 +1,6 @@
 #include "status.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -166,9 +167,18 @@ int wait_for_job(const JobFolder& folder, double poll_seconds, double timeout_se
     if (!load(folder, plan, jobs)) return 2;
     const auto start = std::chrono::steady_clock::now();
     int last_done = -1;
+    // A controller that is busy or restarting does not answer for a while; only a long
+    // silence ends the wait.
+    constexpr int kUnansweredLooks = 30;
+    int unanswered = 0;
     for (;;) {
         JobStatus status;
-        if (!current_status(folder, plan, jobs, status)) return 2;
+        if (!current_status(folder, plan, jobs, status)) {
+            if (++unanswered >= kUnansweredLooks) return 2;
+            std::this_thread::sleep_for(std::chrono::duration<double>(std::max(poll_seconds, 1.0)));
+            continue;
+        }
+        unanswered = 0;
         if (status.finished()) {
             std::fputs(status_report(folder, plan, jobs, status).c_str(), stdout);
             return status.succeeded() ? 0 : 1;
