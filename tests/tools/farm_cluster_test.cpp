@@ -277,6 +277,19 @@ TEST(FarmCluster, CancellingTheArrayLeavesNoHalfTiles) {
     EXPECT_EQ(queue.output, "");
 }
 
+TEST(FarmCluster, ARefusedSubmissionLeavesNothingBehind) {
+    REQUIRE_CLUSTER();
+    ScratchFolder folder;
+    write_bytes(folder.path() / "lit.qvs", lit_scene());
+    const ProgramRun run =
+        run_program(folder.path(), {kFarm, "submit", "lit.qvs", "-w", "8", "-h", "8", "--partition", "no-such-partition"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("sbatch refused the render tasks: "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("partition"), std::string::npos) << run.output;
+    EXPECT_EQ(files_below(folder.path()), std::vector<std::string>{"lit.qvs"});
+    for (const auto& entry : fs::directory_iterator(folder.path())) EXPECT_FALSE(entry.is_directory()) << entry.path();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -452,6 +452,40 @@ TEST(FarmMerge, TheMergeCommandWritesEveryPictureOrNone) {
     EXPECT_TRUE(fs::exists(broken.tile(0)));  // kept for a look: nothing was joined
 }
 
+// A merge cancelled before its pictures are in place leaves none of them, whole or partial: here
+// the cancel is already waiting when it starts (a signal held back stays pending across exec).
+TEST(FarmMerge, ACancelledMergeLeavesNoPicture) {
+    ScratchFolder folder;
+    farm::JobPlan plan;
+    plan.farm = QUORVANE_FARM_PATH;
+    plan.renderer = "/bin/true";
+    plan.scenes.push_back({"/s.qvs", (folder.path() / "s.png").string(), 8, 8, farm::split_into_strips(8, 8, 2)});
+    const farm::JobFolder job = make_job(folder.path() / "job", plan);
+    std::string error;
+    const farm::RgbPicture whole = pattern_picture(8, 8);
+    for (int t = 0; t < 2; ++t)
+        ASSERT_TRUE(farm::write_png(job.tile(t).string(), cut(whole, plan.scenes[0].regions[std::size_t(t)]), error));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        sigset_t term;
+        sigemptyset(&term);
+        sigaddset(&term, SIGTERM);
+        ::sigprocmask(SIG_BLOCK, &term, nullptr);
+        ::raise(SIGTERM);
+        ::execl(QUORVANE_FARM_PATH, QUORVANE_FARM_PATH, "merge", job.root().c_str(), nullptr);
+        ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+    std::vector<std::string> beside;
+    for (const auto& entry : fs::directory_iterator(folder.path())) beside.push_back(entry.path().filename());
+    EXPECT_EQ(beside, std::vector<std::string>{"job"});
+    EXPECT_EQ(files_below(job.tiles()), (std::vector<std::string>{"0.png", "1.png"}));
+    EXPECT_TRUE(fs::is_empty(job.results()));
+}
+
 TEST(FarmSlurm, ReadsWhatSlurmPrints) {
     struct IdCase {
         const char* printed;

@@ -45,29 +45,36 @@ int main(int argc, char** argv) {
     farm::SubmitOptions options;
     CLI::App* submit = cli.add_subcommand("submit", "Submit scene files as one array job and a merge job");
     submit->set_help_flag("--help", "Show this help and leave");
-    submit->add_option("SCENES", options.scenes, "Scene files (.qvs)")->required();
+    submit->add_option("SCENES", options.scenes, "Scene files (.qvs)")->required()->type_name("SCENE");
     submit->add_option("-o,--output", options.output,
                        "The picture (.png) for one scene; for several, the folder for their pictures "
-                       "(default: SCENE.png in the working folder)");
+                       "(default: SCENE.png in the working folder)")
+        ->type_name("OUT");
     // -h is the height, as for quorvane-render.
     submit->add_option("-w,--width", options.width, "Picture width in pixels (default 320)")
+        ->type_name("W")
         ->check(whole_range(1, 16384, "image size"));
     submit->add_option("-h,--height", options.height, "Picture height in pixels (default 240)")
+        ->type_name("H")
         ->check(whole_range(1, 16384, "image size"));
     CLI::Option* tiles = submit->add_option("--tiles", options.tiles, "Cut each picture into N strips of whole rows")
+                             ->type_name("N")
                              ->check(whole_range(1, 16384, "tile count"));
     CLI::Option* tile_size =
         submit->add_option("--tile-size", options.tile_size, "Cut each picture into squares of PX pixels (default 256)")
+            ->type_name("PX")
             ->check(whole_range(1, 16384, "tile size"));
     tiles->excludes(tile_size);
     submit->add_option("--threads-per-task", options.threads_per_task,
                        "Render threads (and Slurm CPUs) of each task (default 1)")
+        ->type_name("T")
         ->check(whole_range(1, tracer::kMaxRenderThreads, "thread count"));
-    submit->add_option("--partition", options.partition, "Slurm partition (default: the cluster's)");
-    submit->add_option("--camera", options.camera, "Camera to render from (default: the perspective view)");
+    submit->add_option("--partition", options.partition, "Slurm partition (default: the cluster's)")->type_name("P");
+    submit->add_option("--camera", options.camera, "Camera to render from (default: the perspective view)")->type_name("NAME");
     submit->add_flag("--antialias", options.antialias, "Supersample pixels that differ from their neighbours");
     submit->add_option("--renderer", options.renderer,
-                       "quorvane-render to run (default: the one beside quorvane-farm, or in PATH)");
+                       "quorvane-render to run (default: the one beside quorvane-farm, or in PATH)")
+        ->type_name("PATH");
 
     std::string folder;
     CLI::App* status = cli.add_subcommand("status", "Show the done, running and failed tasks of a job");

@@ -1,5 +1,6 @@
 #include "merge.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,34 @@
 namespace farm {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Holds back the signals that cancel a job while the merge runs, so that a cancel can be
+// answered between steps: before the pictures are renamed into place it removes what was
+// written so far; after, the merge finishes and the signal ends the process on the way out.
+class HeldSignals {
+public:
+    HeldSignals() {
+        sigemptyset(&held_);
+        for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&held_, signal);
+        ::sigprocmask(SIG_BLOCK, &held_, &before_);
+    }
+    ~HeldSignals() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
+    // The first held signal that has come, or 0.
+    int pending() const {
+        sigset_t waiting;
+        sigpending(&waiting);
+        for (int signal : {SIGTERM, SIGINT, SIGHUP})
+            if (sigismember(&waiting, signal) == 1) return signal;
+        return 0;
+    }
+
+private:
+    sigset_t held_, before_;
+};
+
+}  // namespace
 
 bool join_tiles(const ScenePlan& scene, const std::vector<fs::path>& tiles, RgbPicture& picture, std::string& error) {
     if (tiles.size() != scene.regions.size()) {
@@ -47,6 +76,7 @@ int run_merge(const JobFolder& folder) {
         std::fprintf(stderr, "quorvane-farm: %s\n", error.c_str());
         return 2;
     }
+    const HeldSignals signals;
     std::error_code ignored;
     fs::remove(folder.merge_done(), ignored);
     fs::remove(folder.merge_failed(), ignored);
@@ -69,6 +99,7 @@ int run_merge(const JobFolder& folder) {
         for (std::size_t t = 0; t < tasks.size(); ++t)
             if (tasks[t].scene == int(s)) tiles.push_back(folder.tile(int(t)));
         RgbPicture picture;
+        if (signals.pending() != 0) break;
         if (!join_tiles(scene, tiles, picture, error)) return fail(scene.scene + ": " + error);
         std::string temporary = scene.output + ".XXXXXX";
         const int fd = ::mkstemp(temporary.data());
@@ -79,6 +110,10 @@ int run_merge(const JobFolder& folder) {
         temporaries.push_back(temporary);
         if (!write_png(temporary, picture, error)) return fail(error);
         used.insert(used.end(), tiles.begin(), tiles.end());
+    }
+    if (const int signal = signals.pending()) {
+        for (const std::string& t : temporaries) ::unlink(t.c_str());
+        return 128 + signal;
     }
     for (std::size_t s = 0; s < plan.scenes.size(); ++s) {
         if (std::rename(temporaries[s].c_str(), plan.scenes[s].output.c_str()) != 0) {

@@ -183,6 +183,7 @@ int submit(const SubmitOptions& options) {
         return give_up(error);
 
     const CommandResult array = run_command(array_submission(plan, folder));
+    if (!array.started) return give_up(array.output + " (is Slurm's sbatch installed and in PATH?)");
     SubmittedJobs jobs;
     jobs.array = array.status == 0 ? submitted_job_id(array.output) : "";
     if (jobs.array.empty()) return give_up("sbatch refused the render tasks: " + array.output);
