@@ -9,6 +9,7 @@
 #include "app/quorvane_view.h"
 #include "app/render_commands.h"
 #include "app/tool_commands.h"
+#include "materials/texture_tree_parser.h"
 #include "scene/conversion/converted_materials.h"
 #include "scene/document.h"
 #include "scene/gen_scene.h"
@@ -38,6 +39,8 @@ CQuorvaneApp::CQuorvaneApp(bool show_splash) : frame_(std::make_unique<CMainFram
     render_->set_material_source(&converted_materials);
     files_ = std::make_unique<SceneFileCommands>(*frame_, *document_,
                                                  [this](const QString& path) { add_recent_file(path); });
+    // Each render converts the document's material tree first, as a command-line render does.
+    render_->set_before_render([this] { materials::TextureTreeParser::instance().ConvertAll(files_->materials()); });
     connect_views();
     document_->on_new_document();
 }

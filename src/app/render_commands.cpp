@@ -40,7 +40,7 @@ std::string pane_camera_name(const CQuorvaneView* view) {
 }  // namespace
 
 RenderController::RenderController(CMainFrame& frame, CQuorvaneDoc& document)
-    : frame_(frame), document_(document) {
+    : frame_(frame), document_(document), settings_(document.core().render_settings) {
     window_ = new CFinalRenderWnd(&frame);
     window_->hide();
     output_label_ = new QLabel(&frame);

@@ -74,7 +74,8 @@ private:
 
     CMainFrame& frame_;
     CQuorvaneDoc& document_;
-    scene::RenderSettings settings_;
+    // The document's record: a scene file keeps the settings its scene was rendered with.
+    scene::RenderSettings& settings_;
     QPointer<CFinalRenderWnd> window_;
     QPointer<CRenderSettingsDlg> dialog_;
     QPointer<CRenderProgressDlg> progress_;

@@ -14,6 +14,7 @@
 #include "engine/scene/scene.h"
 
 #include "scene/items/item_types.h"
+#include "scene/settings/render_settings.h"
 #include "scene/settings/scene_settings.h"
 
 namespace engine {
@@ -130,6 +131,9 @@ public:
     // What the scene settings dialog edits; lives as long as the document (the fog entries go
     // with a contents reset).
     SceneSettings settings;
+    // What the render dialog edits. It lives for the whole run (New keeps it); opening a scene
+    // file takes the file's.
+    RenderSettings render_settings;
 
     // Camera chosen in the render dialog, and whether Quick Render should use it.
     std::string render_camera_name;

@@ -735,6 +735,64 @@ void warn_unknown(const json& object, std::initializer_list<const char*> known, 
             warnings.push_back((where.empty() ? "" : where + ": ") + "unknown field \"" + it.key() + "\" ignored");
 }
 
+// ---- Settings ----------------------------------------------------------------------------------
+
+json scene_settings_json(SceneSettings& settings) {
+    json fog = json::array();
+    for (FogEntry& entry : settings.fog) fog.push_back(fields_to_json(fog_entry_fields(entry)));
+    return {{"global", fields_to_json(global_settings_fields(settings.global))},
+            {"fog", fog},
+            {"radiosity", fields_to_json(radiosity_settings_fields(settings.radiosity))},
+            {"photons", fields_to_json(photon_settings_fields(settings.photons))},
+            {"atmospheric_media", fields_to_json(atmospheric_media_fields(settings.media))}};
+}
+
+// Checks the values of in against the table, then writes them into its members.
+void read_fields(const json& in, const framework::FieldTable& fields, const std::string& where,
+                 std::vector<std::string>& warnings) {
+    fields_from_json(in, fields, false, where, warnings);
+    fields_from_json(in, fields, true, where, warnings);
+}
+
+// A record missing from the file keeps its defaults, as a missing field does.
+SceneSettings scene_settings_of(const json& in, const std::string& where, std::vector<std::string>& warnings) {
+    SceneSettings settings;
+    if (!in.is_object()) fail(where, "is not an object");
+    warn_unknown(in, {"global", "fog", "radiosity", "photons", "atmospheric_media"}, where, warnings);
+    if (auto found = in.find("global"); found != in.end())
+        read_fields(*found, global_settings_fields(settings.global), where + ".global", warnings);
+    if (auto found = in.find("fog"); found != in.end()) {
+        if (!found->is_array()) fail(where + ".fog", "is not a list");
+        for (std::size_t i = 0; i < found->size(); ++i) {
+            FogEntry entry;
+            read_fields((*found)[i], fog_entry_fields(entry), where + ".fog[" + std::to_string(i) + "]", warnings);
+            settings.fog.push_back(entry);
+        }
+    }
+    if (auto found = in.find("radiosity"); found != in.end())
+        read_fields(*found, radiosity_settings_fields(settings.radiosity), where + ".radiosity", warnings);
+    if (auto found = in.find("photons"); found != in.end())
+        read_fields(*found, photon_settings_fields(settings.photons), where + ".photons", warnings);
+    if (auto found = in.find("atmospheric_media"); found != in.end())
+        read_fields(*found, atmospheric_media_fields(settings.media), where + ".atmospheric_media", warnings);
+    return settings;
+}
+
+// The render dialog's values. The depth is 9 until the dialog has been shown and its combo's
+// index afterwards, so 0 to 9 are all values a saved record can hold.
+framework::FieldTable render_settings_file_fields(RenderSettings& settings) {
+    framework::FieldTable fields = render_settings_fields(settings);
+    for (framework::Field& field : fields) {
+        if (field.control_id != kDepthCombo) continue;
+        field.kind = framework::FieldKind::int_value;
+        field.choices.clear();
+        field.has_range = true;
+        field.minimum = 0;
+        field.maximum = 9;
+    }
+    return fields;
+}
+
 }  // namespace
 
 std::string write_scene(SceneDocument& document, const materials::MaterialTree& materials) {
@@ -757,6 +815,8 @@ std::string write_scene(SceneDocument& document, const materials::MaterialTree& 
     json tree = json::array();
     for (const auto& root : materials.roots()) tree.push_back(tree_item_json(*root));
     out["materials"] = tree;
+    out["scene_settings"] = scene_settings_json(document.settings);
+    out["render_settings"] = fields_to_json(render_settings_file_fields(document.render_settings));
     return out.dump(1, '\t') + "\n";
 }
 
@@ -780,8 +840,10 @@ SceneReadResult read_scene(const std::string& text, SceneDocument& document, mat
             fail("", "the file was written by a newer Quorvane (scene version " + std::to_string(version) +
                          "; this version reads up to " + std::to_string(kSceneFormatVersion) + ")");
         if (version < 1) fail("", "the scene version " + std::to_string(version) + " is unknown");
-        warn_unknown(in, {"format", "version", "minor_version", "items", "cameras", "view_cameras", "materials"}, "",
-                     result.warnings);
+        warn_unknown(in,
+                     {"format", "version", "minor_version", "items", "cameras", "view_cameras", "materials",
+                      "scene_settings", "render_settings"},
+                     "", result.warnings);
 
         for (const char* list : {"items", "cameras"}) {
             const json& entries = member(in, list, "");
@@ -812,8 +874,17 @@ SceneReadResult read_scene(const std::string& text, SceneDocument& document, mat
         for (std::size_t i = 0; i < roots.size(); ++i)
             read_tree_item(roots[i], "materials[" + std::to_string(i) + "]", 0, tree, nullptr, result.warnings);
 
+        std::optional<SceneSettings> scene_settings;
+        if (auto found = in.find("scene_settings"); found != in.end())
+            scene_settings = scene_settings_of(*found, "scene_settings", result.warnings);
+        RenderSettings render = document.render_settings;
+        if (auto found = in.find("render_settings"); found != in.end())
+            read_fields(*found, render_settings_file_fields(render), "render_settings", result.warnings);
+
         // Every value has been checked: from here on nothing can refuse the file.
         document.new_document();
+        if (scene_settings) document.settings = std::move(*scene_settings);
+        document.render_settings = render;
         for (const ItemData& data : items) {
             EngGenItem* item = document.add_item(build_item(data), false);
             for (const auto& [class_name, fields] : data.panels) {

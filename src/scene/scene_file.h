@@ -1,8 +1,9 @@
 #pragma once
 // Scene documents (".qvs"): the whole scene as JSON text with sorted keys, so that saving what
 // was opened gives the same bytes. It holds every item with its kind, name, transform stack,
-// kind parameters and option-panel values, the view cameras, and the material tree with every
-// node's panels. Panel members are written by field name from the panels' field tables.
+// kind parameters and option-panel values, the view cameras, the material tree with every
+// node's panels, and the scene settings and render settings records. Panel and settings members
+// are written by field name from their field tables.
 //
 // Reading is all or nothing: the file is read and checked in full before the document is
 // touched, so a damaged, foreign or newer file changes nothing. Fields this version does not
@@ -22,7 +23,7 @@ class SceneDocument;
 inline constexpr char kSceneFormatName[] = "Quorvane Scene";
 // The major version: a file with a larger one is refused; a newer minor version is read.
 inline constexpr int kSceneFormatVersion = 1;
-inline constexpr int kSceneFormatMinorVersion = 0;
+inline constexpr int kSceneFormatMinorVersion = 1;
 inline constexpr char kSceneFileFilter[] = "Quorvane Scenes (*.qvs)";
 inline constexpr char kSceneFileExtension[] = "qvs";
 

@@ -3,6 +3,8 @@
 // file that leaves the open scene alone.
 
 #include <QAction>
+#include <QImage>
+#include <QProcess>
 #include <QTest>
 #include <fstream>
 #include <memory>
@@ -12,6 +14,12 @@
 #include "app/main_frame.h"
 #include "app/quorvane_app.h"
 #include "app/quorvane_doc.h"
+#include "app/final_render_window.h"
+#include "app/render_commands.h"
+#include "app/quorvane_view.h"
+#include "materials/colour_panel.h"
+#include "materials/material_tree.h"
+#include "scene/items/light_items.h"
 #include "app/scene_file_commands.h"
 #include "engine/scene/transform_stack.h"
 #include "framework/file_chooser.h"
@@ -55,6 +63,17 @@ std::string read_text(const std::string& path) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// Pixels whose red, green or blue differ (all of them when the sizes differ); a PNG's colour
+// space note does not count.
+int differing_pixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return a.width() * a.height() + 1;
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if ((a.pixel(x, y) & 0xFFFFFF) != (b.pixel(x, y) & 0xFFFFFF)) ++count;
+    return count;
 }
 
 }  // namespace
@@ -172,6 +191,61 @@ private slots:
         QCOMPARE(scene().items().size(), std::size_t(2));
         QVERIFY(document()->is_modified());
         QCOMPARE(frame()->windowTitle(), QString("Untitled* - Quorvane"));
+    }
+
+    // The modeller's render of a saved scene and the command-line render of the file are the
+    // same picture: materials from the scene's tree, the scene's render settings.
+    void theCommandLineRendersASavedSceneAsTheModellerDoes() {
+        run(kCmdSphere);
+        scene().items().back()->material_name = "Blue";
+        run(kCmdPointLight);
+        auto* light = dynamic_cast<scene::EngGenPointLight*>(scene().items().back().get());
+        QVERIFY(light != nullptr);
+        light->entity()->transforms().push(engine::KMatrix::translation(4, 4, 4));
+        // A material "Blue": a standard texture (command 25680) with a pigment (25301) of one
+        // solid colour (25310).
+        materials::MaterialTree& tree = application->file_commands()->materials();
+        materials::MaterialTreeItem* material = tree.add_material(materials::kMaterialNode, "Blue");
+        materials::MaterialTreeItem* texture = tree.run_add_command(material, 25680);
+        QVERIFY(texture != nullptr);
+        materials::MaterialTreeItem* pigment = tree.run_add_command(texture, 25301);
+        QVERIFY(pigment != nullptr);
+        materials::MaterialTreeItem* solid = tree.run_add_command(pigment, 25310);
+        QVERIFY(solid != nullptr && solid->node->panel<materials::CSelectColor>() != nullptr);
+        solid->node->panel<materials::CSelectColor>()->colour = scene::pack_rgb(40, 90, 250);
+        scene::RenderSettings& render = document()->core().render_settings;
+        render.width = 96;
+        render.height = 72;
+        render.antialiasing = 1;
+        render.antialias_threshold = 0.2f;
+        render.antialias_depth = 3;
+
+        const std::string path = dir->file("blue.qvs");
+        chooser->answer = path;
+        run(kCmdFileSaveAs);
+        QVERIFY(messages->messages().empty());
+
+        frame()->set_active_view(frame()->view(1, 1));  // the perspective pane
+        run(kCmdQuickRender);
+        RenderController* controller = application->render_controller();
+        QVERIFY(!controller->rendering());
+        const QImage modeller = controller->final_render_window()->picture().copy();
+        QCOMPARE(modeller.size(), QSize(96, 72));
+        // The sphere in the middle wears the material: blue over red and green.
+        const QRgb centre = modeller.pixel(48, 36);
+        QVERIFY2(qBlue(centre) > 2 * qRed(centre) && qBlue(centre) > qGreen(centre),
+                 qPrintable(QString::number(centre, 16)));
+
+        const QString picture = QString::fromStdString(dir->file("blue.png"));
+        QProcess command;
+        command.start(QUORVANE_RENDER_PATH, {QString::fromStdString(path), "-o", picture, "--quiet"});
+        QVERIFY(command.waitForFinished(120000));
+        QCOMPARE(command.exitCode(), 0);
+        QCOMPARE(command.readAllStandardError(), QByteArray());
+        const QImage written(picture);
+        QCOMPARE(differing_pixels(written, modeller), 0);
+        // The modeller's own file holds the same picture.
+        QCOMPARE(differing_pixels(QImage(controller->last_output_path()), modeller), 0);
     }
 };
 

@@ -44,6 +44,21 @@ std::string read_text(const std::filesystem::path& path) {
     return text.str();
 }
 
+// True when every member of the two tables (of the same record type) holds the same value.
+bool same_values(const framework::FieldTable& a, const framework::FieldTable& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const bool same = std::visit(
+            [&](auto* left) {
+                using T = std::remove_pointer_t<decltype(left)>;
+                return *left == *std::get<T*>(b[i].member);
+            },
+            a[i].member);
+        if (!same) return false;
+    }
+    return true;
+}
+
 // Sets every member of the table to a value that is not its default and lies in its range.
 void set_unusual_values(const framework::FieldTable& fields, int seed) {
     for (const framework::Field& field : fields) {
@@ -143,6 +158,18 @@ protected:
             colour->ramp.pegs.back().filter = 500;
         }
         tree.add_material(materials::kSkySphereNode, "Sky");
+
+        // Every settings page and the render dialog away from their defaults, with two fogs.
+        SceneSettings& settings = document.settings;
+        settings.fog.resize(2);
+        set_unusual_values(global_settings_fields(settings.global), 4);
+        set_unusual_values(fog_entry_fields(settings.fog[0]), 5);
+        set_unusual_values(fog_entry_fields(settings.fog[1]), 6);
+        settings.fog[1].octaves = 2;
+        set_unusual_values(radiosity_settings_fields(settings.radiosity), 7);
+        set_unusual_values(photon_settings_fields(settings.photons), 8);
+        set_unusual_values(atmospheric_media_fields(settings.media), 9);
+        set_unusual_values(render_settings_fields(document.render_settings), 10);
     }
 
     // The id of a command in the parent's menu that creates kind.
@@ -176,7 +203,13 @@ TEST_F(SceneFileTest, SaveOpenSaveGivesTheSameBytesAndTheSameScene) {
     const std::string spot_name = spot->entity()->name();
     const std::vector<std::uint8_t> library = materials::write_library(tree);
 
+    SceneSettings settings = document.settings;
+    RenderSettings render = document.render_settings;
+
     const std::string first = write_scene(document, tree);
+    // The file's settings replace what the document has.
+    document.settings = SceneSettings{};
+    document.render_settings = RenderSettings{};
     materials::MaterialTree reopened;
     const SceneReadResult read = read_scene(first, document, reopened);
     ASSERT_TRUE(read.ok) << read.error;
@@ -216,6 +249,20 @@ TEST_F(SceneFileTest, SaveOpenSaveGivesTheSameBytesAndTheSameScene) {
     EXPECT_EQ(mesh_again->mesh().vertices()[9 + 2], 1.0f);
     // Every panel of every node, in the library format, which is written by its own code.
     EXPECT_EQ(materials::write_library(reopened), library);
+    // The settings pages and the render dialog's values.
+    SceneSettings& again = document.settings;
+    EXPECT_TRUE(same_values(global_settings_fields(again.global), global_settings_fields(settings.global)));
+    ASSERT_EQ(again.fog.size(), 2u);
+    EXPECT_EQ(again.fog[1].octaves, 2);
+    for (std::size_t i = 0; i < 2; ++i)
+        EXPECT_TRUE(same_values(fog_entry_fields(again.fog[i]), fog_entry_fields(settings.fog[i]))) << i;
+    EXPECT_TRUE(same_values(radiosity_settings_fields(again.radiosity), radiosity_settings_fields(settings.radiosity)));
+    EXPECT_TRUE(same_values(photon_settings_fields(again.photons), photon_settings_fields(settings.photons)));
+    EXPECT_EQ(again.photons.file_name, "value \"8\"");
+    EXPECT_TRUE(same_values(atmospheric_media_fields(again.media), atmospheric_media_fields(settings.media)));
+    EXPECT_TRUE(same_values(render_settings_fields(document.render_settings), render_settings_fields(render)));
+    EXPECT_EQ(document.render_settings.width, 6144);  // 1 + (16384 − 1) × 0.375, truncated
+    EXPECT_NE(document.render_settings.antialiasing, RenderSettings{}.antialiasing);
     // A new item after opening takes a name no item has.
     EXPECT_EQ(create(ItemType::sphere)->entity()->name(), "MeshSphere_4");
 }
@@ -346,11 +393,47 @@ TEST_F(DamagedSceneTest, WrongTypesMissingFieldsAndBadValues) {
          },
          "names no choice"},
         {"view camera projection", [](auto& j) { j["view_cameras"]["Top"]["projection"] = 9; }, "out of range"},
+        {"settings not an object", [](auto& j) { j["scene_settings"] = 1; }, "scene_settings: is not an object"},
+        {"fog not a list", [](auto& j) { j["scene_settings"]["fog"] = 1; }, "scene_settings.fog: is not a list"},
+        {"fog octaves 11", [](auto& j) { j["scene_settings"]["fog"][1]["octaves"] = 11; },
+         "scene_settings.fog[1]: field \"octaves\": is out of range"},
+        {"fog type 2", [](auto& j) { j["scene_settings"]["fog"][0]["type"] = 2; }, "names no choice"},
+        {"radiosity recursion 3", [](auto& j) { j["scene_settings"]["radiosity"]["recursion_limit"] = 3; },
+         "out of range"},
+        {"photon file a number", [](auto& j) { j["scene_settings"]["photons"]["file_name"] = 5; }, "is not a text"},
+        {"render width 0", [](auto& j) { j["render_settings"]["width"] = 0; },
+         "render_settings: field \"width\": is out of range"},
+        {"render depth 10", [](auto& j) { j["render_settings"]["depth"] = 10; }, "out of range"},
+        {"render threshold text", [](auto& j) { j["render_settings"]["threshold"] = "x"; }, "is not a number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         expect_refused(changed(c.change), c.words);
     }
+}
+
+// A file without the settings records (as written before they were saved) opens with the
+// scene settings' defaults and leaves the render settings, which live for the whole run, alone.
+TEST_F(SceneFileTest, AFileWithoutSettingsKeepsTheRunsRenderSettings) {
+    build_full_scene();
+    nlohmann::json file = nlohmann::json::parse(write_scene(document, tree));
+    file.erase("scene_settings");
+    file.erase("render_settings");
+    document.render_settings.width = 77;
+    materials::MaterialTree reopened;
+    const SceneReadResult read = read_scene(file.dump(), document, reopened);
+    ASSERT_TRUE(read.ok) << read.error;
+    EXPECT_TRUE(read.warnings.empty());
+    EXPECT_EQ(document.render_settings.width, 77);
+    EXPECT_TRUE(document.settings.fog.empty());
+    // The default depth (9, before the dialog has shown) is a value the file takes.
+    document.render_settings = RenderSettings{};
+    ASSERT_EQ(document.render_settings.antialias_depth, 9);
+    const std::string text = write_scene(document, reopened);
+    EXPECT_EQ(nlohmann::json::parse(text)["render_settings"]["depth"], 9);
+    document.render_settings.antialias_depth = 3;
+    ASSERT_TRUE(read_scene(text, document, reopened).ok);
+    EXPECT_EQ(document.render_settings.antialias_depth, 9);
 }
 
 TEST_F(DamagedSceneTest, DeepTreeAndHugeIndexListAreRefusedWithoutCrashing) {

@@ -408,4 +408,48 @@ TEST(RenderTool, RefusesARegionOutsideThePictureOrBadlyWritten) {
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
 }
 
+// The sphere scene with render settings of its own: 40 × 30, a low antialiasing threshold,
+// antialiased or not.
+std::string sphere_scene_with_render_settings(bool antialias) {
+    std::string text = kSphereScene;
+    text.insert(text.size() - 1, std::string(R"(,"render_settings":{"width":40,"height":30,"antialiasing":)") +
+                                     (antialias ? "1" : "0") + R"(,"threshold":0.05})");
+    return text;
+}
+
+TEST(RenderTool, TheScenesRenderSettingsHoldUnlessTheCommandLineSaysOtherwise) {
+    ScratchFolder folder;
+    std::ofstream(folder.path() / "plain.qvs") << sphere_scene_with_render_settings(false);
+    std::ofstream(folder.path() / "smooth.qvs") << sphere_scene_with_render_settings(true);
+    const fs::path log = folder.path() / "log.txt";
+    struct Case {
+        std::vector<std::string> arguments;
+        int width, height;
+    };
+    const Case cases[] = {
+        {{"plain.qvs", "-o", "a.png"}, 40, 30},
+        {{"plain.qvs", "-o", "a.png", "-w", "20"}, 20, 30},
+        {{"plain.qvs", "-o", "a.png", "--height", "12"}, 40, 12},
+        {{"plain.qvs", "-o", "a.png", "-w", "16", "-h", "8", "--region", "8,0,16,8"}, 8, 8},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(run_renderer(folder.path(), c.arguments, log), 0) << read_text(log);
+        const Picture picture = read_png(folder.path() / "a.png");
+        EXPECT_EQ(std::make_pair(picture.width, picture.height), std::make_pair(c.width, c.height)) << c.arguments[3];
+    }
+    // The region is checked against the scene's size.
+    EXPECT_EQ(run_renderer(folder.path(), {"plain.qvs", "-o", "b.png", "--region", "0,0,41,30"}, log), 2);
+    EXPECT_NE(read_text(log).find("not inside the 40 x 30 picture"), std::string::npos) << read_text(log);
+
+    // Antialiasing asked for by the file is the same as asked for on the command line, and
+    // differs from none.
+    ASSERT_EQ(run_renderer(folder.path(), {"smooth.qvs", "-o", "file.png"}, log), 0) << read_text(log);
+    ASSERT_EQ(run_renderer(folder.path(), {"plain.qvs", "-o", "option.png", "--antialias"}, log), 0) << read_text(log);
+    ASSERT_EQ(run_renderer(folder.path(), {"plain.qvs", "-o", "none.png"}, log), 0) << read_text(log);
+    const Picture from_file = read_png(folder.path() / "file.png");
+    ASSERT_EQ(from_file.width, 40);
+    EXPECT_EQ(from_file.rgb, read_png(folder.path() / "option.png").rgb);
+    EXPECT_NE(from_file.rgb, read_png(folder.path() / "none.png").rgb);
+}
+
 }  // namespace

@@ -16,6 +16,8 @@
 #include "demo_scene.h"
 #include "framework/messages.h"
 #include "materials/material_tree.h"
+#include "materials/texture_tree_parser.h"
+#include "scene/conversion/converted_materials.h"
 #include "scene/conversion/scene_builder.h"
 #include "scene/document.h"
 #include "scene/gen_scene.h"
@@ -150,10 +152,9 @@ private:
 scene::SceneDocument* g_document = nullptr;
 scene::RenderSettings g_render;
 
+// The scene's own render settings, with what the command line gave over them (already in
+// g_render and g_settings).
 void setup_scene_options(tracer::RenderHost* host) {
-    g_render.width = g_settings.width;
-    g_render.height = g_settings.height;
-    g_render.antialiasing = g_settings.antialias ? 1 : 0;
     scene::apply_render_settings(g_render);
     setup_options(host);
 }
@@ -245,6 +246,29 @@ int main(int argc, char** argv) {
                      g_settings.output.c_str());
         return 2;
     }
+    framework::set_message_handler([](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); });
+    NoWindows windows;
+    scene::SceneDocument document(windows);
+    materials::MaterialTree materials;
+    scene::EngGenCamera* camera = nullptr;
+    if (!demo) {
+        if (!scene::open_scene_file(scene_path, document, materials)) return 2;
+        camera = scene::find_render_camera(document.current_scene(), document.engine(), camera_name);
+        if (camera == nullptr) {
+            std::fprintf(stderr, "quorvane-render: the scene has no camera named '%s'\n", camera_name.c_str());
+            return 2;
+        }
+        scene::prepare_scene_for_render(*document.current_scene());
+        g_document = &document;
+        // The file's render settings, unless the command line says otherwise.
+        g_render = document.render_settings;
+        if (cli.count("--width") != 0) g_render.width = g_settings.width;
+        if (cli.count("--height") != 0) g_render.height = g_settings.height;
+        if (g_settings.antialias) g_render.antialiasing = 1;
+        g_settings.width = g_render.width;
+        g_settings.height = g_render.height;
+        g_settings.antialias = g_render.antialiasing != 0;
+    }
     if (!g_settings.region.empty()) {
         const std::vector<int>& r = g_settings.region;
         if (r[0] < 0 || r[1] < 0 || r[0] >= r[2] || r[1] >= r[3] || r[2] > g_settings.width ||
@@ -279,26 +303,6 @@ int main(int argc, char** argv) {
         std::filesystem::remove(g_settings.temporary, ignored);
     };
 
-    framework::set_message_handler([](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); });
-    NoWindows windows;
-    scene::SceneDocument document(windows);
-    materials::MaterialTree materials;
-    scene::EngGenCamera* camera = nullptr;
-    if (!demo) {
-        if (!scene::open_scene_file(scene_path, document, materials)) {
-            drop_temporary();
-            return 2;
-        }
-        camera = scene::find_render_camera(document.current_scene(), document.engine(), camera_name);
-        if (camera == nullptr) {
-            std::fprintf(stderr, "quorvane-render: the scene has no camera named '%s'\n", camera_name.c_str());
-            drop_temporary();
-            return 2;
-        }
-        scene::prepare_scene_for_render(*document.current_scene());
-        g_document = &document;
-    }
-
     if (!quiet) {
         const int threads = g_settings.threads > 0 ? g_settings.threads : tracer::available_cores();
         std::printf("Rendering with %d thread%s\n", threads, threads == 1 ? "" : "s");
@@ -306,9 +310,13 @@ int main(int argc, char** argv) {
     g_to_log = isatty(fileno(stdout)) == 0;
     if (g_to_log || quiet) tracer::set_message_output(quiet ? [](int, const char*, void*) {} : write_log, nullptr);
 
-    scene::NoMaterials no_materials;
+    // The scene's materials through the same conversion the modeller runs before its renders.
+    scene::ConvertedMaterials converted_materials;
     std::unique_ptr<scene::ObjectPass> pass;
-    if (!demo) pass = std::make_unique<scene::ObjectPass>(*document.current_scene(), no_materials);
+    if (!demo) {
+        materials::TextureTreeParser::instance().ConvertAll(materials);
+        pass = std::make_unique<scene::ObjectPass>(*document.current_scene(), converted_materials);
+    }
     tracer::RenderHost host(pass.get(), camera);
     host.setup_options = demo ? setup_options : setup_scene_options;
     host.build_scene = demo ? build_scene : build_document_scene;

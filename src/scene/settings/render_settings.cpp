@@ -21,12 +21,12 @@ framework::FieldTable render_settings_fields(RenderSettings& s) {
         float_field(kJitterBox, s.jitter, 0.0, 1.0, "&Jitter:"),
         check_field(kMosaicCheck, s.mosaic, "&Mosaic"),
         check_field(kAntialiasingCheck, s.antialiasing, "&Antialiasing"),
-        combo_field(kSamplingCombo, s.sampling_method, sampling_method_choices()),
+        combo_field(kSamplingCombo, s.sampling_method, sampling_method_choices(), "Sampling"),
         check_field(kRadiosityCheck, s.radiosity, "Use &Radiosity"),
-        combo_field(kDepthCombo, s.antialias_depth, antialias_depth_choices()),
+        combo_field(kDepthCombo, s.antialias_depth, antialias_depth_choices(), "Depth:"),
         // A picture needs at least one pixel, and a side past this would not fit in memory.
-        int_field(kHeightBox, s.height, 1, kMaxRenderSide),
-        int_field(kWidthBox, s.width, 1, kMaxRenderSide),
+        int_field(kHeightBox, s.height, 1, kMaxRenderSide, "Height"),
+        int_field(kWidthBox, s.width, 1, kMaxRenderSide, "Width"),
     };
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/data_exchange.h"
+
 namespace scene {
 
 // "Global Settings".
@@ -85,5 +87,15 @@ struct SceneSettings {
     PhotonSettings photons;
     AtmosphericMediaSettings media;
 };
+
+// The panels' field tables, in storage order, with the controls and ranges of their pages.
+framework::FieldTable global_settings_fields(GlobalSettings& settings);
+framework::FieldTable fog_entry_fields(FogEntry& entry);
+framework::FieldTable radiosity_settings_fields(RadiositySettings& settings);
+framework::FieldTable photon_settings_fields(PhotonSettings& settings);
+framework::FieldTable atmospheric_media_fields(AtmosphericMediaSettings& settings);
+
+// The fog types of the combo, in index order.
+std::vector<std::string> fog_type_choices();
 
 }  // namespace scene
