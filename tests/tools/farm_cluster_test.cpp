@@ -174,25 +174,36 @@ TEST(FarmCluster, TilesJoinIntoTheSingleRenderByteForByte) {
                                                 "squares-aa.png"}));
 }
 
+// Each picture has its scene's own size: the first two the renderer's default, the third the
+// one its render settings give, with antialiasing.
 TEST(FarmCluster, ThreeScenesInOneSubmissionGiveThreePictures) {
     REQUIRE_CLUSTER();
     ScratchFolder folder;
     const char* const names[] = {"first.qvs", "second.qvs", "third one.qvs"};
-    for (int i = 0; i < 3; ++i) write_bytes(folder.path() / names[i], lit_scene(0.3 * i));
-    const Submission job =
-        submit(folder.path(), {names[0], names[1], names[2], "-o", "pictures", "-w", "64", "-h", "48", "--tiles", "3"});
+    write_bytes(folder.path() / names[0], lit_scene(0));
+    write_bytes(folder.path() / names[1], lit_scene(0.3));
+    write_bytes(folder.path() / names[2], with_render_settings(lit_scene(0.6), 72, 40, true));
+    const Submission job = submit(folder.path(), {names[0], names[1], names[2], "-o", "pictures", "--tiles", "3"});
     const ProgramRun waited = wait_for(folder.path(), job);
     ASSERT_EQ(waited.status, 0) << waited.output;
     EXPECT_NE(waited.output.find("Array job " + job.array + ": 9 tasks: 9 done"), std::string::npos) << waited.output;
     std::vector<std::string> pictures;
     for (const char* name : names) {
+        SCOPED_TRACE(name);
         const fs::path picture = folder.path() / "pictures" / fs::path(name).replace_extension(".png");
         pictures.push_back(read_bytes(picture));
-        EXPECT_EQ(pictures.back(), single_render(folder.path(), folder.path() / name, 64, 48, false)) << name;
+        const fs::path single = folder.path() / "single.png";
+        const ProgramRun run = run_program(folder.path(), {kRenderer, name, "-o", single.string()});
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(pictures.back(), read_bytes(single));
         EXPECT_NE(waited.output.find(picture.string() + ": written"), std::string::npos) << waited.output;
     }
+    farm::RgbPicture third;
+    std::string error;
+    ASSERT_TRUE(farm::read_png((folder.path() / "pictures" / "third one.png").string(), third, error)) << error;
+    EXPECT_EQ(third.width, 72);
+    EXPECT_EQ(third.height, 40);
     EXPECT_NE(pictures[0], pictures[1]);
-    EXPECT_NE(pictures[1], pictures[2]);
     EXPECT_EQ(job.job.parent_path(), folder.path() / "pictures");
 }
 

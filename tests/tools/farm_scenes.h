@@ -41,6 +41,14 @@ inline std::string lit_scene(double shift = 0, int area_samples = 0, const std::
            R"(],"cameras":[],"view_cameras":)" + view_cameras + R"(,"materials":[]})";
 }
 
+// The scene with its own render settings: the picture size and antialiasing it is rendered with
+// when the command line says nothing else.
+inline std::string with_render_settings(std::string scene, int width, int height, bool antialias) {
+    scene.insert(scene.size() - 1, R"(,"render_settings":{"width":)" + std::to_string(width) + R"(,"height":)" +
+                                       std::to_string(height) + R"(,"antialiasing":)" + (antialias ? "1" : "0") + "}");
+    return scene;
+}
+
 // The perspective camera with no direction: it sits on the point it looks at, which the
 // tracer refuses when the render starts.
 inline std::string camera_on_target_scene() {

@@ -181,6 +181,11 @@ TEST(FarmPlan, SubmitOptionsBecomeAbsolutePathsAndRegions) {
     fs::create_directory(folder.path() / "other");
     write_bytes(folder.path() / "other" / "a.qvs", "{}");
     const fs::path here = folder.path();
+    // Every scene asks for 320 x 240 but "b.qvs", which asks for 100 x 50.
+    const farm::SceneReader read_scene = [&](const std::string& path, farm::SceneFacts& facts, std::string&) {
+        facts = path == (here / "b.qvs").string() ? farm::SceneFacts{100, 50} : farm::SceneFacts{320, 240};
+        return true;
+    };
     struct Case {
         farm::SubmitOptions options;
         std::vector<std::string> outputs;  // relative to the folder
@@ -200,6 +205,7 @@ TEST(FarmPlan, SubmitOptionsBecomeAbsolutePathsAndRegions) {
         {options({"a.qvs"}, "pictures/x.PNG", 4, 0), {"pictures/x.PNG"}, {4}, ""},
         {options({"a.qvs", "c d.qvs"}, "many", 0, 100), {"many/a.png", "many/c d.png"}, {12, 12}, ""},
         {options({"a.qvs", "b.qvs"}, "", 7, 0), {"a.png", "b.png"}, {7, 7}, ""},
+        {options({"b.qvs"}, "", 0, 40), {"b.png"}, {6}, ""},  // 100 x 50 in squares of 40
         {options({"a.qvs"}, "x.bmp", 0, 0), {}, {}, "does not end in .png"},
         {options({"a.qvs", "b.qvs"}, "x.png", 0, 0), {}, {}, "names the folder"},
         {options({"a.qvs", "other/a.qvs"}, "", 0, 0), {}, {}, "two scenes would both write"},
@@ -212,7 +218,7 @@ TEST(FarmPlan, SubmitOptionsBecomeAbsolutePathsAndRegions) {
         SCOPED_TRACE(c.options.scenes.empty() ? "no scene" : c.options.scenes.front() + " -o " + c.options.output);
         farm::JobPlan plan;
         std::string error;
-        const bool made = farm::make_plan(c.options, here, "/bin/farm", "/bin/render", plan, error);
+        const bool made = farm::make_plan(c.options, here, "/bin/farm", "/bin/render", read_scene, plan, error);
         if (*c.refusal != '\0') {
             EXPECT_FALSE(made);
             EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
@@ -223,14 +229,51 @@ TEST(FarmPlan, SubmitOptionsBecomeAbsolutePathsAndRegions) {
         for (std::size_t i = 0; i < c.outputs.size(); ++i) {
             EXPECT_EQ(plan.scenes[i].scene, (here / c.options.scenes[i]).string());
             EXPECT_EQ(plan.scenes[i].output, (here / c.outputs[i]).string());
-            EXPECT_EQ(plan.scenes[i].width, 320);
-            EXPECT_EQ(plan.scenes[i].height, 240);
+            const bool small = c.options.scenes[i] == "b.qvs";
+            EXPECT_EQ(plan.scenes[i].width, small ? 100 : 320);
+            EXPECT_EQ(plan.scenes[i].height, small ? 50 : 240);
             EXPECT_EQ(plan.scenes[i].regions.size(), c.regions[i]);
         }
         // Whatever the plan, it reads back as written: a job folder always holds a valid one.
         farm::JobPlan read;
         EXPECT_TRUE(farm::read_plan(farm::plan_text(plan), read, error)) << error;
     }
+}
+
+TEST(FarmPlan, TheCommandLineSizeOverridesTheScenesAndARefusedSceneStopsThePlan) {
+    ScratchFolder folder;
+    write_bytes(folder.path() / "a.qvs", "{}");
+    const farm::SceneReader read_scene = [](const std::string&, farm::SceneFacts& facts, std::string&) {
+        facts = {100, 50};
+        return true;
+    };
+    struct Case {
+        int width, height;
+        int expected_width, expected_height;
+    };
+    for (const Case& c : {Case{0, 0, 100, 50}, Case{64, 0, 64, 50}, Case{0, 20, 100, 20}, Case{7, 9, 7, 9}}) {
+        farm::SubmitOptions options;
+        options.scenes = {"a.qvs"};
+        options.width = c.width;
+        options.height = c.height;
+        farm::JobPlan plan;
+        std::string error;
+        ASSERT_TRUE(farm::make_plan(options, folder.path(), "/f", "/r", read_scene, plan, error)) << error;
+        EXPECT_EQ(plan.scenes[0].width, c.expected_width);
+        EXPECT_EQ(plan.scenes[0].height, c.expected_height);
+        EXPECT_EQ(plan.scenes[0].regions, farm::split_into_squares(c.expected_width, c.expected_height, 256));
+    }
+    farm::SubmitOptions options;
+    options.scenes = {"a.qvs"};
+    farm::JobPlan plan;
+    std::string error;
+    const farm::SceneReader refuse = [](const std::string&, farm::SceneFacts&, std::string& why) {
+        why = "the file is not a Quorvane scene";
+        return false;
+    };
+    EXPECT_FALSE(farm::make_plan(options, folder.path(), "/f", "/r", refuse, plan, error));
+    EXPECT_EQ(error, "the file is not a Quorvane scene");
+    EXPECT_TRUE(plan.scenes.empty());
 }
 
 TEST(FarmArguments, NamesReachTheRendererAndSbatchAsSingleArguments) {
@@ -575,6 +618,7 @@ TEST(FarmTask, AFailureIsToldByTheTracersErrorLinesAndTheRenderersComplaints) {
 TEST(FarmCommand, RefusesBadCommandLinesAndFoldersThatAreNoJobs) {
     ScratchFolder folder;
     write_bytes(folder.path() / "a.qvs", "{}");
+    write_bytes(folder.path() / "lit.qvs", lit_scene());
     struct Case {
         std::vector<std::string> arguments;
         int status;
@@ -589,6 +633,8 @@ TEST(FarmCommand, RefusesBadCommandLinesAndFoldersThatAreNoJobs) {
         {{"submit", "a.qvs", "--threads-per-task", "x"}, 2, "bad thread count 'x'"},
         {{"submit", "a.qvs", "-o", "a.jpg"}, 2, "does not end in .png"},
         {{"submit", "a.qvs", "--renderer", "/nowhere/quorvane-render"}, 2, "cannot find quorvane-render at"},
+        {{"submit", "a.qvs"}, 2, "a.qvs"},  // "{}" is no scene: the reader's message names the file
+        {{"submit", "lit.qvs", "--camera", "Nope"}, 2, "has no camera named 'Nope'"},
         {{"status", "."}, 2, "is not a submitted farm job"},
         {{"wait", "missing"}, 2, "is not a submitted farm job"},
     };
@@ -599,8 +645,8 @@ TEST(FarmCommand, RefusesBadCommandLinesAndFoldersThatAreNoJobs) {
         EXPECT_EQ(run.status, c.status) << run.output;
         EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
     }
-    // Nothing was submitted or made: the folder holds only the scene.
-    EXPECT_EQ(files_below(folder.path()), std::vector<std::string>{"a.qvs"});
+    // Nothing was submitted or made: the folder holds only the scenes.
+    EXPECT_EQ(files_below(folder.path()), (std::vector<std::string>{"a.qvs", "lit.qvs"}));
     const ProgramRun help = run_program(folder.path(), {QUORVANE_FARM_PATH, "submit", "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.output.find("--tile-size"), std::string::npos);

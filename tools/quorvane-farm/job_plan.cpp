@@ -22,8 +22,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kPlanFormat = "Quorvane Farm Job";
 constexpr int kPlanVersion = 1;
-// The renderer's largest picture side.
-constexpr int kLargestSide = 16384;
 
 struct BadPlan {
     std::string what;

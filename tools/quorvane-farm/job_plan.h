@@ -8,6 +8,9 @@
 
 namespace farm {
 
+// The renderer's largest picture side.
+constexpr int kLargestSide = 16384;
+
 // A rectangle of pixels, x1 and y1 exclusive: the form the renderer's --region takes.
 struct Region {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;

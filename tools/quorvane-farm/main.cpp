@@ -51,19 +51,19 @@ int main(int argc, char** argv) {
                        "(default: SCENE.png in the working folder)")
         ->type_name("OUT");
     // -h is the height, as for quorvane-render.
-    submit->add_option("-w,--width", options.width, "Picture width in pixels (default 320)")
+    submit->add_option("-w,--width", options.width, "Picture width in pixels (default: the scene's render settings)")
         ->type_name("W")
-        ->check(whole_range(1, 16384, "image size"));
-    submit->add_option("-h,--height", options.height, "Picture height in pixels (default 240)")
+        ->check(whole_range(1, farm::kLargestSide, "image size"));
+    submit->add_option("-h,--height", options.height, "Picture height in pixels (default: the scene's render settings)")
         ->type_name("H")
-        ->check(whole_range(1, 16384, "image size"));
+        ->check(whole_range(1, farm::kLargestSide, "image size"));
     CLI::Option* tiles = submit->add_option("--tiles", options.tiles, "Cut each picture into N strips of whole rows")
                              ->type_name("N")
-                             ->check(whole_range(1, 16384, "tile count"));
+                             ->check(whole_range(1, farm::kLargestSide, "tile count"));
     CLI::Option* tile_size =
         submit->add_option("--tile-size", options.tile_size, "Cut each picture into squares of PX pixels (default 256)")
             ->type_name("PX")
-            ->check(whole_range(1, 16384, "tile size"));
+            ->check(whole_range(1, farm::kLargestSide, "tile size"));
     tiles->excludes(tile_size);
     submit->add_option("--threads-per-task", options.threads_per_task,
                        "Render threads (and Slurm CPUs) of each task (default 1)")

@@ -9,14 +9,13 @@
 #include <cstring>
 #include <memory>
 
+#include "job_plan.h"
 #include "tracer/output/png_writer.h"
 
 namespace farm {
 
 namespace {
 
-// No picture the renderer writes is larger on either side.
-constexpr png_uint_32 kLargestSide = 16384;
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -44,6 +43,7 @@ bool read_body(Reader& reader, std::FILE* file, RgbPicture& out, std::string& fa
     if (setjmp(png_jmpbuf(reader.png))) return false;
     png_init_io(reader.png, file);
     png_set_sig_bytes(reader.png, 8);
+    // No picture the renderer writes is larger on either side.
     png_set_user_limits(reader.png, kLargestSide, kLargestSide);
     png_read_info(reader.png, reader.info);
     png_uint_32 width = 0, height = 0;

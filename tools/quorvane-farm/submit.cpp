@@ -54,7 +54,7 @@ bool write_script(const fs::path& path, const char* text, std::string& error) {
 }  // namespace
 
 bool make_plan(const SubmitOptions& options, const fs::path& working, const std::string& farm,
-               const std::string& renderer, JobPlan& plan, std::string& error) {
+               const std::string& renderer, const SceneReader& read_scene, JobPlan& plan, std::string& error) {
     if (options.scenes.empty()) {
         error = "give at least one scene file";
         return false;
@@ -66,8 +66,6 @@ bool make_plan(const SubmitOptions& options, const fs::path& working, const std:
     made.antialias = options.antialias;
     made.threads_per_task = options.threads_per_task;
     made.partition = options.partition;
-    const int width = options.width > 0 ? options.width : kDefaultWidth;
-    const int height = options.height > 0 ? options.height : kDefaultHeight;
     const bool several = options.scenes.size() > 1;
     const fs::path output = options.output.empty() ? fs::path() : (working / options.output).lexically_normal();
     if (several && !options.output.empty() && is_png_name(output)) {
@@ -95,6 +93,16 @@ bool make_plan(const SubmitOptions& options, const fs::path& working, const std:
             entry.output = ((options.output.empty() ? working : output) / picture_name).lexically_normal().string();
         if (!outputs.insert(entry.output).second) {
             error = "two scenes would both write '" + entry.output + "'";
+            return false;
+        }
+        SceneFacts facts;
+        if (!read_scene(scene.string(), facts, error)) return false;
+        // The renderer reads the same settings and is given the same override by every task.
+        const int width = options.width > 0 ? options.width : facts.width;
+        const int height = options.height > 0 ? options.height : facts.height;
+        if (width < 1 || height < 1 || width > kLargestSide || height > kLargestSide) {
+            error = "the scene '" + name + "' asks for a " + std::to_string(width) + " x " + std::to_string(height) +
+                    " picture; give its size with -w and -h";
             return false;
         }
         entry.width = width;
@@ -153,7 +161,10 @@ int submit(const SubmitOptions& options) {
     }
     JobPlan plan;
     std::string error;
-    if (!make_plan(options, working, farm.string(), renderer, plan, error)) {
+    const SceneReader read_scene = [&](const std::string& path, SceneFacts& facts, std::string& why) {
+        return read_scene_facts(path, options.camera, facts, why);
+    };
+    if (!make_plan(options, working, farm.string(), renderer, read_scene, plan, error)) {
         std::fprintf(stderr, "quorvane-farm: %s\n", error.c_str());
         return 2;
     }

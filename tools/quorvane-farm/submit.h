@@ -2,17 +2,19 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "job_plan.h"
+#include "scene_check.h"
 
 namespace farm {
 
 struct SubmitOptions {
     std::vector<std::string> scenes;
     std::string output;  // one scene: the picture; several: the folder for them; empty: the working folder
-    int width = 0;       // 0: the renderer's default size
+    int width = 0;       // 0: the scene's own render settings
     int height = 0;
     int tiles = 0;       // strips per picture; 0: squares of tile_size
     int tile_size = 0;   // 0: kDefaultTileSize
@@ -23,15 +25,18 @@ struct SubmitOptions {
     std::string renderer;  // empty: found beside quorvane-farm or in PATH
 };
 
-constexpr int kDefaultWidth = 320;
-constexpr int kDefaultHeight = 240;
 constexpr int kDefaultTileSize = 256;
 
-// The plan for the options, with every path made absolute against `working`. False with a
-// message when the options cannot make one (a scene that cannot be read, a picture that is
-// not .png, two scenes that would write one picture, more strips than rows).
+// Reads what the plan needs of a scene file (its picture size); false with a message when the
+// renderer would refuse it.
+using SceneReader = std::function<bool(const std::string& path, SceneFacts& facts, std::string& error)>;
+
+// The plan for the options, with every path made absolute against `working`. Each picture has
+// the size its scene's render settings give, unless the options give one. False with a message
+// when the options cannot make one (a scene that cannot be read, a picture that is not .png,
+// two scenes that would write one picture, more strips than rows).
 bool make_plan(const SubmitOptions& options, const std::filesystem::path& working, const std::string& farm,
-               const std::string& renderer, JobPlan& plan, std::string& error);
+               const std::string& renderer, const SceneReader& read_scene, JobPlan& plan, std::string& error);
 
 // Finds quorvane-render: the path given, else beside quorvane-farm (installed together), else
 // in the build tree beside this tool's folder, else in PATH. Empty when there is none.
