@@ -94,6 +94,7 @@ farm::JobPlan sample_plan() {
     farm::JobPlan plan;
     plan.farm = "/opt/q farm/quorvane-farm";
     plan.renderer = "/opt/q farm/quorvane-render";
+    plan.working = "/home/someone/hall";
     plan.camera = "Cam 'one'";
     plan.antialias = true;
     plan.threads_per_task = 3;
@@ -124,6 +125,7 @@ TEST(FarmPlan, ReadsBackWhatItWroteAndTasksGoSceneByScene) {
     EXPECT_EQ(read.threads_per_task, 3);
     EXPECT_TRUE(read.antialias);
     EXPECT_EQ(read.partition, "batch");
+    EXPECT_EQ(read.working, "/home/someone/hall");
     const std::vector<farm::Task> tasks = read.tasks();
     ASSERT_EQ(tasks.size(), 7u);  // three strips, then four squares
     const std::pair<int, int> expected[] = {{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}, {1, 2}, {1, 3}};
@@ -151,6 +153,7 @@ TEST(FarmPlan, RefusesDamagedPlansAndKeepsTheOldOne) {
         {changed("Quorvane Farm Job", "Something Else"), "not a farm job"},
         {changed("\"version\": 1", "\"version\": 9"), "version"},
         {changed("/opt/q farm/quorvane-render", "quorvane-render"), "\"renderer\" is not an absolute path"},
+        {changed("/home/someone/hall", "hall"), "\"working\" is not an absolute path"},
         {changed("\"width\": 40", "\"width\": 0"), "\"width\" is 0"},
         {changed("\"width\": 40", "\"width\": \"40\""), "\"width\" is not a whole number"},
         {changed("\"height\": 30", "\"height\": 20"), "region 0,20,40,30 is not inside the 40 x 20 picture"},
@@ -225,6 +228,7 @@ TEST(FarmPlan, SubmitOptionsBecomeAbsolutePathsAndRegions) {
             continue;
         }
         ASSERT_TRUE(made) << error;
+        EXPECT_EQ(plan.working, here.string());
         ASSERT_EQ(plan.scenes.size(), c.outputs.size());
         for (std::size_t i = 0; i < c.outputs.size(); ++i) {
             EXPECT_EQ(plan.scenes[i].scene, (here / c.options.scenes[i]).string());
@@ -502,6 +506,7 @@ TEST(FarmMerge, ACancelledMergeLeavesNoPicture) {
     farm::JobPlan plan;
     plan.farm = QUORVANE_FARM_PATH;
     plan.renderer = "/bin/true";
+    plan.working = "/";
     plan.scenes.push_back({"/s.qvs", (folder.path() / "s.png").string(), 8, 8, farm::split_into_strips(8, 8, 2)});
     const farm::JobFolder job = make_job(folder.path() / "job", plan);
     std::string error;
@@ -653,10 +658,12 @@ TEST(FarmCommand, RefusesBadCommandLinesAndFoldersThatAreNoJobs) {
 }
 
 // A job folder for the scenes with the real farm and renderer, as submit makes it, without Slurm.
-farm::JobFolder job_for(const fs::path& root, const std::vector<farm::ScenePlan>& scenes, bool antialias) {
+farm::JobFolder job_for(const fs::path& root, const std::vector<farm::ScenePlan>& scenes, bool antialias,
+                        const std::string& working = "/") {
     farm::JobPlan plan;
     plan.farm = QUORVANE_FARM_PATH;
     plan.renderer = QUORVANE_RENDER_PATH;
+    plan.working = working;
     plan.antialias = antialias;
     plan.scenes = scenes;
     return make_job(root, plan);
@@ -710,6 +717,17 @@ TEST(FarmTask, AFailedTaskRecordsItsSceneRegionAndTheTracersMessage) {
     EXPECT_FALSE(fs::exists(job.done(1)));
     EXPECT_TRUE(fs::is_empty(job.tiles()));
     EXPECT_TRUE(fs::is_empty(job.work()));
+
+    // The renderer runs where the job was submitted; a folder that is gone fails the task.
+    const farm::JobFolder moved = job_for(folder.path() / "moved", {{scene.string(), (folder.path() / "y.png").string(),
+                                                                     20, 10, farm::split_into_strips(20, 10, 1)}},
+                                          false, (folder.path() / "gone").string());
+    EXPECT_EQ(run_task_by_hand(moved, 0).status, 1);
+    EXPECT_NE(read_bytes(moved.failed(0)).find("cannot enter the folder the job was submitted from, '" +
+                                               (folder.path() / "gone").string() + "'"),
+              std::string::npos)
+        << read_bytes(moved.failed(0));
+    EXPECT_TRUE(fs::is_empty(moved.work()));
 }
 
 // Slurm cancels a task by signalling all of its processes; the task then leaves neither a tile

@@ -106,6 +106,7 @@ std::string plan_text(const JobPlan& plan) {
                       {"version", kPlanVersion},
                       {"farm", plan.farm},
                       {"renderer", plan.renderer},
+                      {"working", plan.working},
                       {"camera", plan.camera},
                       {"antialias", plan.antialias},
                       {"threads_per_task", plan.threads_per_task},
@@ -124,6 +125,7 @@ bool read_plan(const std::string& text, JobPlan& plan, std::string& error) {
         JobPlan read;
         read.farm = absolute_member(in, "farm");
         read.renderer = absolute_member(in, "renderer");
+        read.working = absolute_member(in, "working");
         read.camera = text_member(in, "camera");
         const json& antialias = member(in, "antialias");
         if (!antialias.is_boolean()) throw BadPlan{"\"antialias\" is not true or false"};

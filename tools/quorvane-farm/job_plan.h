@@ -48,6 +48,9 @@ struct Task {
 struct JobPlan {
     std::string farm;      // absolute path of quorvane-farm, which runs each task and the merge
     std::string renderer;  // absolute path of quorvane-render
+    // Where submit ran: the renderer runs there too, so that whatever a scene names by a
+    // relative path is found as a single render from there would find it.
+    std::string working;
     std::string camera;    // empty: the renderer's own choice
     bool antialias = false;
     int threads_per_task = 1;

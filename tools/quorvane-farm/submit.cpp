@@ -61,6 +61,7 @@ bool make_plan(const SubmitOptions& options, const fs::path& working, const std:
     }
     JobPlan made;
     made.farm = farm;
+    made.working = working.string();
     made.renderer = renderer;
     made.camera = options.camera;
     made.antialias = options.antialias;

@@ -149,6 +149,12 @@ int run_task(const JobFolder& folder, int task) {
     std::string work = (folder.work() / ("task-" + std::to_string(task) + "-XXXXXX")).string();
     if (::mkdtemp(work.data()) == nullptr)
         return fail("cannot make a work folder in '" + folder.work().string() + "': " + std::strerror(errno), 1);
+    // Every path of the job is absolute; only what the scene itself names relatively depends on this.
+    if (::chdir(plan.working.c_str()) != 0) {
+        const std::string why = std::strerror(errno);
+        fs::remove_all(work, ignored);
+        return fail("cannot enter the folder the job was submitted from, '" + plan.working + "': " + why, 1);
+    }
     const fs::path tile = fs::path(work) / "tile.png";
     const int status = run_renderer(plan.renderer, renderer_arguments(plan, tasks[std::size_t(task)], tile.string()),
                                     folder.task_log(task), error);
