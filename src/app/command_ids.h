@@ -26,6 +26,8 @@ enum CommandId : int {
     kCmdAlignView = 181,
     kCmdImportIfs = 182,
     kCmdImportMesh = 183,
+    kCmdImportMaterials = 184,
+    kCmdExportMaterials = 185,
     kCmdExpandAll = 2019,
     kCmdFrameSelected = 2030,
     kCmdFrameAll = 2031,

@@ -81,6 +81,8 @@ void CMainFrame::create_actions() {
     add_command(kCmdFileOpen, "&Open...", "Open a scene", QKeySequence::Open);
     add_command(kCmdFileSave, "&Save", "Save the scene", QKeySequence::Save);
     add_command(kCmdFileSaveAs, "Save &As...", "Save the scene under a new name");
+    add_command(kCmdImportMaterials, "Import &Materials...", "Add the materials of a material library to the scene");
+    add_command(kCmdExportMaterials, "Export Ma&terials...", "Write the scene's materials to a material library");
     add_command(kCmdRecentFile, "Recent File", "Open a recently used scene");
     add_command(kCmdExit, "E&xit", "Quit Quorvane");
     add_command(kCmdImport3ds, "3DS File...", "Import cameras from a 3DS file");
@@ -152,6 +154,8 @@ void CMainFrame::create_menus() {
     import->addAction(action(kCmdImport3ds));
     import->addAction(action(kCmdImportIfs));
     import->addAction(action(kCmdImportMesh));
+    file->addAction(action(kCmdImportMaterials));
+    file->addAction(action(kCmdExportMaterials));
 
     QMenu* edit = bar->addMenu("&Edit");
     edit->addAction(action(kCmdUndo));

@@ -8,6 +8,7 @@
 #include "engine/core/engine.h"
 #include "framework/file_chooser.h"
 #include "framework/messages.h"
+#include "materials/material_library.h"
 #include "scene/scene_file.h"
 
 namespace app {
@@ -24,6 +25,16 @@ framework::FileChooserRequest scene_request(framework::FileChooserMode mode, con
     return request;
 }
 
+framework::FileChooserRequest library_request(framework::FileChooserMode mode) {
+    framework::FileChooserRequest request;
+    request.mode = mode;
+    request.filter = "Material Library Files (*.mtl)|*.mtl|All Files (*.*)|*.*";
+    request.default_extension = "mtl";
+    request.initial_name = "*.mtl";
+    request.title = mode == framework::FileChooserMode::open ? "Import Materials" : "Export Materials";
+    return request;
+}
+
 }  // namespace
 
 SceneFileCommands::SceneFileCommands(CMainFrame& frame, CQuorvaneDoc& document,
@@ -33,6 +44,8 @@ SceneFileCommands::SceneFileCommands(CMainFrame& frame, CQuorvaneDoc& document,
     frame_.set_command_handler(kCmdFileOpen, [this] { open(); });
     frame_.set_command_handler(kCmdFileSave, [this] { save(); });
     frame_.set_command_handler(kCmdFileSaveAs, [this] { save_as(); });
+    frame_.set_command_handler(kCmdImportMaterials, [this] { import_materials(); });
+    frame_.set_command_handler(kCmdExportMaterials, [this] { export_materials(); });
     frame_.set_close_guard([this] { return may_discard(); });
     QObject::connect(&frame_, &CMainFrame::recent_file_chosen, &frame_,
                      [this](const QString& path) { open_path(path); });
@@ -104,6 +117,23 @@ bool SceneFileCommands::save_to(const QString& path) {
     set_path(path);
     add_recent_(path);
     return true;
+}
+
+bool SceneFileCommands::import_materials() {
+    const auto chosen = framework::choose_file(library_request(framework::FileChooserMode::open));
+    if (!chosen) return false;
+    // Read in full first: a library that cannot be read leaves the scene's materials alone.
+    materials::MaterialTree library;
+    if (!materials::load_library_file(*chosen, library)) return false;
+    materials_.take_roots(std::move(library));
+    document_.set_modified(true);
+    return true;
+}
+
+bool SceneFileCommands::export_materials() {
+    const auto chosen = framework::choose_file(library_request(framework::FileChooserMode::save));
+    if (!chosen) return false;
+    return materials::save_library_file(*chosen, materials_);
 }
 
 void SceneFileCommands::set_path(const QString& path) {

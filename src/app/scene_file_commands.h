@@ -31,6 +31,10 @@ public:
     bool save_as();
     // Asks to save a modified scene; false when the user cancelled or the save failed.
     bool may_discard();
+    // The scene's materials from and to a material library (".mtl"). Importing adds the
+    // library's materials; one named as a scene material replaces it.
+    bool import_materials();
+    bool export_materials();
 
     const QString& path() const { return path_; }
     // The scene's material tree, saved and opened with it.

@@ -183,6 +183,22 @@ MaterialTreeItem::~MaterialTreeItem() {
 
 // ---- MaterialTree ------------------------------------------------------------------------------
 
+void MaterialTree::take_roots(MaterialTree&& other) {
+    for (auto& root : other.roots_) {
+        root->parent = nullptr;
+        const std::string& name = root->node != nullptr ? root->node->name : std::string();
+        auto same = name.empty() ? roots_.end()
+                                 : std::find_if(roots_.begin(), roots_.end(), [&](const auto& mine) {
+                                       return mine->node != nullptr && mine->node->name == name;
+                                   });
+        if (same != roots_.end())
+            *same = std::move(root);
+        else
+            roots_.push_back(std::move(root));
+    }
+    other.roots_.clear();
+}
+
 std::vector<std::unique_ptr<MaterialTreeItem>>& MaterialTree::siblings_of(const MaterialTreeItem* item) {
     return item->parent != nullptr ? item->parent->children : roots_;
 }

@@ -141,6 +141,10 @@ public:
 
     // Deletes the item with its whole subtree.
     void remove(MaterialTreeItem* item);
+    // Takes every root of other with its subtree: a root whose node has the name of one of
+    // this tree's roots (not empty) takes that root's place, so taking a library again brings
+    // its materials up to date; the others come last, in their order. other is left empty.
+    void take_roots(MaterialTree&& other);
     void clear() { roots_.clear(); }
 
     static MaterialTreeItem* next_sibling(const MaterialTreeItem* item, const MaterialTree& tree);

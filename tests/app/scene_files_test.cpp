@@ -18,6 +18,7 @@
 #include "app/render_commands.h"
 #include "app/quorvane_view.h"
 #include "materials/colour_panel.h"
+#include "materials/material_library.h"
 #include "materials/material_tree.h"
 #include "scene/items/light_items.h"
 #include "app/scene_file_commands.h"
@@ -246,6 +247,45 @@ private slots:
         QCOMPARE(differing_pixels(written, modeller), 0);
         // The modeller's own file holds the same picture.
         QCOMPARE(differing_pixels(QImage(controller->last_output_path()), modeller), 0);
+    }
+
+    // Export writes the scene's materials as a library; import into another scene adds them
+    // (the scene is modified); a damaged library is refused and the materials stay.
+    void materialsGoToALibraryAndComeBack() {
+        materials::MaterialTree& tree = application->file_commands()->materials();
+        tree.add_material(materials::kMaterialNode, "Blue");
+        tree.add_material(materials::kSkySphereNode, "Dusk");
+        const std::vector<std::uint8_t> library = materials::write_library(tree);
+        const std::string path = dir->file("shared.mtl");
+        chooser->answer = path;
+        run(kCmdExportMaterials);
+        QCOMPARE(chooser->requests.back().mode, framework::FileChooserMode::save);
+        QCOMPARE(chooser->requests.back().default_extension, std::string("mtl"));
+        const std::string written = read_text(path);
+        QCOMPARE(std::vector<std::uint8_t>(written.begin(), written.end()), library);
+
+        questions->answer = framework::Answer::no;
+        run(kCmdFileNew);
+        QVERIFY(tree.empty());
+        tree.add_material(materials::kMaterialNode, "Kept");
+        run(kCmdImportMaterials);
+        QCOMPARE(chooser->requests.back().mode, framework::FileChooserMode::open);
+        QCOMPARE(chooser->requests.back().filter, std::string("Material Library Files (*.mtl)|*.mtl|All Files (*.*)|*.*"));
+        QCOMPARE(tree.roots().size(), std::size_t(3));
+        QCOMPARE(tree.roots()[0]->node->name, std::string("Kept"));
+        QCOMPARE(tree.roots()[1]->node->name, std::string("Blue"));
+        QCOMPARE(tree.roots()[2]->node->name, std::string("Dusk"));
+        QVERIFY(document()->is_modified());
+        QVERIFY(messages->messages().empty());
+
+        const std::string damaged = dir->file("damaged.mtl");
+        std::ofstream(damaged, std::ios::binary) << written.substr(0, written.size() / 2);
+        const std::vector<std::uint8_t> before = materials::write_library(tree);
+        chooser->answer = damaged;
+        run(kCmdImportMaterials);
+        QCOMPARE(messages->messages().size(), std::size_t(1));
+        QVERIFY(messages->messages()[0].find(damaged) != std::string::npos);
+        QCOMPARE(materials::write_library(tree), before);
     }
 };
 

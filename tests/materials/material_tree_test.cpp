@@ -213,5 +213,33 @@ TEST(MaterialTree, ADeepChainIsFreedWithoutRecursion) {
     EXPECT_TRUE(tree.empty());
 }
 
+// A library taken into a tree: a material named as one of the tree's takes its place, with its
+// subtree; new ones come last; an unnamed root never replaces another.
+TEST(MaterialTree, TakingRootsReplacesNamesakesAndAppendsTheRest) {
+    MaterialTree scene;
+    scene.add_material(kMaterialNode, "Stone");
+    MaterialTreeItem* old_glass = scene.add_material(kMaterialNode, "Glass");
+    scene.append_root("sky", create_node(kSkySphereNode));  // no name
+
+    MaterialTree library;
+    MaterialTreeItem* glass = library.add_material(kMaterialNode, "Glass");
+    ASSERT_NE(library.run_add_command(glass, 25680), nullptr);  // a standard texture below it
+    ASSERT_NE(library.add_material(kMaterialNode, "Bow"), nullptr);
+    library.append_root("sky", create_node(kSkySphereNode));
+    const MaterialTreeNode* new_glass_node = glass->node.get();
+    ASSERT_NE(old_glass->node.get(), new_glass_node);
+
+    scene.take_roots(std::move(library));
+    EXPECT_TRUE(library.empty());
+    std::vector<std::string> names;
+    for (const auto& root : scene.roots()) names.push_back(root->node->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Stone", "Glass", "", "Bow", ""}));
+    EXPECT_EQ(scene.roots()[1]->node.get(), new_glass_node);
+    ASSERT_EQ(scene.roots()[1]->children.size(), 1u);
+    EXPECT_EQ(scene.roots()[1]->children[0]->parent, scene.roots()[1].get());
+    for (const auto& root : scene.roots()) EXPECT_EQ(root->parent, nullptr);
+    EXPECT_EQ(scene.size(), 6u);
+}
+
 }  // namespace
 }  // namespace materials

@@ -3,6 +3,7 @@
 // old file.
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -466,16 +467,31 @@ TEST_F(SceneFileTest, AFailedSaveKeepsTheOldFileAndSaysWhy) {
     EXPECT_FALSE(save_scene_file((std::filesystem::path(dir.file("")) / "missing" / "a.qvs").string(), document, tree));
     EXPECT_EQ(messages.messages().size(), 2u);
 
-    // A read-only folder (the superuser writes there anyway, so only others can see it fail).
+    // A read-only folder. The superuser writes there anyway, so as the superuser the save is
+    // tried by a child process that has become an ordinary user.
     const std::filesystem::path locked = std::filesystem::path(dir.file("")) / "locked";
     std::filesystem::create_directory(locked);
     std::ofstream(locked / "old.qvs") << "old scene";
+    ::chmod(dir.file("").c_str(), 0755);
     ::chmod(locked.c_str(), 0555);
+    const std::string old_path = (locked / "old.qvs").string();
+    auto refused = [&] {
+        const std::size_t shown = messages.messages().size();
+        return !save_scene_file(old_path, document, tree) && messages.messages().size() == shown + 1 &&
+               messages.messages().back().find(old_path) != std::string::npos &&
+               messages.messages().back().find("The file on disk was not changed.") != std::string::npos;
+    };
     if (::geteuid() != 0) {
-        EXPECT_FALSE(save_scene_file((locked / "old.qvs").string(), document, tree));
-        EXPECT_EQ(read_text(locked / "old.qvs"), "old scene");
-        EXPECT_EQ(messages.messages().size(), 3u);
+        EXPECT_TRUE(refused());
+    } else {
+        const pid_t child = ::fork();
+        if (child == 0) _exit(::setgid(65534) == 0 && ::setuid(65534) == 0 && refused() ? 0 : 1);
+        int status = -1;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
+    EXPECT_EQ(read_text(locked / "old.qvs"), "old scene");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(locked), {}), 1);  // no temporary left
     ::chmod(locked.c_str(), 0755);
 }
 

@@ -46,15 +46,17 @@ private:
     fs::path path_;
 };
 
-// Runs the renderer in the folder with the arguments, standard output and error to log;
-// returns its exit status (−1 when it did not exit normally).
-int run_renderer(const fs::path& folder, const std::vector<std::string>& arguments, const fs::path& log) {
+// Runs the renderer in the folder with the arguments, standard output and error to log (or
+// error apart to errors); returns its exit status (−1 when it did not exit normally).
+int run_renderer(const fs::path& folder, const std::vector<std::string>& arguments, const fs::path& log,
+                 const fs::path& errors = {}) {
     const pid_t child = fork();
     if (child == 0) {
         const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || chdir(folder.c_str()) != 0) _exit(127);
+        const int err = errors.empty() ? out : open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0 || chdir(folder.c_str()) != 0) _exit(127);
         dup2(out, STDOUT_FILENO);
-        dup2(out, STDERR_FILENO);
+        dup2(err, STDERR_FILENO);
         std::vector<char*> argv;
         std::string program = QUORVANE_RENDER_PATH;
         argv.push_back(program.data());
@@ -90,7 +92,7 @@ std::vector<int> pixel(const std::string& bmp, int x, int y) {
     return {std::uint8_t(bmp[at + 2]), std::uint8_t(bmp[at + 1]), std::uint8_t(bmp[at])};
 }
 
-TEST(RenderTool, DemoWritesThePictureAndOneLogLinePerStatusLine) {
+TEST(RenderTool, DemoWritesThePictureAndALogLineForEveryTenthOfTheRows) {
     ScratchFolder folder;
     const fs::path log = folder.path() / "log.txt";
     const int status = run_renderer(folder.path(),
@@ -140,22 +142,24 @@ TEST(RenderTool, DemoWritesThePictureAndOneLogLinePerStatusLine) {
         EXPECT_NEAR(lit[k], std::floor(value * 255.0), 1.0) << "channel " << k;
     }
 
-    // Standard output is a file here: every status line is a line of its own.
+    // Standard output is a file here: no bar, but a line each time another tenth of the 48 rows
+    // is done (5, 10, 15, 20, 24, 29, 34, 39, 44 and 48 rows), with the rate and the time left.
     EXPECT_EQ(text.find('\r'), std::string::npos);
     std::istringstream lines(text);
     std::string line;
-    int progress = 0;
-    while (std::getline(lines, line)) {
-        const auto at = line.find("Rendering line");
-        if (at == std::string::npos) continue;
-        ++progress;
+    std::vector<std::string> progress;
+    while (std::getline(lines, line))
+        if (line.rfind("Rendered ", 0) == 0) progress.push_back(line);
+    ASSERT_EQ(progress.size(), 10u) << text;
+    const int rows[10] = {5, 10, 15, 20, 24, 29, 34, 39, 44, 48};
+    for (int k = 0; k < 10; ++k) {
         char expected[64];
-        std::snprintf(expected, sizeof expected, "Rendering line %4d of %4d", progress, kHeight);
-        EXPECT_NE(line.find(expected), std::string::npos) << line;
-        EXPECT_EQ(line.find("Rendering line", at + 1), std::string::npos) << line;
-        EXPECT_NE(line.back(), ' ') << line;
+        std::snprintf(expected, sizeof expected, "Rendered %3d%% (%d of %d rows), ", 10 * (k + 1), rows[k], kHeight);
+        EXPECT_EQ(progress[std::size_t(k)].rfind(expected, 0), 0u) << progress[std::size_t(k)];
+        EXPECT_NE(progress[std::size_t(k)].find(" rays/s, "), std::string::npos) << progress[std::size_t(k)];
+        EXPECT_NE(progress[std::size_t(k)].find(" left"), std::string::npos) << progress[std::size_t(k)];
     }
-    EXPECT_EQ(progress, kHeight) << text;
+    EXPECT_EQ(text.find("Rendering line"), std::string::npos) << text;
     EXPECT_NE(text.find("Wrote out.bmp (64 x 48)\n"), std::string::npos) << text;
 }
 
@@ -249,6 +253,89 @@ TEST(RenderTool, SceneFilesRenderAndTwoRendersInOneFolderKeepTheirOwnPictures) {
     EXPECT_EQ(bmp_size(read_text(folder.path() / "b.bmp")), std::make_pair(320, 240));
     // Nothing else was left behind: the scene, the two pictures and the two logs.
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 5);
+}
+
+// A camera whose look-at point is where it stands.
+std::string scene_with_camera_on_its_target() {
+    std::string text = kSphereScene;
+    const std::string camera =
+        R"({"kind":"camera","name":"Camera_1","transforms":[],"source_transforms":[],"target_transforms":[],)"
+        R"("material_name":"","generate_caustics":0,"receive_caustics":0,"photon_reflection":0,)"
+        R"("photon_refraction":0,"casts_shadow":1,"camera":{"position":[0,-5,1],"direction":[0,0,0],)"
+        R"("up":[0,0,1],"projection":1,"field_of_view":45,"aspect":1.333,"near":1,"far":1000},)"
+        R"("focal_blur":{"aperture":0,"blur_samples":0,"confidence":0.9,"variance":0.008,"focal_point":[0,0,0]},)"
+        R"("panels":{}})";
+    text.replace(text.find(R"("cameras":[])"), 12, R"("cameras":[)" + camera + "]");
+    return text;
+}
+
+TEST(RenderTool, ExitCodesAndMessagesOnTheErrorOutput) {
+    ScratchFolder folder;
+    std::ofstream(folder.path() / "ball.qvs") << kSphereScene;
+    std::ofstream(folder.path() / "on-target.qvs") << scene_with_camera_on_its_target();
+    std::ofstream(folder.path() / "broken.qvs") << R"({"format":"Quorvane Scene","version":1,"items":[)";
+    const fs::path out = folder.path() / "out.txt", err = folder.path() / "err.txt";
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::vector<std::string> errors;  // each in the error output
+    };
+    const Case cases[] = {
+        {{"missing.qvs", "-o", "p.png"}, 2, {"\"missing.qvs\"", "cannot be opened"}},
+        {{"broken.qvs", "-o", "p.png"}, 2, {"\"broken.qvs\"", "not a scene"}},
+        {{"ball.qvs", "-o", "p.png", "--bogus"}, 2, {"--bogus"}},
+        {{"ball.qvs", "-o", "p.png", "--aa-depth", "10"}, 2, {"--aa-depth"}},
+        {{"ball.qvs", "-o", "p.png", "--aa-threshold", "-0.5"}, 2, {"--aa-threshold"}},
+        {{"ball.qvs", "-o", "p.png", "--camera", "Nope"}, 2, {"no camera named 'Nope'"}},
+        // The tracer refuses the camera: a render error, its message first, on the error
+        // output even when quiet.
+        {{"on-target.qvs", "-o", "p.png", "--camera", "Camera_1", "-w", "8", "-h", "8"},
+         1,
+         {"Camera location and look_at point must be different.", "the render did not finish"}},
+        {{"on-target.qvs", "-o", "p.png", "--camera", "Camera_1", "-w", "8", "-h", "8", "--quiet"},
+         1,
+         {"Camera location and look_at point must be different.", "the render did not finish"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run_renderer(folder.path(), c.arguments, out, err), c.status) << c.arguments[0] << read_text(err);
+        const std::string errors = read_text(err);
+        for (const std::string& words : c.errors) EXPECT_NE(errors.find(words), std::string::npos) << errors;
+        EXPECT_EQ(read_text(out).find("Camera location"), std::string::npos);
+        // Nothing is left behind: no picture, no temporary file.
+        for (const auto& entry : fs::directory_iterator(folder.path()))
+            EXPECT_EQ(entry.path().string().find("p.png"), std::string::npos) << entry.path();
+    }
+}
+
+// With a threshold of 0 every pixel is supersampled, so the camera rays count the first pass
+// (the rows of the picture and the one above it) and the grid of each pixel: depth 1 adds
+// nothing, 2 adds the 4 corners of a 2 × 2 grid, 3 the 8 others of 3 × 3, 5 the 24 of 5 × 5.
+TEST(RenderTool, AntialiasingDepthAndThresholdFromTheCommandLine) {
+    ScratchFolder folder;
+    const fs::path log = folder.path() / "log.txt";
+    struct Case {
+        const char* depth;
+        long extra_samples;
+    };
+    const Case cases[] = {{"1", 0}, {"2", 4}, {"3", 8}, {"5", 24}};
+    std::string depth_one;
+    for (const Case& c : cases) {
+        ASSERT_EQ(run_renderer(folder.path(),
+                               {"--demo", "-w", std::to_string(kWidth), "-h", std::to_string(kHeight), "--antialias",
+                                "--aa-threshold", "0", "--aa-depth", c.depth, "-o", "aa.bmp"},
+                               log),
+                  0)
+            << read_text(log);
+        const long camera = long(kWidth) * (kHeight + 1) + c.extra_samples * kWidth * kHeight;
+        EXPECT_NE(read_text(log).find("Rays: " + std::to_string(camera) + " camera"), std::string::npos)
+            << c.depth << "\n" << read_text(log);
+        if (c.extra_samples == 0) depth_one = read_text(folder.path() / "aa.bmp");
+    }
+    // One sample a pixel is the picture without antialiasing.
+    ASSERT_EQ(run_renderer(folder.path(), {"--demo", "-w", std::to_string(kWidth), "-h", std::to_string(kHeight), "-o", "plain.bmp"},
+                           log),
+              0);
+    EXPECT_EQ(read_text(folder.path() / "plain.bmp"), depth_one);
 }
 
 TEST(RenderTool, ExitCodesForAMissingFileABadOptionAndAnUnknownCamera) {
@@ -450,6 +537,24 @@ TEST(RenderTool, TheScenesRenderSettingsHoldUnlessTheCommandLineSaysOtherwise) {
     ASSERT_EQ(from_file.width, 40);
     EXPECT_EQ(from_file.rgb, read_png(folder.path() / "option.png").rgb);
     EXPECT_NE(from_file.rgb, read_png(folder.path() / "none.png").rgb);
+}
+
+// The example scene of the README renders with its own settings: a blue ball in the middle, a
+// red one to the right, from the perspective camera.
+TEST(RenderTool, TheExampleSceneRenders) {
+    ScratchFolder folder;
+    const fs::path log = folder.path() / "log.txt";
+    ASSERT_EQ(run_renderer(folder.path(), {std::string(QUORVANE_EXAMPLES_DIR) + "/two-spheres.qvs", "-o", "two.png"}, log), 0)
+        << read_text(log);
+    const Picture picture = read_png(folder.path() / "two.png");
+    ASSERT_EQ(std::make_pair(picture.width, picture.height), std::make_pair(320, 240));
+    auto at = [&](int x, int y) {
+        const std::size_t i = 3 * std::size_t(y * picture.width + x);
+        return std::vector<int>{picture.rgb[i], picture.rgb[i + 1], picture.rgb[i + 2]};
+    };
+    const std::vector<int> blue = at(150, 115), red = at(278, 100);
+    EXPECT_GT(blue[2], 2 * blue[0]) << blue[0] << " " << blue[1] << " " << blue[2];
+    EXPECT_GT(red[0], 2 * red[2]) << red[0] << " " << red[1] << " " << red[2];
 }
 
 }  // namespace

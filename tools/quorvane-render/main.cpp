@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,24 +44,26 @@ struct Settings {
     std::string bench_scene;  // empty: the demonstration scene
     int threads = 0;          // 0: every core
     std::vector<int> region;  // empty: the whole frame; else x0, y0, x1, y1
+    int aa_depth = 0;         // 0: as the scene says
+    double aa_threshold = -1.0;  // negative: as the scene says
 };
 
 Settings g_settings;
 bool g_aborted = false;
 
-// On a terminal a status line is rewritten in place with carriage returns. A log has no such
-// thing, so there every status line becomes one physical line: text is gathered until a
-// carriage return or newline ends it, and written without the spaces that blanked the rest of
-// the terminal line.
+// Text that arrives in pieces, written as whole lines: a carriage return or a newline ends a
+// line, and the spaces that blanked the rest of a terminal line are dropped.
 class LogLines {
 public:
+    explicit LogLines(std::FILE* stream) : stream_(stream) {}
     void add(const char* text) {
         for (const char* c = text; *c != '\0'; ++c) {
             if (*c == '\r') {
                 if (!pending_.empty()) end_line();
             } else if (*c == '\n') {
                 end_line();
-            } else {
+            } else if (static_cast<unsigned char>(*c) >= 0x20 || *c == '\t') {
+                // Form feeds and the like mean nothing in a log.
                 pending_ += *c;
             }
         }
@@ -72,27 +77,104 @@ private:
     void end_line() {
         const std::size_t end = pending_.find_last_not_of(' ');
         pending_.erase(end == std::string::npos ? 0 : end + 1);
-        pending_ += '\n';
-        std::fputs(pending_.c_str(), stdout);
-        std::fflush(stdout);
+        if (!pending_.empty()) {
+            pending_ += '\n';
+            std::fputs(pending_.c_str(), stream_);
+            std::fflush(stream_);
+        }
         pending_.clear();
     }
 
+    std::FILE* stream_;
     std::string pending_;
 };
 
-LogLines g_log;
-bool g_to_log = false;
+std::string clock_text(double seconds) {
+    const long s = std::lround(std::max(seconds, 0.0));
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, (s / 60) % 60, s % 60);
+    return text;
+}
 
-void write_log(int, const char* text, void*) { g_log.add(text); }
+std::string rate_text(double rays_per_second) {
+    char text[32];
+    if (rays_per_second >= 1e6)
+        std::snprintf(text, sizeof text, "%.2f M", rays_per_second / 1e6);
+    else if (rays_per_second >= 1e3)
+        std::snprintf(text, sizeof text, "%.1f k", rays_per_second / 1e3);
+    else
+        std::snprintf(text, sizeof text, "%.0f", rays_per_second);
+    return std::string(text) + " rays/s";
+}
 
-void write_text(const char* text) {
-    if (g_to_log) {
-        g_log.add(text);
-    } else {
-        std::fputs(text, stdout);
+// How far the render is: on a terminal a bar rewritten in place, in a log one line each time
+// another tenth of the rows is done; nothing at all when quiet.
+class Progress {
+public:
+    enum class Mode { quiet, bar, log };
+    Mode mode() const { return mode_; }
+    void set_mode(Mode mode) { mode_ = mode; }
+
+    void start() { start_ = std::chrono::steady_clock::now(); }
+
+    // done of total rows are finished.
+    void update(int done, int total) {
+        if (mode_ == Mode::quiet || total <= 0) return;
+        const auto now = std::chrono::steady_clock::now();
+        const double elapsed = std::chrono::duration<double>(now - start_).count();
+        const double rays = elapsed > 0.0 ? double(tracer::rays_so_far()) / elapsed : 0.0;
+        const int percent = int(100L * done / total);
+        const std::string left = done > 0 ? clock_text(elapsed * (total - done) / done) : "-:--:--";
+        if (mode_ == Mode::log) {
+            if (percent / 10 <= logged_tenths_) return;
+            logged_tenths_ = percent / 10;
+            std::printf("Rendered %3d%% (%d of %d rows), %s, %s left\n", logged_tenths_ * 10, done, total,
+                        rate_text(rays).c_str(), left.c_str());
+            std::fflush(stdout);
+            return;
+        }
+        // A terminal is redrawn at most ten times a second, and always at the end.
+        if (drawn_ && done < total && now - last_draw_ < std::chrono::milliseconds(100)) return;
+        last_draw_ = now;
+        constexpr int kCells = 30;
+        const int full = int(long(kCells) * done / total);
+        std::string bar(std::size_t(full), '#');
+        bar.append(std::size_t(kCells - full), '.');
+        std::printf("\r[%s] %3d%%  %s  %s left  ", bar.c_str(), percent, rate_text(rays).c_str(), left.c_str());
         std::fflush(stdout);
+        drawn_ = true;
     }
+
+    // Moves past the bar before other text is written on the terminal.
+    void break_line() {
+        if (mode_ == Mode::bar && drawn_) {
+            std::fputc('\n', stdout);
+            drawn_ = false;
+        }
+    }
+
+private:
+    Mode mode_ = Mode::quiet;
+    std::chrono::steady_clock::time_point start_, last_draw_;
+    int logged_tenths_ = 0;
+    bool drawn_ = false;
+};
+
+Progress g_progress;
+LogLines g_out(stdout);
+LogLines g_errors(stderr);
+
+// The tracer's messages: fatal errors always go to the error output; its status lines are
+// replaced by the progress report; the rest is shown unless quiet.
+void write_message(int stream, const char* text, void*) {
+    if (stream == tracer::kFatalStream) {
+        g_progress.break_line();
+        g_errors.add(text);
+        return;
+    }
+    if (stream == tracer::kStatusStream || g_progress.mode() == Progress::Mode::quiet) return;
+    g_progress.break_line();
+    g_out.add(text);
 }
 
 bool parse_size(const char* text, int& out) {
@@ -110,6 +192,8 @@ void setup_options(tracer::RenderHost*) {
     // The picture goes to a file of its own, never a shared name in the working directory.
     tracer::g_options.output_file_name = g_settings.temporary;
     if (g_settings.threads > 0) tracer::g_options.threads = g_settings.threads;
+    if (g_settings.aa_depth > 0) tracer::g_options.antialias_depth = g_settings.aa_depth;
+    if (g_settings.aa_threshold >= 0.0) tracer::g_options.antialias_threshold = g_settings.aa_threshold;
     if (g_settings.region.size() == 4) {
         tracer::g_options.use_region = true;
         tracer::g_options.region = {g_settings.region[0], g_settings.region[1], g_settings.region[2],
@@ -163,8 +247,8 @@ void build_document_scene(tracer::RenderHost* host) {
     scene::build_tracer_scene(*host, g_document->settings, g_render);
 }
 
-// Follows the elapsed time the tracer prints at the start of each line.
-void progress(tracer::RenderHost*, const char* text, int, int) { write_text(text); }
+// Called as a row is begun: the rows before it are done.
+void progress(tracer::RenderHost*, const char*, int done, int total) { g_progress.update(std::max(done - 1, 0), total); }
 
 void on_abort(tracer::RenderHost*) { g_aborted = true; }
 
@@ -193,6 +277,14 @@ int main(int argc, char** argv) {
     cli.add_option("-h,--height", g_settings.height, "Picture height in pixels")->check(size_check);
     cli.add_option("--camera", camera_name, "Camera to render from (default: the perspective view)");
     cli.add_flag("--antialias", g_settings.antialias, "Supersample pixels that differ from their neighbours");
+    cli.add_option("--aa-depth", g_settings.aa_depth,
+                   "Antialiasing depth: a pixel that differs from its neighbours is sampled on an N x N grid "
+                   "(default: the scene's render settings; 3 for --demo)")
+        ->check(CLI::Range(1, 9));
+    cli.add_option("--aa-threshold", g_settings.aa_threshold,
+                   "Colour difference from a neighbour at which a pixel is supersampled "
+                   "(default: the scene's render settings; 0.3 for --demo)")
+        ->check(CLI::Range(0.0, 1.0));
     cli.add_flag("--quiet", quiet, "Write nothing but errors");
     const auto thread_check = CLI::Validator(
         [](std::string& text) {
@@ -307,8 +399,9 @@ int main(int argc, char** argv) {
         const int threads = g_settings.threads > 0 ? g_settings.threads : tracer::available_cores();
         std::printf("Rendering with %d thread%s\n", threads, threads == 1 ? "" : "s");
     }
-    g_to_log = isatty(fileno(stdout)) == 0;
-    if (g_to_log || quiet) tracer::set_message_output(quiet ? [](int, const char*, void*) {} : write_log, nullptr);
+    g_progress.set_mode(quiet ? Progress::Mode::quiet
+                              : isatty(fileno(stdout)) ? Progress::Mode::bar : Progress::Mode::log);
+    tracer::set_message_output(write_message, nullptr);
 
     // The scene's materials through the same conversion the modeller runs before its renders.
     scene::ConvertedMaterials converted_materials;
@@ -320,15 +413,17 @@ int main(int argc, char** argv) {
     tracer::RenderHost host(pass.get(), camera);
     host.setup_options = demo ? setup_options : setup_scene_options;
     host.build_scene = demo ? build_scene : build_document_scene;
-    if (!quiet) host.progress_text = progress;
+    host.progress_text = progress;
     host.on_abort = on_abort;
+    g_progress.start();
     host.run_render();
-    if (!quiet) {
-        if (g_to_log)
-            g_log.finish();
-        else
-            std::printf("\n");
+    g_out.finish();
+    g_errors.finish();
+    if (!g_aborted) {
+        const int rows = g_settings.region.size() == 4 ? g_settings.region[3] - g_settings.region[1] : g_settings.height;
+        g_progress.update(rows, rows);
     }
+    g_progress.break_line();
     if (g_aborted) {
         std::fprintf(stderr, "quorvane-render: the render did not finish\n");
         drop_temporary();

@@ -1,5 +1,6 @@
 #include "tracer/render/render.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cmath>
@@ -32,6 +33,7 @@ std::atomic<int> stop_requested{0};
 bool g_photon_pass = false;
 RenderFrame g_frame;
 RenderThreadState g_state;
+std::atomic<long> g_rays_so_far{0};
 constinit thread_local RenderThreadState* t_thread_state = &g_state;
 
 namespace {
@@ -196,6 +198,7 @@ void RenderHost::run_render() { tracer::run_render(this); }
 void run_render(RenderHost* host) {
     g_frame = RenderFrame{};
     g_state = RenderThreadState{};
+    g_rays_so_far = 0;
     g_frame.host = host;
     g_options.stage = kStageFatalInit;
     reset_message_streams();
@@ -529,6 +532,15 @@ RayCounts ray_counts() {
     counts.reflected = state.shading.reflected_rays + frame.reflected_rays_done;
     counts.refracted = state.shading.refracted_rays + frame.refracted_rays_done;
     return counts;
+}
+
+long rays_so_far() { return g_rays_so_far.load(std::memory_order_relaxed); }
+
+void report_rays_so_far() {
+    RenderThreadState& state = thread_state();
+    const long total = state.camera_rays + state.shadow_tests + state.shading.reflected_rays + state.shading.refracted_rays;
+    g_rays_so_far.fetch_add(total - state.rays_reported, std::memory_order_relaxed);
+    state.rays_reported = total;
 }
 
 int tracer_rand() {

@@ -46,6 +46,11 @@ struct RayCounts {
     long total() const { return camera + shadow + reflected + refracted; }
 };
 RayCounts ray_counts();
+// Rays of every kind traced so far in this render, by every worker, as of each worker's last
+// finished row; safe to read from any thread while the render runs.
+long rays_so_far();
+// Adds what the calling worker traced since it last reported to that total.
+void report_rays_so_far();
 
 // The photon pass reads object flags differently; set by the photon phase.
 extern bool g_photon_pass;

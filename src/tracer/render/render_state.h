@@ -67,6 +67,7 @@ struct RenderThreadState {
     ShadingState shading;
     long shadow_tests = 0;  // point shadow tests run by this worker
     long camera_rays = 0;   // primary rays it traced, supersamples included
+    long rays_reported = 0;  // of the counts above, what the running total has been told
 };
 
 // The render driver's record. Its tables are built before any pixel is traced and only read

@@ -107,6 +107,7 @@ struct RowPassRun {
             const Colour* below = r + 1 < pass.rows ? &first[slot(r + 1)] : nullptr;
             pass.finish(r, above, &first[slot(r)], below, &final_colours[slot(r)], &changed[slot(r)]);
         }
+        report_rays_so_far();
         std::lock_guard lock(mutex);
         stage[std::size_t(task.row)] |= task.second ? kFinished : kTraced;
         changed_state.notify_all();
@@ -199,6 +200,7 @@ void collect_counts(RenderThreadState& state) {
     frame.reflected_rays_done += state.shading.reflected_rays;
     frame.refracted_rays_done += state.shading.refracted_rays;
     state.shadow_tests = state.camera_rays = state.shading.reflected_rays = state.shading.refracted_rays = 0;
+    state.rays_reported = 0;
     g_frame.highest_trace_level = std::max(g_frame.highest_trace_level, state.highest_trace_level);
 }
 
