@@ -105,13 +105,11 @@ ProgramRun wait_for(const fs::path& folder, const Submission& s) {
     return run_program(folder, {kFarm, "wait", s.job.string(), "--poll", "0.2", "--timeout", "120"});
 }
 
-// The picture one quorvane-render run gives for the scene.
-std::string single_render(const fs::path& folder, const fs::path& scene, int width, int height, bool antialias) {
-    const fs::path out = folder / ("single-" + scene.stem().string() + (antialias ? "-aa" : "") + ".png");
-    std::vector<std::string> arguments = {kRenderer, scene.string(), "-w", std::to_string(width), "-h",
-                                          std::to_string(height), "--threads", "2", "-o", out.string()};
-    if (antialias) arguments.push_back("--antialias");
-    const ProgramRun run = run_program(folder, arguments);
+// The picture one quorvane-render run gives for the scene at that size.
+std::string single_render(const fs::path& folder, const fs::path& scene, int width, int height) {
+    const fs::path out = folder / ("single-" + scene.stem().string() + ".png");
+    const ProgramRun run = run_program(folder, {kRenderer, scene.string(), "-w", std::to_string(width), "-h",
+                                                std::to_string(height), "--threads", "2", "-o", out.string()});
     EXPECT_EQ(run.status, 0) << run.output;
     const std::string bytes = read_bytes(out);
     fs::remove(out);
@@ -127,51 +125,58 @@ std::vector<std::string> leftovers(const fs::path& job) {
     return found;
 }
 
+// The example scene as it ships (its render settings ask for antialiasing) and a copy without.
 TEST(FarmCluster, TilesJoinIntoTheSingleRenderByteForByte) {
     REQUIRE_CLUSTER();
     ScratchFolder folder;
-    const fs::path scene = folder.path() / "lit.qvs";
-    write_bytes(scene, lit_scene());
+    const std::string example = read_bytes(fs::path(QUORVANE_SOURCE_DIR) / "examples" / "two-spheres.qvs");
+    const std::string antialiased = "\"antialiasing\": 1";
+    const auto at = example.find(antialiased);
+    ASSERT_NE(at, std::string::npos) << "the example scene no longer asks for antialiasing";
+    std::string plain = example;
+    plain.replace(at, antialiased.size(), "\"antialiasing\": 0");
+    write_bytes(folder.path() / "smooth.qvs", example);
+    write_bytes(folder.path() / "plain.qvs", plain);
     constexpr int kWidth = 80, kHeight = 60;
     struct Case {
+        const char* scene;
         std::vector<std::string> tiling;
-        bool antialias;
         const char* output;
     };
     const Case cases[] = {
-        {{"--tiles", "4"}, false, "four.png"},
-        {{"--tiles", "7"}, false, "seven.png"},
-        {{"--tiles", "4"}, true, "four-aa.png"},
-        {{"--tiles", "7"}, true, "seven-aa.png"},
-        {{"--tile-size", "32"}, true, "squares-aa.png"},  // 3 × 2 squares: columns meet too
+        {"plain.qvs", {"--tiles", "4"}, "four.png"},
+        {"plain.qvs", {"--tiles", "7"}, "seven.png"},
+        {"smooth.qvs", {"--tiles", "4"}, "four-aa.png"},
+        {"smooth.qvs", {"--tiles", "7"}, "seven-aa.png"},
+        {"smooth.qvs", {"--tile-size", "32"}, "squares-aa.png"},  // 3 × 2 squares: columns meet too
     };
     // All jobs at once, as a cluster would run them; then each is waited for.
     std::vector<Submission> jobs;
     for (const Case& c : cases) {
-        std::vector<std::string> arguments = {"lit.qvs", "-o", c.output, "-w", std::to_string(kWidth), "-h",
+        std::vector<std::string> arguments = {c.scene, "-o", c.output, "-w", std::to_string(kWidth), "-h",
                                               std::to_string(kHeight)};
         arguments.insert(arguments.end(), c.tiling.begin(), c.tiling.end());
-        if (c.antialias) arguments.push_back("--antialias");
         jobs.push_back(submit(folder.path(), arguments));
     }
-    const std::string plain = single_render(folder.path(), scene, kWidth, kHeight, false);
-    const std::string smooth = single_render(folder.path(), scene, kWidth, kHeight, true);
-    ASSERT_NE(plain, smooth);  // the antialiasing does change pixels here
+    const std::string plain_picture = single_render(folder.path(), folder.path() / "plain.qvs", kWidth, kHeight);
+    const std::string smooth_picture = single_render(folder.path(), folder.path() / "smooth.qvs", kWidth, kHeight);
+    ASSERT_NE(plain_picture, smooth_picture);  // the antialiasing does change pixels here
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         SCOPED_TRACE(cases[i].output);
         const ProgramRun waited = wait_for(folder.path(), jobs[i]);
         ASSERT_EQ(waited.status, 0) << waited.output;
         EXPECT_NE(waited.output.find("Merge job " + jobs[i].merge + ": done"), std::string::npos) << waited.output;
-        EXPECT_EQ(read_bytes(folder.path() / cases[i].output), cases[i].antialias ? smooth : plain);
+        EXPECT_EQ(read_bytes(folder.path() / cases[i].output),
+                  cases[i].scene == std::string("plain.qvs") ? plain_picture : smooth_picture);
         EXPECT_EQ(leftovers(jobs[i].job), std::vector<std::string>{});
     }
-    // Nothing else beside the pictures: the scene, five pictures and five job folders.
+    // Nothing else beside the pictures: the scenes, five pictures and five job folders.
     std::vector<std::string> beside;
     for (const auto& entry : fs::directory_iterator(folder.path()))
         if (!entry.is_directory()) beside.push_back(entry.path().filename());
     std::sort(beside.begin(), beside.end());
-    EXPECT_EQ(beside, (std::vector<std::string>{"four-aa.png", "four.png", "lit.qvs", "seven-aa.png", "seven.png",
-                                                "squares-aa.png"}));
+    EXPECT_EQ(beside, (std::vector<std::string>{"four-aa.png", "four.png", "plain.qvs", "seven-aa.png", "seven.png",
+                                                "smooth.qvs", "squares-aa.png"}));
 }
 
 // Each picture has its scene's own size: the first two the renderer's default, the third the

@@ -97,6 +97,8 @@ farm::JobPlan sample_plan() {
     plan.working = "/home/someone/hall";
     plan.camera = "Cam 'one'";
     plan.antialias = true;
+    plan.aa_depth = 4;
+    plan.aa_threshold = "0.15";
     plan.threads_per_task = 3;
     plan.partition = "batch";
     plan.scenes.push_back({"/data/a b.qvs", "/out/a b.png", 40, 30, farm::split_into_strips(40, 30, 3)});
@@ -159,6 +161,7 @@ TEST(FarmPlan, RefusesDamagedPlansAndKeepsTheOldOne) {
         {changed("\"height\": 30", "\"height\": 20"), "region 0,20,40,30 is not inside the 40 x 20 picture"},
         {changed("\"antialias\": true", "\"antialias\": 1"), "\"antialias\""},
         {changed("\"threads_per_task\": 3", "\"threads_per_task\": -3"), "\"threads_per_task\""},
+        {changed("\"aa_depth\": 4", "\"aa_depth\": 10"), "\"aa_depth\" is 10, not between 0 and 9"},
         {changed("\"scene\": \"/data/a b.qvs\",", ""), "\"scene\" is missing"},
     };
     for (const Case& c : cases) {
@@ -284,9 +287,10 @@ TEST(FarmArguments, NamesReachTheRendererAndSbatchAsSingleArguments) {
     const farm::JobPlan plan = sample_plan();
     const farm::JobFolder folder{"/out/a b.farm-x$y"};
     const std::vector<std::string> render = farm::renderer_arguments(plan, {1, 2}, "/w/t 1.png");
-    const std::vector<std::string> expected = {"-o",        "/w/t 1.png", "-w",          "8", "-h",       "8",
-                                               "--region",  "0,4,4,8",    "--threads",   "3", "--antialias",
-                                               "--camera",  "Cam 'one'",  "--",          "/data/$(x).qvs"};
+    const std::vector<std::string> expected = {
+        "-o",          "/w/t 1.png", "-w",       "8",         "-h", "8", "--region", "0,4,4,8", "--threads", "3",
+        "--antialias", "--aa-depth", "4",        "--aa-threshold", "0.15", "--camera", "Cam 'one'", "--",
+        "/data/$(x).qvs"};
     EXPECT_EQ(render, expected);
 
     const std::vector<std::string> array = farm::array_submission(plan, folder);
@@ -636,6 +640,8 @@ TEST(FarmCommand, RefusesBadCommandLinesAndFoldersThatAreNoJobs) {
         {{"submit", "a.qvs", "--tiles", "2", "--tile-size", "5"}, 2, "excludes"},
         {{"submit", "a.qvs", "-w", "0"}, 2, "bad image size '0'"},
         {{"submit", "a.qvs", "--threads-per-task", "x"}, 2, "bad thread count 'x'"},
+        {{"submit", "a.qvs", "--aa-depth", "10"}, 2, "bad antialiasing depth '10'"},
+        {{"submit", "a.qvs", "--aa-threshold", "1.5"}, 2, "bad antialiasing threshold '1.5'"},
         {{"submit", "a.qvs", "-o", "a.jpg"}, 2, "does not end in .png"},
         {{"submit", "a.qvs", "--renderer", "/nowhere/quorvane-render"}, 2, "cannot find quorvane-render at"},
         {{"submit", "a.qvs"}, 2, "a.qvs"},  // "{}" is no scene: the reader's message names the file

@@ -109,6 +109,8 @@ std::string plan_text(const JobPlan& plan) {
                       {"working", plan.working},
                       {"camera", plan.camera},
                       {"antialias", plan.antialias},
+                      {"aa_depth", plan.aa_depth},
+                      {"aa_threshold", plan.aa_threshold},
                       {"threads_per_task", plan.threads_per_task},
                       {"partition", plan.partition},
                       {"scenes", scenes}};
@@ -130,6 +132,8 @@ bool read_plan(const std::string& text, JobPlan& plan, std::string& error) {
         const json& antialias = member(in, "antialias");
         if (!antialias.is_boolean()) throw BadPlan{"\"antialias\" is not true or false"};
         read.antialias = antialias.get<bool>();
+        read.aa_depth = whole_member(in, "aa_depth", 0, 9);
+        read.aa_threshold = text_member(in, "aa_threshold");
         read.threads_per_task = whole_member(in, "threads_per_task", 1, 4096);
         read.partition = text_member(in, "partition");
         const json& scenes = member(in, "scenes");
@@ -173,6 +177,14 @@ std::vector<std::string> renderer_arguments(const JobPlan& plan, const Task& tas
                                           "--region", region_text(scene.regions.at(std::size_t(task.region))),
                                           "--threads", std::to_string(plan.threads_per_task)};
     if (plan.antialias) arguments.push_back("--antialias");
+    if (plan.aa_depth > 0) {
+        arguments.push_back("--aa-depth");
+        arguments.push_back(std::to_string(plan.aa_depth));
+    }
+    if (!plan.aa_threshold.empty()) {
+        arguments.push_back("--aa-threshold");
+        arguments.push_back(plan.aa_threshold);
+    }
     if (!plan.camera.empty()) {
         arguments.push_back("--camera");
         arguments.push_back(plan.camera);

@@ -53,6 +53,8 @@ struct JobPlan {
     std::string working;
     std::string camera;    // empty: the renderer's own choice
     bool antialias = false;
+    int aa_depth = 0;          // 0: the scene's own
+    std::string aa_threshold;  // as the user wrote it; empty: the scene's own
     int threads_per_task = 1;
     std::string partition;  // empty: the cluster's default
     std::vector<ScenePlan> scenes;

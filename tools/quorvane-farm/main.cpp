@@ -72,6 +72,24 @@ int main(int argc, char** argv) {
     submit->add_option("--partition", options.partition, "Slurm partition (default: the cluster's)")->type_name("P");
     submit->add_option("--camera", options.camera, "Camera to render from (default: the perspective view)")->type_name("NAME");
     submit->add_flag("--antialias", options.antialias, "Supersample pixels that differ from their neighbours");
+    submit->add_option("--aa-depth", options.aa_depth,
+                       "Antialiasing depth: N x N samples for a pixel that differs from its neighbours "
+                       "(default: the scene's render settings)")
+        ->type_name("N")
+        ->check(whole_range(1, 9, "antialiasing depth"));
+    // Handed to the renderer as written, so that every task reads the very same number.
+    submit->add_option("--aa-threshold", options.aa_threshold,
+                       "Colour difference from a neighbour at which a pixel is supersampled, 0 to 1 "
+                       "(default: the scene's render settings)")
+        ->type_name("T")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                char* end = nullptr;
+                const double value = std::strtod(text.c_str(), &end);
+                const bool good = end != text.c_str() && *end == '\0' && value >= 0.0 && value <= 1.0;
+                return good ? std::string() : "bad antialiasing threshold '" + text + "' (0 to 1)";
+            },
+            "0 to 1"));
     submit->add_option("--renderer", options.renderer,
                        "quorvane-render to run (default: the one beside quorvane-farm, or in PATH)")
         ->type_name("PATH");
