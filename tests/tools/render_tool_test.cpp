@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <fcntl.h>
 #include <png.h>
+#include <pty.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -539,22 +540,79 @@ TEST(RenderTool, TheScenesRenderSettingsHoldUnlessTheCommandLineSaysOtherwise) {
     EXPECT_NE(from_file.rgb, read_png(folder.path() / "none.png").rgb);
 }
 
-// The example scene of the README renders with its own settings: a blue ball in the middle, a
-// red one to the right, from the perspective camera.
-TEST(RenderTool, TheExampleSceneRenders) {
+// The example scene of the README is what --save-demo writes, and renders with its own
+// settings: a blue ball in the middle, a red one to the right, a gold one to the left.
+TEST(RenderTool, TheExampleSceneIsTheSavedDemoAndRenders) {
     ScratchFolder folder;
     const fs::path log = folder.path() / "log.txt";
-    ASSERT_EQ(run_renderer(folder.path(), {std::string(QUORVANE_EXAMPLES_DIR) + "/two-spheres.qvs", "-o", "two.png"}, log), 0)
-        << read_text(log);
-    const Picture picture = read_png(folder.path() / "two.png");
+    const std::string example = std::string(QUORVANE_EXAMPLES_DIR) + "/first-scene.qvs";
+    ASSERT_EQ(run_renderer(folder.path(), {"--save-demo", "first.qvs"}, log), 0) << read_text(log);
+    EXPECT_EQ(read_text(log), "Wrote first.qvs\n");
+    EXPECT_EQ(read_text(folder.path() / "first.qvs"), read_text(example));
+
+    ASSERT_EQ(run_renderer(folder.path(), {example, "-o", "first.png"}, log), 0) << read_text(log);
+    const Picture picture = read_png(folder.path() / "first.png");
     ASSERT_EQ(std::make_pair(picture.width, picture.height), std::make_pair(320, 240));
     auto at = [&](int x, int y) {
         const std::size_t i = 3 * std::size_t(y * picture.width + x);
         return std::vector<int>{picture.rgb[i], picture.rgb[i + 1], picture.rgb[i + 2]};
     };
-    const std::vector<int> blue = at(150, 115), red = at(278, 100);
+    const std::vector<int> blue = at(160, 72), red = at(295, 62), gold = at(10, 112);
     EXPECT_GT(blue[2], 2 * blue[0]) << blue[0] << " " << blue[1] << " " << blue[2];
     EXPECT_GT(red[0], 2 * red[2]) << red[0] << " " << red[1] << " " << red[2];
+    EXPECT_GT(gold[0], 2 * gold[2]) << gold[0] << " " << gold[1] << " " << gold[2];
+    EXPECT_GT(gold[1], 2 * gold[2]) << gold[0] << " " << gold[1] << " " << gold[2];
+}
+
+// Runs the renderer with a terminal as its standard output and error; answers its exit status
+// and everything it wrote there.
+std::pair<int, std::string> run_on_terminal(const fs::path& folder, const std::vector<std::string>& arguments) {
+    int terminal = -1;
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        if (chdir(folder.c_str()) != 0) _exit(127);
+        std::vector<std::string> copies = arguments;
+        std::string program = QUORVANE_RENDER_PATH;
+        std::vector<char*> argv{program.data()};
+        for (std::string& a : copies) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    if (child < 0) return {-1, ""};
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(terminal, buffer, sizeof buffer);
+        if (n <= 0) break;  // the child has gone and the terminal is closed
+        text.append(buffer, std::size_t(n));
+    }
+    close(terminal);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+}
+
+TEST(RenderTool, OnATerminalAProgressBarIsRedrawnInPlace) {
+    ScratchFolder folder;
+    const std::vector<std::string> demo = {"--demo", "-w", std::to_string(kWidth), "-h", std::to_string(kHeight), "-o", "t.png"};
+    const auto [status, text] = run_on_terminal(folder.path(), demo);
+    ASSERT_EQ(status, 0) << text;
+    // The last drawing of the bar: full, 100 %, a rate and no time left; then the bar's line ends.
+    const std::string full = "\r[" + std::string(30, '#') + "] 100%  ";
+    const auto at = text.rfind(full);
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::string rest = text.substr(at + full.size());
+    EXPECT_NE(rest.find(" rays/s  0:00:00 left"), std::string::npos) << rest;
+    EXPECT_NE(rest.find("Wrote t.png (64 x 48)"), std::string::npos) << rest;
+    EXPECT_EQ(text.find("Rendered "), std::string::npos);  // no log lines on a terminal
+    EXPECT_EQ(text.find("Rendering line"), std::string::npos);
+
+    auto quiet = demo;
+    quiet.push_back("--quiet");
+    const auto [quiet_status, quiet_text] = run_on_terminal(folder.path(), quiet);
+    EXPECT_EQ(quiet_status, 0);
+    EXPECT_EQ(quiet_text, "");
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 #include "bench_scenes.h"
 #include "demo_scene.h"
 #include "framework/messages.h"
+#include "engine/scene/entity.h"
+#include "materials/colour_panel.h"
 #include "materials/material_tree.h"
 #include "materials/texture_tree_parser.h"
 #include "scene/conversion/converted_materials.h"
@@ -25,6 +27,7 @@
 #include "scene/document.h"
 #include "scene/gen_scene.h"
 #include "scene/items/camera_item.h"
+#include "scene/items/light_items.h"
 #include "scene/object_tree.h"
 #include "scene/scene_file.h"
 #include "tracer/core/messages.h"
@@ -247,6 +250,50 @@ void build_document_scene(tracer::RenderHost* host) {
     scene::build_tracer_scene(*host, g_document->settings, g_render);
 }
 
+// A first scene for a new user, as a document: three coloured balls on the floor under a white
+// light, with render settings for an antialiased 320 × 240 picture.
+void build_demo_document(scene::SceneDocument& document, materials::MaterialTree& tree) {
+    document.new_document();
+    auto add_colour = [&](const std::string& name, int red, int green, int blue) {
+        // A material: a standard texture (command 25680) with a pigment (25301) of one solid
+        // colour (25310).
+        materials::MaterialTreeItem* material = tree.add_material(materials::kMaterialNode, name);
+        materials::MaterialTreeItem* texture = tree.run_add_command(material, 25680);
+        materials::MaterialTreeItem* pigment = texture ? tree.run_add_command(texture, 25301) : nullptr;
+        materials::MaterialTreeItem* solid = pigment ? tree.run_add_command(pigment, 25310) : nullptr;
+        if (solid != nullptr)
+            if (auto* colour = solid->node->panel<materials::CSelectColor>())
+                colour->colour = materials::pack_rgb(red, green, blue);
+    };
+    struct Ball {
+        const char* material;
+        float x, y, z, size;
+    };
+    // Resting on the floor (z = 0): each centre is its radius above it.
+    const Ball balls[] = {{"Blue", 0, 0, 1, 1}, {"Red", -2.4f, 1.6f, 1, 1}, {"Gold", 2.2f, -1.2f, 0.6f, 0.6f}};
+    add_colour("Blue", 40, 90, 250);
+    add_colour("Red", 230, 50, 40);
+    add_colour("Gold", 240, 190, 60);
+    for (const Ball& ball : balls) {
+        scene::EngGenItem* item = document.create_item(scene::ItemType::sphere);
+        item->material_name = ball.material;
+        item->entity()->transforms().push(engine::KMatrix::translation(ball.x, ball.y, ball.z) *
+                                          engine::KMatrix::scale(ball.size, ball.size, ball.size));
+    }
+    auto* light = dynamic_cast<scene::EngGenPointLight*>(document.create_item(scene::ItemType::point_light));
+    if (light != nullptr) {
+        light->light.colour = scene::pack_rgb(255, 255, 255);
+        light->light.power = 1.5f;
+        light->entity()->transforms().push(engine::KMatrix::translation(4, 4, 5));
+    }
+    scene::RenderSettings& render = document.render_settings;
+    render.width = 320;
+    render.height = 240;
+    render.antialiasing = 1;
+    render.antialias_depth = 3;
+    render.antialias_threshold = 0.2f;
+}
+
 // Called as a row is begun: the rows before it are done.
 void progress(tracer::RenderHost*, const char*, int done, int total) { g_progress.update(std::max(done - 1, 0), total); }
 
@@ -263,6 +310,10 @@ int main(int argc, char** argv) {
     bool quiet = false;
     cli.add_option("SCENE", scene_path, "Scene file (.qvs) to render");
     cli.add_flag("--demo", demo, "Render the built-in demonstration scene");
+    std::string save_demo;
+    cli.add_option("--save-demo", save_demo,
+                   "Write a first scene (three coloured balls under a light) as a scene file to open in the "
+                   "modeller, and leave");
     cli.add_option("-o,--output", g_settings.output,
                    "Picture file to write: .png or .bmp (default: the scene's name with .bmp)");
     // -h is the height, as it has always been; --help alone asks for the usage.
@@ -323,6 +374,16 @@ int main(int argc, char** argv) {
         const bench_scenes::SceneSize size = bench_scenes::bench_scene_size(g_settings.bench_scene);
         if (cli.count("--width") == 0) g_settings.width = size.width;
         if (cli.count("--height") == 0) g_settings.height = size.height;
+    }
+    if (!save_demo.empty()) {
+        framework::set_message_handler([](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); });
+        NoWindows windows;
+        scene::SceneDocument document(windows);
+        materials::MaterialTree tree;
+        build_demo_document(document, tree);
+        if (!scene::save_scene_file(save_demo, document, tree)) return 1;
+        if (!quiet) std::printf("Wrote %s\n", save_demo.c_str());
+        return 0;
     }
     if (demo == !scene_path.empty()) {
         std::fprintf(stderr, "quorvane-render: give either a scene file or --demo\n%s", cli.help().c_str());

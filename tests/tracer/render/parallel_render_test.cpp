@@ -169,6 +169,70 @@ TEST(ParallelRender, ProgressLinesStayInOrder) {
     for (int i = 0; i < 12; ++i) EXPECT_EQ(done[std::size_t(i)], i + 1);
 }
 
+// The running total of rays, read while the render runs, only grows and ends at the sum of the
+// final counts of every kind.
+TEST(ParallelRender, RaysSoFarGrowToTheFinalCounts) {
+    MessageRecorder quiet;
+    TestHost host;
+    host.width = 24;
+    host.height = 18;
+    host.options = [] {
+        g_options.threads = 3;
+        g_options.output_to_file = false;
+        g_options.antialias = true;
+    };
+    host.scene = [] {
+        busy_scene();
+        g_scene.antialias_threshold = 0.1;
+    };
+    std::vector<long> seen;
+    host.host_context = &seen;
+    host.progress_text = [](RenderHost* h, const char*, int, int) {
+        static_cast<std::vector<long>*>(h->host_context)->push_back(rays_so_far());
+    };
+    host.run_render();
+    ASSERT_EQ(host.aborts, 0);
+    ASSERT_FALSE(seen.empty());
+    for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_LE(seen[i - 1], seen[i]) << i;
+    const RayCounts counts = ray_counts();
+    EXPECT_GT(counts.reflected, 0);
+    EXPECT_EQ(rays_so_far(), counts.camera + counts.shadow + counts.reflected + counts.refracted);
+    EXPECT_LT(seen.front(), rays_so_far());
+}
+
+// A render window shows only its own pixels, each as the whole frame shows it.
+TEST(ParallelRender, ARegionPlotsOnlyItsPixelsWithTheWholeFramesColours) {
+    MessageRecorder quiet;
+    const Picture whole = render_busy(2, true);
+    ScratchDirectory dir;
+    TestHost host;
+    host.width = 40;
+    host.height = 30;
+    host.options = [] {
+        g_options.threads = 2;
+        g_options.antialias = true;
+        g_options.antialias_depth = 3;
+        g_options.use_region = true;
+        g_options.region = {7, 11, 19, 30};
+    };
+    host.scene = [] {
+        busy_scene();
+        g_scene.antialias_threshold = 0.1;
+    };
+    std::map<std::pair<int, int>, PlottedPixel> last;
+    host.on_plot = [&](const PlottedPixel& p) { last[{p.x, p.y}] = p; };
+    host.run_render();
+    ASSERT_EQ(host.aborts, 0);
+    EXPECT_EQ(last.size(), 12u * 19u);
+    for (const auto& [at, p] : last) {
+        EXPECT_TRUE(at.first >= 7 && at.first < 19 && at.second >= 11 && at.second < 30) << at.first << "," << at.second;
+        const PlottedPixel& q = whole.last.at(at);
+        EXPECT_TRUE(p.red == q.red && p.green == q.green && p.blue == q.blue) << at.first << "," << at.second;
+    }
+    // A 12 × 19 BMP: rows of 36 bytes.
+    EXPECT_EQ(tracer_test::read_file(dir.output_file()).size(), std::size_t(54 + 36 * 19));
+}
+
 TEST(ParallelRender, StopRequestEndsEveryWorkerPromptlyAndFreesEverything) {
     ScratchDirectory dir;
     MessageRecorder recorder;
