@@ -129,7 +129,7 @@ std::vector<std::string> leftovers(const fs::path& job) {
 TEST(FarmCluster, TilesJoinIntoTheSingleRenderByteForByte) {
     REQUIRE_CLUSTER();
     ScratchFolder folder;
-    const std::string example = read_bytes(fs::path(QUORVANE_SOURCE_DIR) / "examples" / "two-spheres.qvs");
+    const std::string example = read_bytes(fs::path(QUORVANE_SOURCE_DIR) / "examples" / "first-scene.qvs");
     const std::string antialiased = "\"antialiasing\": 1";
     const auto at = example.find(antialiased);
     ASSERT_NE(at, std::string::npos) << "the example scene no longer asks for antialiasing";
