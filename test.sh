@@ -32,4 +32,21 @@ cd "$build_dir"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/../tests/lsan.supp:print_suppressions=0}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:allocator_may_return_null=1}
+# The farm's tests submit to a one-node Slurm cluster that lives only for this run: its daemons
+# are started here in a scratch folder and stopped (by their PIDs) however the run ends. Test
+# jobs never go to a cluster named in the caller's environment.
+unset SLURM_CONF
+if [ "${QUORVANE_SANITIZE:-0}" != thread ] && quorvane_install_cluster_packages && command -v sbatch > /dev/null; then
+  slurm_dir=$(mktemp -d /tmp/quorvane-slurm-XXXXXX)
+  stop_cluster() {
+    ../scripts/local-slurm.sh stop "$slurm_dir" > /dev/null || true
+    rm -rf "$slurm_dir"
+  }
+  trap stop_cluster EXIT
+  if ../scripts/local-slurm.sh start "$slurm_dir" > /dev/null; then
+    export SLURM_CONF=$slurm_dir/slurm.conf
+  else
+    echo "The local Slurm cluster did not start; the cluster tests will report it" >&2
+  fi
+fi
 xvfb-run -a -s "-screen 0 1600x1200x24" ctest --output-on-failure -j "$(nproc)" "${ctest_args[@]}"

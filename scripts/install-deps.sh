@@ -19,3 +19,18 @@ if [ ${#quorvane_missing[@]} -gt 0 ]; then
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${quorvane_missing[@]}" > /dev/null
 fi
+
+# The farm's tests run against a one-node Slurm cluster on this machine (scripts/local-slurm.sh).
+# test.sh calls this; without these packages the cluster tests skip and say why.
+quorvane_install_cluster_packages() {
+  local packages=(slurmctld slurmd slurm-client munge) missing=() p
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo=sudo
+  { $sudo apt-get update -qq && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+      "${missing[@]}" > /dev/null; } || echo "Could not install ${missing[*]}: the cluster tests will skip"
+}
