@@ -9,39 +9,12 @@
 
 #include "materials/material_tree.h"
 #include "scene/document.h"
+#include "scene/headless_windows.h"
 #include "scene/object_tree.h"
 #include "scene/scene_file.h"
 
-namespace {
-
-class NoTree : public scene::ObjectTree {
-public:
-    void set_enabled(bool) override {}
-    scene::TreeNodeHandle insert_root(const std::string&) override { return ++last_; }
-    void set_node_data(scene::TreeNodeHandle, scene::ItemTreeEntry*) override {}
-    void remove(scene::TreeNodeHandle) override {}
-    void remove_all() override {}
-
-private:
-    scene::TreeNodeHandle last_ = 0;
-};
-
-class NoWindows : public scene::DocumentWindows {
-public:
-    scene::ObjectTree& object_tree() override { return tree_; }
-    scene::OptionPanelContainer* option_panels() override { return nullptr; }
-    bool main_window_is_frame() const override { return true; }
-    void update_all_views(int) override {}
-    void set_modified(bool) override {}
-
-private:
-    NoTree tree_;
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    NoWindows windows;
+    scene::HeadlessWindows windows;
     scene::SceneDocument document(windows);
     document.new_document();
     materials::MaterialTree tree;

@@ -4,6 +4,7 @@
 #include "materials/material_tree.h"
 #include "scene/conversion/scene_builder.h"
 #include "scene/document.h"
+#include "scene/headless_windows.h"
 #include "scene/object_tree.h"
 #include "scene/scene_file.h"
 
@@ -14,38 +15,13 @@ namespace {
 // The renderer's camera when none is named.
 constexpr const char* kDefaultCamera = "Prespective";
 
-// A document with no windows: the farm only reads the file.
-class NoTree : public scene::ObjectTree {
-public:
-    void set_enabled(bool) override {}
-    scene::TreeNodeHandle insert_root(const std::string&) override { return ++last_; }
-    void set_node_data(scene::TreeNodeHandle, scene::ItemTreeEntry*) override {}
-    void remove(scene::TreeNodeHandle) override {}
-    void remove_all() override {}
-
-private:
-    scene::TreeNodeHandle last_ = 0;
-};
-
-class NoWindows : public scene::DocumentWindows {
-public:
-    scene::ObjectTree& object_tree() override { return tree_; }
-    scene::OptionPanelContainer* option_panels() override { return nullptr; }
-    bool main_window_is_frame() const override { return true; }
-    void update_all_views(int) override {}
-    void set_modified(bool) override {}
-
-private:
-    NoTree tree_;
-};
-
 }  // namespace
 
 bool read_scene_facts(const std::string& path, const std::string& camera, SceneFacts& facts, std::string& error) {
     std::string said;
     const framework::MessageHandler before =
         framework::set_message_handler([&said](const std::string& text) { said += (said.empty() ? "" : "; ") + text; });
-    NoWindows windows;
+    scene::HeadlessWindows windows;
     scene::SceneDocument document(windows);
     materials::MaterialTree materials;
     const bool opened = scene::open_scene_file(path, document, materials);

@@ -26,6 +26,7 @@
 #include "scene/conversion/converted_materials.h"
 #include "scene/conversion/scene_builder.h"
 #include "scene/document.h"
+#include "scene/headless_windows.h"
 #include "scene/gen_scene.h"
 #include "scene/items/camera_item.h"
 #include "scene/items/light_items.h"
@@ -217,30 +218,6 @@ void build_scene(tracer::RenderHost*) {
         bench_scenes::build_bench_scene(g_settings.bench_scene);
 }
 
-// A scene file's document, without windows.
-class NoTree : public scene::ObjectTree {
-public:
-    void set_enabled(bool) override {}
-    scene::TreeNodeHandle insert_root(const std::string&) override { return ++last_; }
-    void set_node_data(scene::TreeNodeHandle, scene::ItemTreeEntry*) override {}
-    void remove(scene::TreeNodeHandle) override {}
-    void remove_all() override {}
-
-private:
-    scene::TreeNodeHandle last_ = 0;
-};
-
-class NoWindows : public scene::DocumentWindows {
-public:
-    scene::ObjectTree& object_tree() override { return tree_; }
-    scene::OptionPanelContainer* option_panels() override { return nullptr; }
-    bool main_window_is_frame() const override { return true; }
-    void update_all_views(int) override {}
-    void set_modified(bool) override {}
-
-private:
-    NoTree tree_;
-};
 
 scene::SceneDocument* g_document = nullptr;
 scene::RenderSettings g_render;
@@ -396,7 +373,7 @@ int main(int argc, char** argv) {
     }
     if (!save_demo.empty()) {
         framework::set_message_handler([](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); });
-        NoWindows windows;
+        scene::HeadlessWindows windows;
         scene::SceneDocument document(windows);
         materials::MaterialTree tree;
         build_demo_document(document, tree);
@@ -419,7 +396,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     framework::set_message_handler([](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); });
-    NoWindows windows;
+    scene::HeadlessWindows windows;
     scene::SceneDocument document(windows);
     materials::MaterialTree materials;
     scene::EngGenCamera* camera = nullptr;

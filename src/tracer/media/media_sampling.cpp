@@ -79,6 +79,21 @@ void density_at(const Media& media, const Vector3& point, double out[3]) {
     }
 }
 
+// The media's coefficients at a point, each weighted by its density, added to the sums asked for.
+void add_coefficients(const Media* const* lists, const Vector3& point, double extinction[3], double emission[3],
+                      double scattering[3]) {
+    for (const Media* const* list = lists; *list != nullptr; ++list)
+        for (const Media* m = *list; m != nullptr; m = m->next_media) {
+            double density[3];
+            density_at(*m, point, density);
+            for (int k = 0; k < 3; ++k) {
+                extinction[k] += density[k] * m->extinction[k];
+                if (emission != nullptr) emission[k] += density[k] * m->emission[k];
+                if (scattering != nullptr) scattering[k] += density[k] * m->scattering[k];
+            }
+        }
+}
+
 // Whether a point lies within a spot light's falloff cone (on the side the light faces).
 bool inside_spot_cone(const LightSource& light, const Vector3& point) {
     const Vector3 w = point - light.centre;
@@ -241,18 +256,10 @@ struct Sampler {
         double extinction[3] = {0.0, 0.0, 0.0};
         double emission[3] = {0.0, 0.0, 0.0};
         double scattering[3] = {0.0, 0.0, 0.0};
-        for (const Media* const* list = lists; *list != nullptr; ++list)
-            for (const Media* m = *list; m != nullptr; m = m->next_media) {
-                double density[3];
-                density_at(*m, point, density);
-                for (int k = 0; k < 3; ++k) {
-                    extinction[k] += density[k] * m->extinction[k];
-                    if (mode != kMediaShadowMode) {
-                        emission[k] += density[k] * m->emission[k];
-                        scattering[k] += density[k] * m->scattering[k];
-                    }
-                }
-            }
+        if (mode == kMediaShadowMode)
+            add_coefficients(lists, point, extinction, nullptr, nullptr);
+        else
+            add_coefficients(lists, point, extinction, emission, scattering);
         for (int k = 0; k < 3; ++k) interval.extinction_sum[k] += extinction[k] * interval.length;
 
         if (mode == kMediaSurfaceMode && governing.any_scattering && interval.lit)
@@ -453,15 +460,7 @@ void shoot_through_media(const Media* const* lists, const Ray& ray, double depth
         const Vector3 point = ray.origin + t * ray.direction;
         double extinction[3] = {0.0, 0.0, 0.0};
         double scattering[3] = {0.0, 0.0, 0.0};
-        for (const Media* const* list = lists; *list != nullptr; ++list)
-            for (const Media* m = *list; m != nullptr; m = m->next_media) {
-                double density[3];
-                density_at(*m, point, density);
-                for (int k = 0; k < 3; ++k) {
-                    extinction[k] += density[k] * m->extinction[k];
-                    scattering[k] += density[k] * m->scattering[k];
-                }
-            }
+        add_coefficients(lists, point, extinction, nullptr, scattering);
         Colour stored;
         for (int k = 0; k < 3; ++k)
             stored[k] = float(colour[k] * scattering[k] * step * g_options.photon.media_factor);
