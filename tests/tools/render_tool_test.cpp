@@ -574,6 +574,10 @@ TEST(RenderTool, TheScenesRenderSettingsHoldUnlessTheCommandLineSaysOtherwise) {
     ASSERT_EQ(from_file.width, 40);
     EXPECT_EQ(from_file.rgb, read_png(folder.path() / "option.png").rgb);
     EXPECT_NE(from_file.rgb, read_png(folder.path() / "none.png").rgb);
+    // And turned off from the command line, over the file.
+    ASSERT_EQ(run_renderer(folder.path(), {"smooth.qvs", "-o", "off.png", "--no-antialias"}, log), 0) << read_text(log);
+    EXPECT_EQ(read_png(folder.path() / "off.png").rgb, read_png(folder.path() / "none.png").rgb);
+    EXPECT_EQ(run_renderer(folder.path(), {"smooth.qvs", "-o", "x.png", "--antialias", "--no-antialias"}, log), 2);
 }
 
 // The example scene of the README is what --save-demo writes, and renders with its own

@@ -322,7 +322,11 @@ int main(int argc, char** argv) {
     cli.add_option("-w,--width", g_settings.width, "Picture width in pixels")->check(size_check);
     cli.add_option("-h,--height", g_settings.height, "Picture height in pixels")->check(size_check);
     cli.add_option("--camera", camera_name, "Camera to render from (default: the perspective view)");
-    cli.add_flag("--antialias", g_settings.antialias, "Supersample pixels that differ from their neighbours");
+    bool no_antialias = false;
+    CLI::Option* antialias_flag =
+        cli.add_flag("--antialias", g_settings.antialias, "Supersample pixels that differ from their neighbours");
+    cli.add_flag("--no-antialias", no_antialias, "One sample a pixel, whatever the scene's render settings say")
+        ->excludes(antialias_flag);
     cli.add_option("--aa-depth", g_settings.aa_depth,
                    "Antialiasing depth: a pixel that differs from its neighbours is sampled on an N x N grid "
                    "(default: the scene's render settings; 3 for --demo)")
@@ -414,6 +418,7 @@ int main(int argc, char** argv) {
         if (cli.count("--width") != 0) g_render.width = g_settings.width;
         if (cli.count("--height") != 0) g_render.height = g_settings.height;
         if (g_settings.antialias) g_render.antialiasing = 1;
+        if (no_antialias) g_render.antialiasing = 0;
         g_settings.width = g_render.width;
         g_settings.height = g_render.height;
         g_settings.antialias = g_render.antialiasing != 0;
