@@ -157,8 +157,6 @@ void prepare_parallel_tracing() {
     }
     g_state.blocker_cache.assign(std::size_t(g_scene.light_count), nullptr);
     prepare_worker_states();
-    for (RenderThreadState* worker : g_frame.worker_states)
-        worker->blocker_cache.assign(std::size_t(g_scene.light_count), nullptr);
 }
 
 void show_status(const char* text) {

@@ -5,6 +5,7 @@
 // per worker with everything a ray writes.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -18,6 +19,9 @@
 namespace tracer {
 
 struct RenderHost;
+// The line size of the processors we build for: what two threads' data must not share.
+inline constexpr std::size_t kCacheLineSize = 64;
+
 struct OutputImage;
 struct PriorityQueue;
 struct NoiseTables;
@@ -42,8 +46,11 @@ struct CrackleCache {
     Vector3 points[125];
 };
 
-// Scratch of one worker: written by every ray it traces, never seen by another worker.
-struct RenderThreadState {
+// Scratch of one worker: written by every ray it traces, never seen by another worker. It
+// starts and ends on cache lines of its own: a neighbour sharing a line (the scene record the
+// other workers read all the time, the next worker's record) would bounce between the cores
+// on every ray and halve what the second core adds.
+struct alignas(kCacheLineSize) RenderThreadState {
     // Intersection stack pool.
     IntersectionStack* istack_pool = nullptr;
     long istack_overflows = 0;
@@ -77,8 +84,8 @@ struct RenderThreadState {
 };
 
 // The render driver's record. Its tables are built before any pixel is traced and only read
-// while workers trace.
-struct RenderFrame {
+// while workers trace. Aligned like a worker's record, so the two never share a line.
+struct alignas(kCacheLineSize) RenderFrame {
     RenderHost* host = nullptr;
 
     // Hash, gradient and wave tables of the noise, built at render start.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -185,6 +186,24 @@ void prepare_thread_state(RenderThreadState& state) {
     if (g_options.photons) prepare_photon_gather(state.photon_gather, g_options.photon.max_gather_count);
 }
 
+// Fills a worker's record from a thread of its own. The allocator serves each thread from
+// an arena of its own, so the worker's small, constantly written scratch (weight lists,
+// light caches, blocker cache) cannot share a cache line with the render thread's: blocks
+// made one after the other on one thread sit side by side, and two cores writing the same
+// line took as long on two threads as on one.
+void prepare_on_own_heap(RenderThreadState& state) {
+    std::exception_ptr failure;
+    std::thread([&state, &failure] {
+        try {
+            prepare_thread_state(state);
+            state.blocker_cache.assign(std::size_t(g_scene.light_count), nullptr);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }).join();
+    if (failure) std::rethrow_exception(failure);
+}
+
 void release_thread_state(RenderThreadState& state) {
     ThreadStateScope scope(&state);
     free_lighting_lists();
@@ -219,7 +238,7 @@ void prepare_worker_states() {
     for (int i = 0; i < extra; ++i) {
         auto* state = new RenderThreadState;
         g_frame.worker_states.push_back(state);
-        prepare_thread_state(*state);
+        prepare_on_own_heap(*state);
     }
 }
 
