@@ -23,7 +23,9 @@
 #include "app/render_commands.h"
 #include "app/rollup.h"
 #include "app/scene_settings_dialog.h"
+#include "app/scene_file_commands.h"
 #include "gui_test_main.h"
+#include "materials/material_tree.h"
 #include "modeller_fixture.h"
 
 using namespace app;
@@ -115,6 +117,7 @@ private slots:
             type(*dlg.page(3), 1056, "5000");
             click(*dlg.page(4), 2160);                        // media "&Enabled"
             find<QComboBox>(*dlg.page(4), 2173)->setEditText("Haze");
+            app_test::keep_picture(&dlg, "scene_settings_media");
             click(dlg, 1);                                    // "OK"
         });
         open_from_toolbar();
@@ -166,6 +169,30 @@ private slots:
         frame()->action(kCmdSceneSettings)->trigger();
         QCOMPARE(gamma_shown, QString("2.2"));
         QCOMPARE(fog_lines, 1);
+    }
+
+    // The media page offers the named media of the document's materials, converted as the
+    // dialog opens; the one chosen is what the document keeps.
+    void mediaPageOffersTheNamedMediaOfTheMaterials() {
+        materials::MaterialTree& tree = application->file_commands()->materials();
+        materials::MaterialTreeItem* material = tree.add_material(materials::kMaterialNode, "Smoke");
+        materials::MaterialTreeItem* interior = tree.run_add_command(material, 25685);
+        QVERIFY(interior != nullptr);
+        materials::MaterialTreeItem* media = tree.run_add_command(interior, 25690);
+        QVERIFY(media != nullptr);
+        media->node->name = "fog bank";
+        QStringList offered;
+        when_up([&](CSceneSettingsDlg& dlg) {
+            auto* names = find<QComboBox>(*dlg.page(4), 2173);
+            for (int i = 0; i < names->count(); ++i) offered << names->itemText(i);
+            names->setCurrentIndex(names->findText("fog bank"));
+            click(*dlg.page(4), 2160);
+            click(dlg, 1);
+        });
+        open_from_toolbar();
+        QCOMPARE(offered, QStringList({"fog bank"}));
+        QCOMPARE(document()->core().settings.media.media_name, std::string("fog bank"));
+        QCOMPARE(document()->core().settings.media.enabled, 1);
     }
 
     void cancelAndUnchangedOkLeaveTheDocumentAlone_data() {
