@@ -8,6 +8,7 @@
 #include "app/scene_file_commands.h"
 #include "app/quorvane_view.h"
 #include "app/render_commands.h"
+#include "app/scene_settings_dialog.h"
 #include "app/tool_commands.h"
 #include "materials/texture_tree_parser.h"
 #include "scene/conversion/converted_materials.h"
@@ -44,6 +45,16 @@ CQuorvaneApp::CQuorvaneApp(bool show_splash) : frame_(std::make_unique<CMainFram
                                                  [this](const QString& path) { add_recent_file(path); });
     // Each render converts the document's material tree first, as a command-line render does.
     render_->set_before_render([this] { materials::TextureTreeParser::instance().ConvertAll(files_->materials()); });
+    // There is no texture editor whose panels would need committing: the dialog converts the
+    // document's materials, so that the media page offers the named media as they are now.
+    install_scene_settings_command(
+        *frame_, *document_, [this] { materials::TextureTreeParser::instance().ConvertAll(files_->materials()); },
+        [] {
+            QStringList names;
+            for (const std::string& name : materials::TextureTreeParser::instance().MediaNames())
+                names << QString::fromStdString(name);
+            return names;
+        });
     connect_views();
     document_->on_new_document();
     restore_layout();

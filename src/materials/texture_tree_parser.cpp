@@ -892,6 +892,13 @@ const Media* TextureTreeParser::FindMedia(const std::string& name) const {
     return found != nullptr ? *found : nullptr;
 }
 
+std::vector<std::string> TextureTreeParser::MediaNames() const {
+    std::vector<std::string> names;
+    for (const auto& entry : named_media_) names.push_back(entry.key);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 Rainbow* TextureTreeParser::CopyRainbow(const std::string& name) const { return copy_rainbow(FindRainbow(name)); }
 
 SkySphere* TextureTreeParser::CopySkySphere(const std::string& name) const {

@@ -4,6 +4,7 @@
 // kept in caches keyed by material name until the next conversion.
 
 #include <string>
+#include <vector>
 
 #include "framework/string_map.h"
 #include "materials/material_tree.h"
@@ -50,6 +51,8 @@ public:
     const tracer::Rainbow* FindRainbow(const std::string& name) const;
     const tracer::SkySphere* FindSkySphere(const std::string& name) const;
     const tracer::Media* FindMedia(const std::string& name) const;
+    // The names of the cached named media, sorted, for a chooser to offer.
+    std::vector<std::string> MediaNames() const;
     // Copies for a render to own (null when absent).
     tracer::Rainbow* CopyRainbow(const std::string& name) const;
     tracer::SkySphere* CopySkySphere(const std::string& name) const;

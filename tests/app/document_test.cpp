@@ -591,12 +591,12 @@ private slots:
     }
 
     void commandsOfLaterWorkStayDisabled() {
-        for (int id : {kCmdMaterialEditor, kCmdSceneSettings}) {
+        for (int id : {kCmdMaterialEditor}) {
             QVERIFY2(!frame()->action(id)->isEnabled(), qPrintable(QString::number(id)));
         }
         for (int id : {kCmdSphere, kCmdDelete, kCmdObjectTree, kCmdFileNew, kCmdTargetCamera, kCmdTranslation,
                        kCmdRotation, kCmdScale, kCmdImport3ds, kCmdImportIfs, kCmdImportMesh, kCmdRender,
-                       kCmdQuickRender, kCmdFileOpen, kCmdFileSave, kCmdFileSaveAs})
+                       kCmdQuickRender, kCmdFileOpen, kCmdFileSave, kCmdFileSaveAs, kCmdSceneSettings})
             QVERIFY2(frame()->action(id)->isEnabled(), qPrintable(QString::number(id)));
     }
 };

@@ -23,6 +23,8 @@ struct GlobalSettings {
     std::uint32_t ambient_light = 0xFFFFFF;
     std::uint32_t iridescence_wavelengths = 63u | (45u << 8) | (35u << 16);
     std::uint32_t background = 0;
+
+    bool operator==(const GlobalSettings&) const = default;
 };
 
 // One entry of "Fog Options"; the up vector is kept in the order the panel stores it.
@@ -44,6 +46,8 @@ struct FogEntry {
     std::int32_t transmit = 0;  // 0 to 10000
     std::int32_t filter = 0;    // 0 to 10000
     std::uint32_t colour = 153u | (153u << 8) | (153u << 16);
+
+    bool operator==(const FogEntry&) const = default;
 };
 
 // "Radiosity Options"; used only when the render settings ask for radiosity.
@@ -57,6 +61,8 @@ struct RadiositySettings {
     float minimum_reuse = 0.015f;
     std::int32_t nearest_count = 6;
     std::int32_t recursion_limit = 1;
+
+    bool operator==(const RadiositySettings&) const = default;
 };
 
 // "Photon Mapping".
@@ -72,12 +78,16 @@ struct PhotonSettings {
     std::int32_t use_files = 0;
     std::int32_t use_spacing = 1;
     std::int32_t media_interaction = 0;
+
+    bool operator==(const PhotonSettings&) const = default;
 };
 
 // "Atmospheric Media".
 struct AtmosphericMediaSettings {
     std::int32_t enabled = 0;
     std::string media_name;  // a named media of the material system; empty for none
+
+    bool operator==(const AtmosphericMediaSettings&) const = default;
 };
 
 struct SceneSettings {
@@ -86,6 +96,8 @@ struct SceneSettings {
     RadiositySettings radiosity;
     PhotonSettings photons;
     AtmosphericMediaSettings media;
+
+    bool operator==(const SceneSettings&) const = default;
 };
 
 // The panels' field tables, in storage order, with the controls and ranges of their pages.
