@@ -29,6 +29,7 @@
 #include "engine/render/gl_render_device.h"
 #include "engine/view/camera.h"
 #include "engine/view/viewport.h"
+#include "chooser_recorder.h"
 #include "framework/file_chooser.h"
 #include "framework/messages.h"
 #include "gui_test_main.h"
@@ -51,20 +52,7 @@ using namespace app;
 
 namespace {
 
-// Answers the prepared path (or cancels) and keeps what it was asked.
-struct ChooserRecorder {
-    std::optional<std::string> answer;
-    std::vector<framework::FileChooserRequest> requests;
-    framework::FileChooser previous;
-
-    ChooserRecorder() {
-        previous = framework::set_file_chooser([this](const framework::FileChooserRequest& r) {
-            requests.push_back(r);
-            return answer;
-        });
-    }
-    ~ChooserRecorder() { framework::set_file_chooser(previous); }
-};
+using app_test::ChooserRecorder;
 
 QStringList tree_texts(CObjectTreeDlg* dialog) {
     QStringList texts;

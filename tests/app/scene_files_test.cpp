@@ -27,6 +27,7 @@
 #include "app/scene_file_commands.h"
 #include "engine/scene/scene_selector.h"
 #include "engine/scene/transform_stack.h"
+#include "chooser_recorder.h"
 #include "framework/file_chooser.h"
 #include "framework/messages.h"
 #include "gui_test_main.h"
@@ -37,18 +38,7 @@ using namespace app;
 
 namespace {
 
-struct ChooserRecorder {
-    std::optional<std::string> answer;
-    std::vector<framework::FileChooserRequest> requests;
-    framework::FileChooser previous;
-    ChooserRecorder() {
-        previous = framework::set_file_chooser([this](const framework::FileChooserRequest& r) {
-            requests.push_back(r);
-            return answer;
-        });
-    }
-    ~ChooserRecorder() { framework::set_file_chooser(previous); }
-};
+using app_test::ChooserRecorder;
 
 struct QuestionRecorder {
     framework::Answer answer = framework::Answer::cancel;

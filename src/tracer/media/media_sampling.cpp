@@ -369,6 +369,7 @@ double media_phase(const Media& media, double c) {
 Colour media_photon_contribution(const Vector3& point, const Media* const* media_lists) {
     // Light that photons left in the media reaches every point of them, whichever way it came.
     Colour light;
+    if (!g_options.photons) return light;  // every media sample asks: no map, no walk
     for (const Media* const* list = media_lists; *list != nullptr; ++list)
         for (const Media* m = *list; m != nullptr; m = m->next_media)
             if (m->has_scattering) {
