@@ -45,6 +45,8 @@ CQuorvaneApp::CQuorvaneApp(bool show_splash) : frame_(std::make_unique<CMainFram
                                                  [this](const QString& path) { add_recent_file(path); });
     // Each render converts the document's material tree first, as a command-line render does.
     render_->set_before_render([this] { materials::TextureTreeParser::instance().ConvertAll(files_->materials()); });
+    // A render of a saved scene is written beside it, under its name.
+    render_->set_document_path_source([this] { return files_->path(); });
     // There is no texture editor whose panels would need committing: the dialog converts the
     // document's materials, so that the media page offers the named media as they are now.
     install_scene_settings_command(

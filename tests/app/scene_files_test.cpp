@@ -311,7 +311,8 @@ private slots:
         QCOMPARE(command.readAllStandardError(), QByteArray());
         const QImage written(picture);
         QCOMPARE(differing_pixels(written, modeller), 0);
-        // The modeller's own file holds the same picture.
+        // The modeller's own file, named after the saved scene and beside it, holds the same picture.
+        QCOMPARE(controller->last_output_path(), QString::fromStdString(dir->file("blue.bmp")));
         QCOMPARE(differing_pixels(QImage(controller->last_output_path()), modeller), 0);
     }
 
