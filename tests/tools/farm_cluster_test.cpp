@@ -142,13 +142,15 @@ TEST(FarmCluster, TilesJoinIntoTheSingleRenderByteForByte) {
         const char* scene;
         std::vector<std::string> tiling;
         const char* output;
+        bool antialiased;
     };
     const Case cases[] = {
-        {"plain.qvs", {"--tiles", "4"}, "four.png"},
-        {"plain.qvs", {"--tiles", "7"}, "seven.png"},
-        {"smooth.qvs", {"--tiles", "4"}, "four-aa.png"},
-        {"smooth.qvs", {"--tiles", "7"}, "seven-aa.png"},
-        {"smooth.qvs", {"--tile-size", "32"}, "squares-aa.png"},  // 3 × 2 squares: columns meet too
+        {"plain.qvs", {"--tiles", "4"}, "four.png", false},
+        {"plain.qvs", {"--tiles", "7"}, "seven.png", false},
+        {"smooth.qvs", {"--tiles", "4"}, "four-aa.png", true},
+        {"smooth.qvs", {"--tiles", "7"}, "seven-aa.png", true},
+        {"smooth.qvs", {"--tile-size", "32"}, "squares-aa.png", true},  // 3 × 2 squares: columns meet too
+        {"smooth.qvs", {"--tiles", "3", "--no-antialias"}, "three-off.png", false},  // over the scene's settings
     };
     // All jobs at once, as a cluster would run them; then each is waited for.
     std::vector<Submission> jobs;
@@ -166,17 +168,16 @@ TEST(FarmCluster, TilesJoinIntoTheSingleRenderByteForByte) {
         const ProgramRun waited = wait_for(folder.path(), jobs[i]);
         ASSERT_EQ(waited.status, 0) << waited.output;
         EXPECT_NE(waited.output.find("Merge job " + jobs[i].merge + ": done"), std::string::npos) << waited.output;
-        EXPECT_EQ(read_bytes(folder.path() / cases[i].output),
-                  cases[i].scene == std::string("plain.qvs") ? plain_picture : smooth_picture);
+        EXPECT_EQ(read_bytes(folder.path() / cases[i].output), cases[i].antialiased ? smooth_picture : plain_picture);
         EXPECT_EQ(leftovers(jobs[i].job), std::vector<std::string>{});
     }
-    // Nothing else beside the pictures: the scenes, five pictures and five job folders.
+    // Nothing else beside the pictures: the scenes, six pictures and six job folders.
     std::vector<std::string> beside;
     for (const auto& entry : fs::directory_iterator(folder.path()))
         if (!entry.is_directory()) beside.push_back(entry.path().filename());
     std::sort(beside.begin(), beside.end());
     EXPECT_EQ(beside, (std::vector<std::string>{"four-aa.png", "four.png", "plain.qvs", "seven-aa.png", "seven.png",
-                                                "smooth.qvs", "squares-aa.png"}));
+                                                "smooth.qvs", "squares-aa.png", "three-off.png"}));
 }
 
 // Each picture has its scene's own size: the first two the renderer's default, the third the

@@ -5,6 +5,7 @@
 #include <png.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <set>
@@ -126,6 +127,16 @@ TEST(FarmPlan, ReadsBackWhatItWroteAndTasksGoSceneByScene) {
     expect_same_plan(plan, read);
     EXPECT_EQ(read.threads_per_task, 3);
     EXPECT_TRUE(read.antialias);
+    EXPECT_FALSE(read.no_antialias);
+    // A plan from before --no-antialias existed reads as the scene's own settings.
+    std::string older = farm::plan_text(plan);
+    const auto entry = older.find("\t\"no_antialias\": false,\n");
+    ASSERT_NE(entry, std::string::npos) << older;
+    older.erase(entry, std::string("\t\"no_antialias\": false,\n").size());
+    farm::JobPlan old_read;
+    ASSERT_TRUE(farm::read_plan(older, old_read, error)) << error;
+    EXPECT_FALSE(old_read.no_antialias);
+    EXPECT_TRUE(old_read.antialias);
     EXPECT_EQ(read.partition, "batch");
     EXPECT_EQ(read.working, "/home/someone/hall");
     const std::vector<farm::Task> tasks = read.tasks();
@@ -160,6 +171,8 @@ TEST(FarmPlan, RefusesDamagedPlansAndKeepsTheOldOne) {
         {changed("\"width\": 40", "\"width\": \"40\""), "\"width\" is not a whole number"},
         {changed("\"height\": 30", "\"height\": 20"), "region 0,20,40,30 is not inside the 40 x 20 picture"},
         {changed("\"antialias\": true", "\"antialias\": 1"), "\"antialias\""},
+        {changed("\"no_antialias\": false", "\"no_antialias\": \"no\""), "\"no_antialias\" is not true or false"},
+        {changed("\"no_antialias\": false", "\"no_antialias\": true"), "antialiasing both on and off"},
         {changed("\"threads_per_task\": 3", "\"threads_per_task\": -3"), "\"threads_per_task\""},
         {changed("\"aa_depth\": 4", "\"aa_depth\": 10"), "\"aa_depth\" is 10, not between 0 and 9"},
         {changed("\"scene\": \"/data/a b.qvs\",", ""), "\"scene\" is missing"},
@@ -292,6 +305,17 @@ TEST(FarmArguments, NamesReachTheRendererAndSbatchAsSingleArguments) {
         "--antialias", "--aa-depth", "4",        "--aa-threshold", "0.15", "--camera", "Cam 'one'", "--",
         "/data/$(x).qvs"};
     EXPECT_EQ(render, expected);
+    // Antialiasing turned off over the scene's settings; neither flag leaves the scene's own.
+    farm::JobPlan off = plan;
+    off.antialias = false;
+    off.no_antialias = true;
+    const std::vector<std::string> off_render = farm::renderer_arguments(off, {1, 2}, "/w/t 1.png");
+    EXPECT_EQ(std::count(off_render.begin(), off_render.end(), "--no-antialias"), 1);
+    EXPECT_EQ(std::count(off_render.begin(), off_render.end(), "--antialias"), 0);
+    off.no_antialias = false;
+    const std::vector<std::string> own = farm::renderer_arguments(off, {1, 2}, "/w/t 1.png");
+    EXPECT_EQ(std::count_if(own.begin(), own.end(), [](const std::string& a) { return a.find("antialias") != a.npos; }),
+              0);
 
     const std::vector<std::string> array = farm::array_submission(plan, folder);
     const std::vector<std::string> array_expected = {
@@ -638,6 +662,7 @@ TEST(FarmCommand, RefusesBadCommandLinesAndFoldersThatAreNoJobs) {
         {{"submit"}, 2, "SCENES is required"},
         {{"submit", "a.qvs", "--tiles", "0"}, 2, "bad tile count '0'"},
         {{"submit", "a.qvs", "--tiles", "2", "--tile-size", "5"}, 2, "excludes"},
+        {{"submit", "a.qvs", "--antialias", "--no-antialias"}, 2, "excludes"},
         {{"submit", "a.qvs", "-w", "0"}, 2, "bad image size '0'"},
         {{"submit", "a.qvs", "--threads-per-task", "x"}, 2, "bad thread count 'x'"},
         {{"submit", "a.qvs", "--aa-depth", "10"}, 2, "bad antialiasing depth '10'"},

@@ -109,6 +109,7 @@ std::string plan_text(const JobPlan& plan) {
                       {"working", plan.working},
                       {"camera", plan.camera},
                       {"antialias", plan.antialias},
+                      {"no_antialias", plan.no_antialias},
                       {"aa_depth", plan.aa_depth},
                       {"aa_threshold", plan.aa_threshold},
                       {"threads_per_task", plan.threads_per_task},
@@ -132,6 +133,13 @@ bool read_plan(const std::string& text, JobPlan& plan, std::string& error) {
         const json& antialias = member(in, "antialias");
         if (!antialias.is_boolean()) throw BadPlan{"\"antialias\" is not true or false"};
         read.antialias = antialias.get<bool>();
+        // Plans written before the option existed have no entry: the scene's own settings.
+        if (in.contains("no_antialias")) {
+            const json& no_antialias = in["no_antialias"];
+            if (!no_antialias.is_boolean()) throw BadPlan{"\"no_antialias\" is not true or false"};
+            read.no_antialias = no_antialias.get<bool>();
+        }
+        if (read.antialias && read.no_antialias) throw BadPlan{"it asks for antialiasing both on and off"};
         read.aa_depth = whole_member(in, "aa_depth", 0, 9);
         read.aa_threshold = text_member(in, "aa_threshold");
         read.threads_per_task = whole_member(in, "threads_per_task", 1, 4096);
@@ -177,6 +185,7 @@ std::vector<std::string> renderer_arguments(const JobPlan& plan, const Task& tas
                                           "--region", region_text(scene.regions.at(std::size_t(task.region))),
                                           "--threads", std::to_string(plan.threads_per_task)};
     if (plan.antialias) arguments.push_back("--antialias");
+    if (plan.no_antialias) arguments.push_back("--no-antialias");
     if (plan.aa_depth > 0) {
         arguments.push_back("--aa-depth");
         arguments.push_back(std::to_string(plan.aa_depth));

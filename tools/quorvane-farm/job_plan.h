@@ -52,7 +52,8 @@ struct JobPlan {
     // relative path is found as a single render from there would find it.
     std::string working;
     std::string camera;    // empty: the renderer's own choice
-    bool antialias = false;
+    bool antialias = false;     // --antialias over the scene's own settings
+    bool no_antialias = false;  // --no-antialias over them; neither: the scene's own
     int aa_depth = 0;          // 0: the scene's own
     std::string aa_threshold;  // as the user wrote it; empty: the scene's own
     int threads_per_task = 1;

@@ -71,7 +71,10 @@ int main(int argc, char** argv) {
         ->check(whole_range(1, tracer::kMaxRenderThreads, "thread count"));
     submit->add_option("--partition", options.partition, "Slurm partition (default: the cluster's)")->type_name("P");
     submit->add_option("--camera", options.camera, "Camera to render from (default: the perspective view)")->type_name("NAME");
-    submit->add_flag("--antialias", options.antialias, "Supersample pixels that differ from their neighbours");
+    CLI::Option* antialias =
+        submit->add_flag("--antialias", options.antialias, "Supersample pixels that differ from their neighbours");
+    submit->add_flag("--no-antialias", options.no_antialias, "One sample a pixel, whatever the scenes' render settings say")
+        ->excludes(antialias);
     submit->add_option("--aa-depth", options.aa_depth,
                        "Antialiasing depth: N x N samples for a pixel that differs from its neighbours "
                        "(default: the scene's render settings)")

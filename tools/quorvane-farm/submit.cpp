@@ -65,6 +65,7 @@ bool make_plan(const SubmitOptions& options, const fs::path& working, const std:
     made.renderer = renderer;
     made.camera = options.camera;
     made.antialias = options.antialias;
+    made.no_antialias = options.no_antialias;
     made.aa_depth = options.aa_depth;
     made.aa_threshold = options.aa_threshold;
     made.threads_per_task = options.threads_per_task;

@@ -22,6 +22,7 @@ struct SubmitOptions {
     std::string partition;
     std::string camera;
     bool antialias = false;
+    bool no_antialias = false;
     int aa_depth = 0;
     std::string aa_threshold;
     std::string renderer;  // empty: found beside quorvane-farm or in PATH
