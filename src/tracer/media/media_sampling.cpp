@@ -241,6 +241,13 @@ void fill_intervals(MediaLevel& level, const Media& governing) {
     }
 }
 
+bool photons_ignored_by_all(const Media* const* lists) {
+    for (const Media* const* list = lists; *list != nullptr; ++list)
+        for (const Media* m = *list; m != nullptr; m = m->next_media)
+            if (m->photons_ignored == 0) return false;
+    return true;
+}
+
 // Everything one call samples with.
 struct Sampler {
     MediaLevel& level;
@@ -275,6 +282,22 @@ struct Sampler {
         return c;
     }
 
+    // The medium stands in for the lit surface: like a surface it takes photons, so photon
+    // targets block the light that reaches it as photons, unless all its media leave photons
+    // alone; then that light has to come through the targets here instead.
+    void test_light_shadow_for_media(LightSource* light, double distance, Ray& light_ray, const Vector3& point,
+                                     Colour& light_colour) const {
+        PhotonShooting& shooting = thread_state().photon_shooting;
+        const bool receives = shooting.lit_receives_photons;
+        if (!g_photon_pass) shooting.lit_receives_photons = !photons_ignored_by_all(lists);
+        struct Restore {
+            PhotonShooting& shooting;
+            bool receives;
+            ~Restore() { shooting.lit_receives_photons = receives; }
+        } restore{shooting, receives};
+        test_light_shadow(light, distance, light_ray, ray, point, light_colour);
+    }
+
     void add_in_scattering(const Vector3& point, double t, const double scattering[3], double emission[3]) const {
         if (scattering[0] == 0.0 && scattering[1] == 0.0 && scattering[2] == 0.0) return;
         for (const MediaLight& entry : level.lights) {
@@ -286,7 +309,7 @@ struct Sampler {
             Colour light_colour = scale_colour(light->colour, light_attenuation(light, light_ray, distance));
             if (all_below(light_colour, 1e-10)) continue;
             if ((g_options.quality_flags & kQualityShadows) && light->light_type != kShadowlessLight) {
-                test_light_shadow(light, distance, light_ray, ray, point, light_colour);
+                test_light_shadow_for_media(light, distance, light_ray, point, light_colour);
                 if (all_below(light_colour, 1e-10)) continue;
             }
             const double cos_theta = dot(ray.direction, light_ray.direction);

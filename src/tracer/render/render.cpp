@@ -510,26 +510,26 @@ double trace_photon(Ray* ray, Intersection* hit, Colour& colour, double weight) 
     if (hit == nullptr) return depth;
     if (state.trace_level == 1 && hit->object != shooting.target) return depth;
     shooting.target_hit = true;
-    const Colour leg_colour = colour;
-    const double travelled = shooting.travelled;
-    shooting.travelled = travelled + depth;
-    shade_hit(hit, colour, ray, weight);
-    shooting.travelled = travelled;
-    // Media photons are stored by the media along the leg when they are asked for.
+    // Media photons are stored by the media along the leg when they are asked for; the photon
+    // reaches the surface dimmed by what the media took from it on the way.
     if (g_options.photon.media_steps > 0) {
         bool all_hollow = true;
         for (int i = 0; i <= ray->index; ++i)
             if (ray->interiors[i] != nullptr && !ray->interiors[i]->hollow) all_hollow = false;
         if (all_hollow && (g_options.quality_flags & kQualityAtmosphere)) {
-            // The leg through the media behind the surface: the photon as it set out.
-            Colour crossing = leg_colour;
+            Colour crossing = colour;
             if (inside_hollow_interiors(*ray)) simulate_containing_media(*ray, depth, crossing, kMediaSurfaceMode);
             if (g_scene.atmospheric_media != nullptr) {
                 const Media* lists[2] = {g_scene.atmospheric_media, nullptr};
                 simulate_media(lists, *ray, depth, crossing, kMediaSurfaceMode);
             }
+            for (int k = 0; k < 3; ++k) colour[k] = crossing[k];
         }
     }
+    const double travelled = shooting.travelled;
+    shooting.travelled = travelled + depth;
+    shade_hit(hit, colour, ray, weight);
+    shooting.travelled = travelled;
     return depth;
 }
 

@@ -221,6 +221,53 @@ TEST(MediaSampling, InScatteredLightOfAPointLightMatchesTheIntegral) {
     }
 }
 
+// A ball of radius 0.5 between the light and the middle of the ray: its shadow falls on part of
+// the scattering air the ray crosses.
+enum class Ball { kNone, kOpaque, kClear, kPhotonTarget, kPhotonTargetIgnored };
+
+Colour in_scattered_past_ball(Ball ball) {
+    return colour_along_z([ball] {
+        g_options.photons = true;  // nothing is shot without a target
+        g_options.photon.surface_spacing = 0.2;
+        scattering_atmosphere(kIsotropicScattering, 0.0, 50);
+        if (ball == Ball::kPhotonTargetIgnored) g_scene.atmospheric_media->photons_ignored = 1;
+        LightSource* light = add_point_light(kLightAt);
+        light->flags |= kPhotonRefractionOnFlag;
+        if (ball == Ball::kNone) return;
+        Sphere* sphere = create_sphere();
+        sphere->centre = {0.2, 1.5, 2.0};
+        sphere->radius = 0.5;
+        compute_sphere_bbox(sphere);
+        sphere->type |= kTypeHasMaterial;
+        const bool clear = ball != Ball::kOpaque;
+        add_texture_layer(sphere->texture, tracer_test::plain_texture({1.0f, 1.0f, 1.0f, clear ? 1.0f : 0.0f, 0.0f}));
+        if (ball == Ball::kPhotonTarget || ball == Ball::kPhotonTargetIgnored) {
+            sphere->flags |= kPhotonTargetFlag | kPhotonRefractionOnFlag;
+            sphere->photon_spacing_multiplier = 1.0f;
+        }
+        post_process_object(sphere);
+        link_object_to_scene(sphere);
+    });
+}
+
+TEST(MediaSampling, PhotonTargetsShadowTheAirUnlessItsMediaIgnorePhotons) {
+    MessageRecorder quiet;
+    const Colour none = in_scattered_past_ball(Ball::kNone);
+    const Colour opaque = in_scattered_past_ball(Ball::kOpaque);
+    const Colour clear = in_scattered_past_ball(Ball::kClear);
+    // Light refracted by a photon target reaches the air as photons, not through its shadow
+    // rays: the clear ball casts the opaque ball's shadow...
+    const Colour target = in_scattered_past_ball(Ball::kPhotonTarget);
+    // ...unless the air takes no photons: then the target shadows it as any clear ball does.
+    const Colour ignored = in_scattered_past_ball(Ball::kPhotonTargetIgnored);
+    EXPECT_LT(opaque.red, 0.95f * none.red);  // the shadow matters
+    EXPECT_LT(opaque.red, 0.95f * clear.red);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_FLOAT_EQ(target[k], opaque[k]) << k;
+        EXPECT_FLOAT_EQ(ignored[k], clear[k]) << k;
+    }
+}
+
 TEST(MediaSampling, HenyeyGreensteinWithoutEccentricityIsIsotropic) {
     MessageRecorder quiet;
     Colour isotropic, lobe;

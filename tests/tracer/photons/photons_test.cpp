@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -396,6 +397,69 @@ TEST(MediaPhotons, PhotonsCrossingAHollowMediumLeaveLightInsideItOnly) {
     EXPECT_EQ(outside, 0);
     EXPECT_GT(inside_light.red, 0.0f);
     EXPECT_GT(inside_light.red, 100.0f * beyond_light.red) << inside_light.red << " " << beyond_light.red;
+}
+
+// The share of the segment from `from` to from + d that lies inside the box [low, high].
+double inside_fraction(const Vector3& from, const Vector3& d, const Vector3& low, const Vector3& high) {
+    double enter = 0.0, leave = 1.0;
+    for (int k = 0; k < 3; ++k) {
+        if (d[k] == 0.0) {
+            if (from[k] < low[k] || from[k] > high[k]) return 0.0;
+            continue;
+        }
+        const double a = (low[k] - from[k]) / d[k], b = (high[k] - from[k]) / d[k];
+        enter = std::max(enter, std::min(a, b));
+        leave = std::min(leave, std::max(a, b));
+    }
+    return std::max(0.0, leave - enter);
+}
+
+TEST(MediaPhotons, PhotonsReachTheFloorDimmedByTheMediumTheyCrossed) {
+    MessageRecorder quiet;
+    // The pane of the solid-angle test above, now a hollow slab (y from 1 to 2) of absorbing
+    // medium: a photon landing at P crossed 1 / cos of it, and arrives with exp(−a · that) of
+    // its light (or less, leaving through a side). Undoing that photon by photon gives back the
+    // light through the slab's top face.
+    const float power = 2.0f;
+    const Vector3 light{0, 5, 0};
+    const double a = 0.7;
+    double undone = 0.0, dimmed = 0.0;
+    int landed = 0;
+    with_photons(
+        [] {
+            photon_options(0.008);
+            g_options.photon.media_steps = 10;
+            g_options.photon.media_factor = 1.0;
+        },
+        [&] {
+            add_light(light, power, kRefractionOnly);
+            SceneObject* slab = add_clear_box({-1, 1, -1}, {1, 2, 1}, kRefractionOnly);
+            slab->flags |= kHollowFlag;
+            Media* medium = create_media();
+            medium->absorption = {float(a), float(a), float(a), 0.0f, 0.0f};
+            slab->interior = create_interior();
+            slab->interior->media = medium;
+            post_process_object(slab);
+            add_floor();
+        },
+        [&] {
+            const PhotonMap& map = g_frame.surface_photons;
+            for (int i = 0; i < map.count; ++i) {
+                const Photon& p = photon_at(map, i);
+                if (std::fabs(p.position[1]) > 1e-3f) continue;
+                const Vector3 d = Vector3{p.position[0], p.position[1], p.position[2]} - light;
+                const double across = length(d) * inside_fraction(light, d, {-1, 1, -1}, {1, 2, 1});
+                const double green = unpack_photon_colour(p.colour).green;
+                undone += green * std::exp(a * across) / dot(d, d);
+                dimmed += green / dot(d, d);
+                ++landed;
+            }
+        });
+    const double h = light.y - 2.0;
+    const double solid_angle = 4.0 * std::asin(1.0 / (1.0 + h * h));
+    EXPECT_GT(landed, 20000);
+    EXPECT_NEAR(undone / (power * solid_angle), 1.0, 0.02) << undone << " vs " << power * solid_angle;
+    EXPECT_LT(dimmed, 0.6 * undone);  // exp(−0.7) ≈ 0.50 straight down
 }
 
 // ---- Caustics in the picture ------------------------------------------------------------------
