@@ -88,8 +88,8 @@ OutputImage* open_output_image(const std::string& path, int width, int height) {
     image->png = is_png_name(path);
     image->stream = std::fopen(path.c_str(), "wb");
     if (image->png) {
-        image->opened = image->stream != nullptr;
-        if (image->opened) image->pixels.assign(3 * std::size_t(width) * std::size_t(height), 0);
+        image->png_rows = std::make_unique<PngRowWriter>();
+        image->opened = image->png_rows->begin(image->stream, width, height);
     } else if (image->stream != nullptr && write_header(image->stream, width, height) &&
                write_marker_rows(image->stream, width, height)) {
         image->opened = true;
@@ -105,12 +105,14 @@ void write_output_line(OutputImage* image, const Colour* line) {
     const int w = image->width;
     if (image->png) {
         if (image->next_line >= image->height) return;
-        std::uint8_t* row = image->pixels.data() + 3 * std::size_t(w) * std::size_t(image->next_line);
+        std::vector<std::uint8_t>& row = image->row;
+        row.resize(3 * std::size_t(w));
         for (int x = 0; x < w; ++x) {
             row[3 * x] = channel_byte(line[x].red);
             row[3 * x + 1] = channel_byte(line[x].green);
             row[3 * x + 2] = channel_byte(line[x].blue);
         }
+        if (!image->png_rows->write_row(row.data())) fatal_error("Error writing to PNG image.");
         ++image->next_line;
         return;
     }
@@ -131,14 +133,18 @@ void write_output_line(OutputImage* image, const Colour* line) {
 
 void finish_output_image(OutputImage* image) {
     if (image == nullptr || !image->png || image->next_line < image->height) return;
-    if (!write_png(image->stream, image->width, image->height, image->pixels.data()) ||
-        std::fflush(image->stream) != 0)
-        fatal_error("Error writing to PNG image.");
+    if (!image->png_rows->finish() || std::fflush(image->stream) != 0) fatal_error("Error writing to PNG image.");
 }
 
 void close_output_file(OutputImage* image) {
     if (image == nullptr) return;
-    if (image->stream != nullptr) std::fclose(image->stream);
+    if (image->stream != nullptr) {
+        // Half a PNG is no picture at all: what was written of an unfinished one goes.
+        if (image->png && image->next_line < image->height && std::fflush(image->stream) == 0) {
+            [[maybe_unused]] const int emptied = ftruncate(fileno(image->stream), 0);
+        }
+        std::fclose(image->stream);
+    }
     image->~OutputImage();
     tracer_free(image);
 }

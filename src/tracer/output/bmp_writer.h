@@ -1,14 +1,16 @@
 #pragma once
 // The output picture: an uncompressed 24-bit BMP written line by line while rendering.
 // Every row starts as a marker row, so a stopped render shows which rows never came. A name
-// ending in ".png" gives a PNG instead, written whole at the end.
+// ending in ".png" gives a PNG instead, also written line by line.
 
+#include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
-#include <cstdint>
 
 #include "tracer/math/colour.h"
+#include "tracer/output/png_writer.h"
 
 namespace tracer {
 
@@ -21,10 +23,10 @@ struct OutputImage {
     std::FILE* stream = nullptr;
     bool opened = false;
     std::vector<std::uint8_t> row;  // one file row, reused for every line
-    // A name ending in ".png" asks for a PNG: its lines are kept (red, green, blue bytes, top
-    // row first) and the file is written when the last line has come.
+    // A name ending in ".png" asks for a PNG: its lines are written as they come (red, green,
+    // blue bytes, top row first); a picture that never got its last line is left empty.
     bool png = false;
-    std::vector<std::uint8_t> pixels;
+    std::unique_ptr<PngRowWriter> png_rows;
 };
 
 // Row stride: 3 × width rounded up to a multiple of 4.

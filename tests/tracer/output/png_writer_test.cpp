@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "test_support.h"
@@ -77,6 +78,44 @@ TEST(PngWriter, AnUnfinishedPictureIsLeftEmptyAndAnUnopenableOneIsFatal) {
     tracer_test::MessageRecorder recorder;
     EXPECT_THROW(open_output_image("/nonexistent-dir/x.png", 4, 4), RenderAbort);
     EXPECT_TRUE(recorder.contains("Cannot open output file.")) << recorder.all();
+}
+
+TEST(PngWriter, AWholePictureAndItsRowsOneByOneGiveTheSameFile) {
+    ScratchDirectory dir;
+    constexpr int kWidth = 37, kHeight = 23;
+    std::vector<std::uint8_t> rgb(3 * kWidth * kHeight);
+    for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = std::uint8_t((i * 7919) >> 3);
+    std::FILE* whole = std::fopen("whole.png", "wb");
+    ASSERT_TRUE(write_png(whole, kWidth, kHeight, rgb.data()));
+    std::fclose(whole);
+
+    // Through the render's output image, a line at a time.
+    OutputImage* image = open_output_image("lines.png", kWidth, kHeight);
+    std::vector<Colour> line(kWidth);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x)
+            for (int k = 0; k < 3; ++k) line[std::size_t(x)][k] = (rgb[std::size_t(3 * (y * kWidth + x) + k)] + 0.5f) / 255.0f;
+        write_output_line(image, line.data());
+    }
+    finish_output_image(image);
+    close_output_file(image);
+    EXPECT_EQ(read_file("lines.png"), read_file("whole.png"));
+    const Decoded d = decode("lines.png");
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.rgb, rgb);
+}
+
+TEST(PngWriter, AStreamThatCannotBeWrittenIsAFailure) {
+    std::vector<std::uint8_t> rgb(3 * 64 * 64, 200);
+    std::FILE* full = std::fopen("/dev/full", "wb");
+    ASSERT_NE(full, nullptr);
+    std::setvbuf(full, nullptr, _IONBF, 0);  // every write reaches the device at once
+    EXPECT_FALSE(write_png(full, 64, 64, rgb.data()));
+    std::fclose(full);
+    EXPECT_FALSE(write_png(nullptr, 4, 4, rgb.data()));
+    std::FILE* fine = std::tmpfile();
+    EXPECT_FALSE(write_png(fine, 0, 4, rgb.data()));
+    std::fclose(fine);
 }
 
 }  // namespace
