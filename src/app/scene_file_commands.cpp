@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "app/command_ids.h"
+#include "app/document_commands.h"
 #include "app/main_frame.h"
 #include "app/quorvane_doc.h"
 #include "framework/file_chooser.h"
@@ -116,13 +117,45 @@ bool SceneFileCommands::save_to(const QString& path) {
     return true;
 }
 
+namespace {
+
+// An import of materials as a step of the history: the scene's materials before and after, kept
+// as library bytes, from which undo and redo rebuild the tree.
+class ImportMaterialsCommand : public DocumentCommand {
+public:
+    ImportMaterialsCommand(CQuorvaneDoc& document, materials::MaterialTree& tree, std::vector<std::uint8_t> before)
+        : DocumentCommand(document, "Import Materials"),
+          tree_(tree),
+          before_(std::move(before)),
+          after_(materials::write_library(tree)) {}
+
+protected:
+    void apply() override { restore(after_); }
+    void revert() override { restore(before_); }
+
+private:
+    void restore(const std::vector<std::uint8_t>& bytes) {
+        // Bytes this command wrote itself: they read back whole.
+        materials::LibraryReadResult read = materials::read_library(bytes);
+        if (read.tree) tree_ = std::move(*read.tree);
+    }
+
+    materials::MaterialTree& tree_;
+    std::vector<std::uint8_t> before_;
+    std::vector<std::uint8_t> after_;
+};
+
+}  // namespace
+
 bool SceneFileCommands::import_materials() {
     const auto chosen = framework::choose_file(library_request(framework::FileChooserMode::open));
     if (!chosen) return false;
     // Read in full first: a library that cannot be read leaves the scene's materials alone.
     materials::MaterialTree library;
     if (!materials::load_library_file(*chosen, library)) return false;
+    std::vector<std::uint8_t> before = materials::write_library(materials_);
     materials_.take_roots(std::move(library));
+    document_.record(new ImportMaterialsCommand(document_, materials_, std::move(before)));
     document_.set_modified(true);
     return true;
 }

@@ -344,6 +344,14 @@ private slots:
         QCOMPARE(tree.roots()[2]->node->name, std::string("Dusk"));
         QVERIFY(document()->is_modified());
         QVERIFY(messages->messages().empty());
+        // The import is a step of the history.
+        QCOMPARE(frame()->action(kCmdUndo)->text(), QString("&Undo Import Materials"));
+        const std::vector<std::uint8_t> imported = materials::write_library(tree);
+        run(kCmdUndo);
+        QCOMPARE(tree.roots().size(), std::size_t(1));
+        QCOMPARE(tree.roots()[0]->node->name, std::string("Kept"));
+        run(kCmdRedo);
+        QCOMPARE(materials::write_library(tree), imported);
 
         const std::string damaged = dir->file("damaged.mtl");
         std::ofstream(damaged, std::ios::binary) << written.substr(0, written.size() / 2);
