@@ -71,6 +71,31 @@ int differing_pixels(const QImage& a, const QImage& b) {
     return count;
 }
 
+// Pixels of the objects' default yellow (the active pane's yellow border is thinner than this
+// counts for).
+int yellow_pixels(const QImage& image) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (qRed(p) > 120 && qGreen(p) > 120 && qBlue(p) < qRed(p) / 2) ++count;
+        }
+    return count;
+}
+
+// The modeller as a user starts it, with its window saved to a picture once it has settled.
+QImage modeller_window(const QString& scene, const QString& picture, const QString& settings) {
+    QProcess modeller;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QUORVANE_NO_SPLASH", "1");
+    environment.insert("QUORVANE_SCREENSHOT", picture);
+    environment.insert("XDG_CONFIG_HOME", settings);
+    modeller.setProcessEnvironment(environment);
+    modeller.start(QUORVANE_APP_PATH, scene.isEmpty() ? QStringList() : QStringList{scene});
+    if (!modeller.waitForFinished(60000)) modeller.kill();
+    return QImage(picture);
+}
+
 }  // namespace
 
 class SceneFilesTest : public QObject {
@@ -314,6 +339,20 @@ private slots:
         // The modeller's own file, named after the saved scene and beside it, holds the same picture.
         QCOMPARE(controller->last_output_path(), QString::fromStdString(dir->file("blue.bmp")));
         QCOMPARE(differing_pixels(QImage(controller->last_output_path()), modeller), 0);
+    }
+
+    // A scene named on the modeller's command line (as the desktop's file manager passes it) is
+    // open when the window comes up, and every pane shows the whole of it.
+    void theModellerOpensASceneNamedOnItsCommandLine() {
+        const QString scene = QString(QUORVANE_SOURCE_DIR) + "/examples/first-scene.qvs";
+        const QString settings = QString::fromStdString(dir->file("settings"));
+        const QImage empty = modeller_window({}, QString::fromStdString(dir->file("empty.png")), settings);
+        const QImage opened = modeller_window(scene, QString::fromStdString(dir->file("opened.png")), settings);
+        QVERIFY(!empty.isNull());
+        QVERIFY(!opened.isNull());
+        // Three balls in each of four panes.
+        QVERIFY2(yellow_pixels(opened) > yellow_pixels(empty) + 1000,
+                 qPrintable(QString("%1 against %2").arg(yellow_pixels(opened)).arg(yellow_pixels(empty))));
     }
 
     // Export writes the scene's materials as a library; import into another scene adds them
