@@ -9,6 +9,8 @@
 #include "app/quorvane_view.h"
 #include "app/render_commands.h"
 #include "app/scene_settings_dialog.h"
+#include "app/texture_editor.h"
+#include "app/command_ids.h"
 #include "app/tool_commands.h"
 #include "materials/texture_tree_parser.h"
 #include "scene/conversion/converted_materials.h"
@@ -43,14 +45,25 @@ CQuorvaneApp::CQuorvaneApp(bool show_splash) : frame_(std::make_unique<CMainFram
     render_->set_material_source(&converted_materials);
     files_ = std::make_unique<SceneFileCommands>(*frame_, *document_,
                                                  [this](const QString& path) { add_recent_file(path); });
-    // Each render converts the document's material tree first, as a command-line render does.
-    render_->set_before_render([this] { materials::TextureTreeParser::instance().ConvertAll(files_->materials()); });
+    // The texture editor edits the document's own material tree and its choice of rainbow and
+    // sky sphere; its edits make the scene modified.
+    editor_ = std::make_unique<CTextureEditor>(files_->materials(), document_->core().settings.environment,
+                                               [this] { document_->set_modified(true); }, frame_.get());
+    editor_->setWindowFlag(Qt::Window);
+    editor_->hide();
+    files_->set_materials_replaced([this] { editor_->refresh(); });
+    frame_->set_command_handler(kCmdMaterialEditor, [this] {
+        editor_->show();
+        editor_->raise();
+        editor_->activateWindow();
+    });
+    // Each render takes what the editor's pages show and converts the tree first.
+    render_->set_before_render([this] { editor_->Commit(); });
     // A render of a saved scene is written beside it, under its name.
     render_->set_document_path_source([this] { return files_->path(); });
-    // There is no texture editor whose panels would need committing: the dialog converts the
-    // document's materials, so that the media page offers the named media as they are now.
+    // The media page offers the named media as the editor has them now.
     install_scene_settings_command(
-        *frame_, *document_, [this] { materials::TextureTreeParser::instance().ConvertAll(files_->materials()); },
+        *frame_, *document_, [this] { editor_->Commit(); },
         [] {
             QStringList names;
             for (const std::string& name : materials::TextureTreeParser::instance().MediaNames())
@@ -108,6 +121,7 @@ void CQuorvaneApp::connect_views() {
 }
 
 CQuorvaneApp::~CQuorvaneApp() {
+    editor_.reset();
     render_.reset();
     CRenderWnd::set_camera_items_source({});
     document_.reset();

@@ -10,6 +10,7 @@ class CMainFrame;
 class CQuorvaneDoc;
 class RenderController;
 class SceneFileCommands;
+class CTextureEditor;
 
 inline constexpr int kRecentFileCount = 4;
 
@@ -26,6 +27,8 @@ public:
     CQuorvaneDoc* document() const { return document_.get(); }
     RenderController* render_controller() const { return render_.get(); }
     SceneFileCommands* file_commands() const { return files_.get(); }
+    // The "Texture Editor": created hidden, shown by "Material Editor".
+    CTextureEditor* texture_editor() const { return editor_.get(); }
     // The application's main window: the frame of the living application object, or null.
     static CMainFrame* main_window();
 
@@ -50,6 +53,8 @@ private:
     // document and its scene still stand.
     std::unique_ptr<RenderController> render_;
     std::unique_ptr<SceneFileCommands> files_;
+    // Goes before the file commands whose tree it edits; a preview on is stopped and waited for.
+    std::unique_ptr<CTextureEditor> editor_;
 };
 
 }  // namespace app

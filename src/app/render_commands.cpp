@@ -106,7 +106,12 @@ bool RenderController::settle_camera_name() {
 }
 
 void RenderController::quick_render_command() {
-    if (rendering() || RenderJob::any_running()) return;
+    if (rendering()) return;
+    if (tracer_user() == TracerUser::material_preview) {
+        framework::show_message(tracer_busy_message(TracerUser::material_preview));
+        return;
+    }
+    if (RenderJob::any_running()) return;
     if (!settle_camera_name()) return;
     if (before_render_) before_render_();
     run_render();

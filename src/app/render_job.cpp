@@ -12,11 +12,32 @@ namespace app {
 
 namespace {
 
-std::atomic<bool> g_render_running{false};
+std::atomic<int> g_tracer_user{int(TracerUser::none)};
 // The job whose render is on: the tracer's error stream has no context of its own.
 std::atomic<RenderJob*> g_current_job{nullptr};
 
 }  // namespace
+
+bool claim_tracer(TracerUser user) {
+    int expected = int(TracerUser::none);
+    return g_tracer_user.compare_exchange_strong(expected, int(user));
+}
+
+void release_tracer() { g_tracer_user = int(TracerUser::none); }
+
+TracerUser tracer_user() { return TracerUser(g_tracer_user.load()); }
+
+std::string tracer_busy_message(TracerUser running) {
+    switch (running) {
+        case TracerUser::scene_render:
+            return "A scene render is running: wait for it to end or stop it, then preview the material.";
+        case TracerUser::material_preview:
+            return "A material preview is running: stop it in the Texture Editor, then render the scene.";
+        case TracerUser::none:
+            break;
+    }
+    return {};
+}
 
 struct RenderJob::Host : tracer::RenderHost {
     Host(RenderJob& job, tracer::SceneHostSource* scene, tracer::CameraSource* camera)
@@ -59,11 +80,10 @@ RenderJob::~RenderJob() {
     wait();
 }
 
-bool RenderJob::any_running() { return g_render_running; }
+bool RenderJob::any_running() { return tracer_user() != TracerUser::none; }
 
 bool RenderJob::start() {
-    bool expected = false;
-    if (running_ || !g_render_running.compare_exchange_strong(expected, true)) return false;
+    if (running_ || !claim_tracer(TracerUser::scene_render)) return false;
     running_ = true;
     thread_ = std::thread([this] { run(); });
     return true;
@@ -109,7 +129,7 @@ void RenderJob::wait() {
         thread_.join();
         // The gate is open again for whatever renders next.
         if (paused_) set_paused(false);
-        g_render_running = false;
+        release_tracer();
     }
 }
 

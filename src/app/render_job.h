@@ -24,6 +24,16 @@ namespace app {
 
 class RenderPicture;
 
+// The tracer keeps one scene in its globals, so the process runs one render at a time: a scene
+// render or a material preview. Whoever starts one claims the tracer first.
+enum class TracerUser { none, scene_render, material_preview };
+// Takes the tracer for user; false (and nothing taken) when someone has it already.
+bool claim_tracer(TracerUser user);
+void release_tracer();
+TracerUser tracer_user();
+// What the user is told when the tracer is busy with what another one runs.
+std::string tracer_busy_message(TracerUser running);
+
 // What a render reads, gathered on the interface thread before it starts. The settings are
 // copies: the render sees the values it was started with.
 struct RenderRequest {
@@ -60,7 +70,7 @@ public:
     QString error_text() const;
     const RenderRequest& request() const { return request_; }
 
-    // Whether any render of this process is running; the tracer runs one at a time.
+    // Whether any render of this process (a scene render or a preview) is running.
     static bool any_running();
 
 signals:

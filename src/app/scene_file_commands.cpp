@@ -73,6 +73,7 @@ bool SceneFileCommands::new_scene() {
     if (!may_discard()) return false;
     document_.on_new_document();
     materials_.clear();
+    materials_replaced();
     set_path({});
     return true;
 }
@@ -93,6 +94,7 @@ bool SceneFileCommands::read(const QString& path) {
     // Reading checks the whole file before the scene is replaced; a refused file leaves the
     // document as it was.
     if (!scene::open_scene_file(path.toStdString(), document_.core(), materials_)) return false;
+    materials_replaced();
     set_path(path);
     document_.scene_replaced();
     add_recent_(path);
@@ -123,9 +125,11 @@ namespace {
 // as library bytes, from which undo and redo rebuild the tree.
 class ImportMaterialsCommand : public DocumentCommand {
 public:
-    ImportMaterialsCommand(CQuorvaneDoc& document, materials::MaterialTree& tree, std::vector<std::uint8_t> before)
+    ImportMaterialsCommand(CQuorvaneDoc& document, materials::MaterialTree& tree, std::vector<std::uint8_t> before,
+                           std::shared_ptr<std::function<void()>> replaced)
         : DocumentCommand(document, "Import Materials"),
           tree_(tree),
+          replaced_(std::move(replaced)),
           before_(std::move(before)),
           after_(materials::write_library(tree)) {}
 
@@ -138,9 +142,11 @@ private:
         // Bytes this command wrote itself: they read back whole.
         materials::LibraryReadResult read = materials::read_library(bytes);
         if (read.tree) tree_ = std::move(*read.tree);
+        if (*replaced_) (*replaced_)();
     }
 
     materials::MaterialTree& tree_;
+    std::shared_ptr<std::function<void()>> replaced_;
     std::vector<std::uint8_t> before_;
     std::vector<std::uint8_t> after_;
 };
@@ -155,7 +161,8 @@ bool SceneFileCommands::import_materials() {
     if (!materials::load_library_file(*chosen, library)) return false;
     std::vector<std::uint8_t> before = materials::write_library(materials_);
     materials_.take_roots(std::move(library));
-    document_.record(new ImportMaterialsCommand(document_, materials_, std::move(before)));
+    materials_replaced();
+    document_.record(new ImportMaterialsCommand(document_, materials_, std::move(before), materials_replaced_));
     document_.set_modified(true);
     return true;
 }
@@ -164,6 +171,14 @@ bool SceneFileCommands::export_materials() {
     const auto chosen = framework::choose_file(library_request(framework::FileChooserMode::save));
     if (!chosen) return false;
     return materials::save_library_file(*chosen, materials_);
+}
+
+void SceneFileCommands::set_materials_replaced(std::function<void()> listener) {
+    *materials_replaced_ = std::move(listener);
+}
+
+void SceneFileCommands::materials_replaced() {
+    if (*materials_replaced_) (*materials_replaced_)();
 }
 
 void SceneFileCommands::set_path(const QString& path) {

@@ -5,6 +5,8 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
+#include <string>
 
 #include "materials/material_tree.h"
 
@@ -39,6 +41,9 @@ public:
     const QString& path() const { return path_; }
     // The scene's material tree, saved and opened with it.
     materials::MaterialTree& materials() { return materials_; }
+    // Heard after the tree was replaced or emptied as a whole (New, Open, an import and its
+    // undo and redo): whoever shows its items shows them anew.
+    void set_materials_replaced(std::function<void()> listener);
 
 private:
     bool read(const QString& path);
@@ -49,7 +54,10 @@ private:
     CQuorvaneDoc& document_;
     std::function<void(const QString&)> add_recent_;
     QString path_;
+    void materials_replaced();
+
     materials::MaterialTree materials_;
+    std::shared_ptr<std::function<void()>> materials_replaced_ = std::make_shared<std::function<void()>>();
 };
 
 }  // namespace app

@@ -49,6 +49,8 @@ void SceneDocument::reset_contents() {
     current_scene_ = nullptr;
     camera_chosen = false;
     settings.fog.clear();
+    // The chosen rainbow and sky sphere name materials of the scene, which go with it.
+    settings.environment = {};
 }
 
 void DetachedItem::EntityDeleter::operator()(engine::KEntity* entity) const {

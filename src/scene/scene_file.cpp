@@ -744,7 +744,22 @@ json scene_settings_json(SceneSettings& settings) {
             {"fog", fog},
             {"radiosity", fields_to_json(radiosity_settings_fields(settings.radiosity))},
             {"photons", fields_to_json(photon_settings_fields(settings.photons))},
-            {"atmospheric_media", fields_to_json(atmospheric_media_fields(settings.media))}};
+            {"atmospheric_media", fields_to_json(atmospheric_media_fields(settings.media))},
+            {"environment", {{"rainbow", settings.environment.rainbow}, {"sky_sphere", settings.environment.sky_sphere}}}};
+}
+
+// The chosen rainbow and sky sphere; a scene written before the choice existed has none.
+EnvironmentChoice environment_of(const json& in, const std::string& where, std::vector<std::string>& warnings) {
+    EnvironmentChoice choice;
+    if (!in.is_object()) fail(where, "is not an object");
+    warn_unknown(in, {"rainbow", "sky_sphere"}, where, warnings);
+    for (auto [key, member] : {std::pair{"rainbow", &choice.rainbow}, std::pair{"sky_sphere", &choice.sky_sphere}}) {
+        auto found = in.find(key);
+        if (found == in.end()) continue;
+        if (!found->is_string()) fail(where + "." + key, "is not a text");
+        *member = found->get<std::string>();
+    }
+    return choice;
 }
 
 // Checks the values of in against the table, then writes them into its members.
@@ -758,7 +773,7 @@ void read_fields(const json& in, const framework::FieldTable& fields, const std:
 SceneSettings scene_settings_of(const json& in, const std::string& where, std::vector<std::string>& warnings) {
     SceneSettings settings;
     if (!in.is_object()) fail(where, "is not an object");
-    warn_unknown(in, {"global", "fog", "radiosity", "photons", "atmospheric_media"}, where, warnings);
+    warn_unknown(in, {"global", "fog", "radiosity", "photons", "atmospheric_media", "environment"}, where, warnings);
     if (auto found = in.find("global"); found != in.end())
         read_fields(*found, global_settings_fields(settings.global), where + ".global", warnings);
     if (auto found = in.find("fog"); found != in.end()) {
@@ -775,6 +790,8 @@ SceneSettings scene_settings_of(const json& in, const std::string& where, std::v
         read_fields(*found, photon_settings_fields(settings.photons), where + ".photons", warnings);
     if (auto found = in.find("atmospheric_media"); found != in.end())
         read_fields(*found, atmospheric_media_fields(settings.media), where + ".atmospheric_media", warnings);
+    if (auto found = in.find("environment"); found != in.end())
+        settings.environment = environment_of(*found, where + ".environment", warnings);
     return settings;
 }
 

@@ -215,10 +215,11 @@ void build_tracer_scene(tracer::RenderHost& host, const SceneSettings& settings,
 
     apply_scene_settings(settings, render, materials);
     if (materials != nullptr) {
-        s.rainbow_list = materials->CopyRainbow("R");
+        const EnvironmentChoice& chosen = settings.environment;
+        s.rainbow_list = materials->CopyRainbow(chosen.rainbow.empty() ? kDefaultRainbowName : chosen.rainbow);
         for (tracer::Rainbow* r = s.rainbow_list; r != nullptr; r = r->next)
             if (r->pigment != nullptr) tracer::post_pigment(r->pigment);
-        s.sky_sphere = materials->CopySkySphere("SS");
+        s.sky_sphere = materials->CopySkySphere(chosen.sky_sphere.empty() ? kDefaultSkySphereName : chosen.sky_sphere);
     }
     add_ground_plane();
     if (host.scene_host != nullptr) host.scene_host->fill_scene();

@@ -48,7 +48,8 @@ EngGenCamera* find_render_camera(EngGenScene* scene, engine::KEngine* engine, co
 void apply_render_settings(const RenderSettings& render);
 
 // build_scene: the host's camera source makes the camera, then the global values, the scene
-// settings, the rainbow "R" and the sky sphere "SS" of the materials, the ground plane and the
+// settings, the rainbow and the sky sphere the settings choose ("R" and "SS" when they choose
+// none), the ground plane and the
 // host's scene source's object pass. Without materials there is no named media, rainbow or sky.
 void build_tracer_scene(tracer::RenderHost& host, const SceneSettings& settings, const RenderSettings& render,
                         const MaterialSource* materials = nullptr);

@@ -90,12 +90,25 @@ struct AtmosphericMediaSettings {
     bool operator==(const AtmosphericMediaSettings&) const = default;
 };
 
+// The rainbow and sky sphere materials a render shows, chosen by name in the texture editor.
+// Empty: none chosen; a render then shows the materials named "R" and "SS", as scenes made
+// before the choice existed always did.
+struct EnvironmentChoice {
+    std::string rainbow;
+    std::string sky_sphere;
+
+    bool operator==(const EnvironmentChoice&) const = default;
+};
+inline constexpr char kDefaultRainbowName[] = "R";
+inline constexpr char kDefaultSkySphereName[] = "SS";
+
 struct SceneSettings {
     GlobalSettings global;
     std::vector<FogEntry> fog;
     RadiositySettings radiosity;
     PhotonSettings photons;
     AtmosphericMediaSettings media;
+    EnvironmentChoice environment;
 
     bool operator==(const SceneSettings&) const = default;
 };

@@ -1,0 +1,71 @@
+#pragma once
+// The editing window of a material panel, built from the panel's field table by one factory per
+// field kind: edits, check boxes, combo boxes and colour buttons, each named by its control id.
+// A few panels need more than their table: the colour ramp edits one peg at a time, the bitmap
+// panel chooses its file, the slope map lists its entries. The window is also the panel's
+// controls for the data exchange: read() moves what the controls hold into the panel's members
+// (with the standard message at the first bad value), load() shows the members.
+
+#include <QWidget>
+#include <cstdint>
+#include <map>
+
+#include "framework/data_exchange.h"
+#include "materials/material_panel.h"
+
+class QComboBox;
+class QFormLayout;
+class QTableWidget;
+class QVBoxLayout;
+
+namespace app {
+
+class MaterialPanelWidget : public QWidget, public framework::FieldControls {
+    Q_OBJECT
+public:
+    static constexpr int kPegChooser = 1004;  // the ramp's peg chooser (stands in for its pegs' clicks)
+
+    MaterialPanelWidget(materials::MaterialPanel& panel, QWidget* parent = nullptr);
+
+    materials::MaterialPanel& panel() const { return panel_; }
+    QWidget* control(int control_id) const;
+
+    // Members -> controls.
+    void load();
+    // Controls -> members; false (after the message, with the focus on the control) at the first
+    // value that is not a number or lies outside its range.
+    bool read();
+
+    // framework::FieldControls
+    std::string text(int control_id) const override;
+    void set_text(int control_id, const std::string& text) override;
+    int check(int control_id) const override;
+    void set_check(int control_id, int state) override;
+    int combo_index(int control_id) const override;
+    void set_combo_index(int control_id, int index) override;
+    std::uint32_t colour(int control_id) const override;
+    void set_colour(int control_id, std::uint32_t colour) override;
+    void focus(int control_id) override;
+
+signals:
+    // The user changed something in the window.
+    void edited();
+
+private:
+    framework::FieldTable current_fields();
+    void add_control(const framework::Field& field, QFormLayout* form);
+    void build_ramp(QVBoxLayout* column);
+    void build_slope_map(QVBoxLayout* column);
+    void show_slope_map();
+    void choose_peg(int index);
+    void choose_bitmap();
+
+    materials::MaterialPanel& panel_;
+    std::map<int, QWidget*> controls_;
+    QComboBox* pegs_ = nullptr;    // colour ramp: which peg the controls edit
+    int peg_ = 0;                  // 0 start, 1..n inner, n + 1 end
+    QWidget* ramp_bar_ = nullptr;
+    QTableWidget* slopes_ = nullptr;
+};
+
+}  // namespace app
