@@ -401,6 +401,8 @@ TEST_F(DamagedSceneTest, WrongTypesMissingFieldsAndBadValues) {
         {"fog type 2", [](auto& j) { j["scene_settings"]["fog"][0]["type"] = 2; }, "names no choice"},
         {"radiosity recursion 3", [](auto& j) { j["scene_settings"]["radiosity"]["recursion_limit"] = 3; },
          "out of range"},
+        {"chosen rainbow a number", [](auto& j) { j["scene_settings"]["environment"]["rainbow"] = 5; },
+         "scene_settings.environment.rainbow: is not a text"},
         {"photon file a number", [](auto& j) { j["scene_settings"]["photons"]["file_name"] = 5; }, "is not a text"},
         {"render width 0", [](auto& j) { j["render_settings"]["width"] = 0; },
          "render_settings: field \"width\": is out of range"},
@@ -435,6 +437,31 @@ TEST_F(SceneFileTest, AFileWithoutSettingsKeepsTheRunsRenderSettings) {
     document.render_settings.antialias_depth = 3;
     ASSERT_TRUE(read_scene(text, document, reopened).ok);
     EXPECT_EQ(document.render_settings.antialias_depth, 9);
+}
+
+// The rainbow and sky sphere chosen in the texture editor go with the scene; a scene written
+// before the choice existed opens with none chosen, and New forgets it.
+TEST_F(SceneFileTest, ChosenRainbowAndSkySphereGoWithTheScene) {
+    build_full_scene();
+    document.settings.environment = {"Halo", "Dome"};
+    const std::string text = write_scene(document, tree);
+    EXPECT_EQ(nlohmann::json::parse(text)["scene_settings"]["environment"],
+              (nlohmann::json{{"rainbow", "Halo"}, {"sky_sphere", "Dome"}}));
+    document.settings.environment = {};
+    materials::MaterialTree reopened;
+    ASSERT_TRUE(read_scene(text, document, reopened).ok);
+    EXPECT_EQ(document.settings.environment, (EnvironmentChoice{"Halo", "Dome"}));
+
+    nlohmann::json older = nlohmann::json::parse(text);
+    older["scene_settings"].erase("environment");
+    const SceneReadResult read = read_scene(older.dump(), document, reopened);
+    ASSERT_TRUE(read.ok) << read.error;
+    EXPECT_TRUE(read.warnings.empty());
+    EXPECT_EQ(document.settings.environment, EnvironmentChoice{});
+
+    document.settings.environment = {"Halo", "Dome"};
+    document.new_document();
+    EXPECT_EQ(document.settings.environment, EnvironmentChoice{});
 }
 
 TEST_F(DamagedSceneTest, DeepTreeAndHugeIndexListAreRefusedWithoutCrashing) {

@@ -82,6 +82,22 @@ TEST_F(ConversionFixture, SkyRainbowMediaAndFogReachTheModellersRender) {
              bow->node->panel<materials::CSelectColor>()->ramp.pegs = {materials::CPeg(materials::pack_rgb(255, 0, 0), 0.5f)};
          },
          0xFF0000u},
+        {"the sky sphere the settings choose, over \"SS\"",
+         [](MaterialTree& tree, SceneSettings& settings) {
+             MaterialTreeItem* standard = tree.add_material(materials::kSkySphereNode, "SS");
+             materials_test::add_solid(tree, materials_test::add(tree, standard, 25301), 0, 0, 255);
+             MaterialTreeItem* chosen = tree.add_material(materials::kSkySphereNode, "Dome");
+             materials_test::add_solid(tree, materials_test::add(tree, chosen, 25301), 0, 255, 0);
+             settings.environment.sky_sphere = "Dome";
+         },
+         0x00FF00u},
+        {"a chosen sky sphere that names nothing: no sky, \"SS\" or not",
+         [](MaterialTree& tree, SceneSettings& settings) {
+             MaterialTreeItem* standard = tree.add_material(materials::kSkySphereNode, "SS");
+             materials_test::add_solid(tree, materials_test::add(tree, standard, 25301), 0, 0, 255);
+             settings.environment.sky_sphere = "Nowhere";
+         },
+         0x000000u},
         {"atmospheric media named in the settings",
          [](MaterialTree& tree, SceneSettings& settings) {
              MaterialTreeItem* interior = materials_test::add(tree, tree.add_material(materials::kMaterialNode, "Air"), 25685);
@@ -107,6 +123,7 @@ TEST_F(ConversionFixture, SkyRainbowMediaAndFogReachTheModellersRender) {
         MaterialTree tree;
         document.settings.fog.clear();
         document.settings.media.media_name.clear();
+        document.settings.environment = {};
         c.setup(tree, document.settings);
         materials::TextureTreeParser& parser = materials::TextureTreeParser::instance();
         parser.ConvertAll(tree);
