@@ -210,7 +210,7 @@ void CTextureEditor::build_controls() {
     connect(tree_widget_, &QTreeWidget::customContextMenuRequested, this, &CTextureEditor::show_context_menu);
     connect(tree_widget_, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current) { selection_changed(current); });
-    grid->addWidget(tree_widget_, 0, 0, 3, 1);
+    grid->addWidget(tree_widget_, 0, 0, 4, 1);
 
     // The preview with its switches.
     auto* preview_box = new QGroupBox("Preview", this);
@@ -274,6 +274,7 @@ void CTextureEditor::build_controls() {
     environment_grid->addWidget(new QLabel("Current\r\nSkySphere", environment_box), 1, 0);
     environment_grid->addWidget(sky_sphere_edit_, 1, 1);
     environment_grid->addWidget(choose_sky, 1, 2);
+    environment_box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     grid->addWidget(environment_box, 1, 1);
 
     auto* file_row = new QHBoxLayout;
@@ -294,7 +295,9 @@ void CTextureEditor::build_controls() {
     rollup_ = new RollupCtrl(this);
     rollup_->setObjectName(QString::number(kPanelRollup));
     rollup_->setMinimumWidth(300);
-    grid->addWidget(rollup_, 0, 2, 3, 1);
+    grid->addWidget(rollup_, 0, 2, 4, 1);
+    // The middle column keeps to its controls; the room left over goes below them.
+    grid->setRowStretch(3, 1);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(2, 1);
     resize(1000, 560);

@@ -89,8 +89,8 @@ public:
     static constexpr int kDeleteCommand = 136;
     static constexpr int kChangeNameCommand = 32781;
     // The preview picture's size: the 4:3 of the preview camera.
-    static constexpr int kPictureWidth = 240;
-    static constexpr int kPictureHeight = 180;
+    static constexpr int kPictureWidth = 320;
+    static constexpr int kPictureHeight = 240;
 
     // tree and environment are the document's; modified hears every edit.
     CTextureEditor(materials::MaterialTree& tree, scene::EnvironmentChoice& environment,

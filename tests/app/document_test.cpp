@@ -590,11 +590,8 @@ private slots:
         forget_layout();
     }
 
-    void commandsOfLaterWorkStayDisabled() {
-        for (int id : {kCmdMaterialEditor}) {
-            QVERIFY2(!frame()->action(id)->isEnabled(), qPrintable(QString::number(id)));
-        }
-        for (int id : {kCmdSphere, kCmdDelete, kCmdObjectTree, kCmdFileNew, kCmdTargetCamera, kCmdTranslation,
+    void everyCommandHasItsHandler() {
+        for (int id : {kCmdMaterialEditor, kCmdSphere, kCmdDelete, kCmdObjectTree, kCmdFileNew, kCmdTargetCamera, kCmdTranslation,
                        kCmdRotation, kCmdScale, kCmdImport3ds, kCmdImportIfs, kCmdImportMesh, kCmdRender,
                        kCmdQuickRender, kCmdFileOpen, kCmdFileSave, kCmdFileSaveAs, kCmdSceneSettings})
             QVERIFY2(frame()->action(id)->isEnabled(), qPrintable(QString::number(id)));

@@ -75,6 +75,20 @@ V preview_ray(int x, int y, int width, int height) {
     return unit(forward * depth + right * (sx * 4.0 / 3.0) + up * sy);
 }
 
+// The pixel a point shows at in the preview picture (the same camera, the other way).
+QPoint preview_pixel(V p, int width, int height) {
+    const V location{0, -2, 2};
+    const V forward = unit(V{0, -0.1, 0} - location);
+    const V right = unit(cross(forward, V{0, 1, 0}));
+    const V up = cross(right, forward);
+    const double depth = 0.5 * (4.0 / 3.0) / std::tan(25.0 * std::numbers::pi / 180.0);
+    const V v = p - location;
+    const double ahead = dot(v, forward);
+    const double sx = dot(v, right) / ahead * depth / (4.0 / 3.0);
+    const double sy = dot(v, up) / ahead * depth;
+    return QPoint(int(std::floor((sx + 0.5) * width)), int(std::floor((0.5 - sy) * height)));
+}
+
 // Distance along the ray to the test sphere (radius 0.5 at the origin), or -1.
 double sphere_hit(V origin, V direction) {
     const double b = dot(origin, direction);
@@ -510,14 +524,15 @@ private slots:
         wait_for_preview_end();
         QCOMPARE(editor()->current_material(), std::string("Rainbow"));
         const QImage bare = editor()->picture().copy();
-        const QRgb centre = bare.pixel(120, 83);  // the sphere's centre projects here
+        const QPoint middle = preview_pixel(V{0, 0, 0}, bare.width(), bare.height());
+        const QRgb centre = bare.pixel(middle);
         QVERIFY(!(qRed(centre) > 2 * qGreen(centre) && qRed(centre) > 40));
 
         tree_control()->setCurrentItem(colour);
         QTest::mouseClick(button(CTextureEditor::kPreview), Qt::LeftButton);
         wait_for_preview_end();
         QCOMPARE(editor()->current_material(), std::string("Red"));
-        const QRgb red = editor()->picture().copy().pixel(120, 83);
+        const QRgb red = editor()->picture().copy().pixel(middle);
         QVERIFY(qRed(red) > 3 * qGreen(red));
     }
 
@@ -570,16 +585,18 @@ private slots:
         solid_colour_material("Red");
         RenderController* render = application->render_controller();
         frame()->set_active_view(frame()->view(1, 1));
-        render->settings().width = 320;
-        render->settings().height = 240;
-        bool preview_started = true;
+        render->settings().width = 800;
+        render->settings().height = 600;
+        bool tried = false, preview_started = false;
         when([render] { return render->job() != nullptr && render->job()->running(); },
-             [this, render, &preview_started] {
+             [this, render, &tried, &preview_started] {
+                 tried = true;
                  QTest::mouseClick(button(CTextureEditor::kPreview), Qt::LeftButton);
                  preview_started = editor()->previewing();
                  render->job()->request_stop();
              });
         frame()->action(kCmdQuickRender)->trigger();
+        QVERIFY(tried);
         QVERIFY(!preview_started);
         QVERIFY(button(CTextureEditor::kPreview)->isEnabled());
         QCOMPARE(messages->messages(), std::vector<std::string>{tracer_busy_message(TracerUser::scene_render)});
