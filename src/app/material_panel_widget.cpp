@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/panel_widget.h"
 #include "materials/colour_panel.h"
@@ -129,6 +130,15 @@ MaterialPanelWidget::MaterialPanelWidget(materials::MaterialPanel& panel, QWidge
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     column->addLayout(form);
     for (const Field& field : current_fields()) add_control(field, form);
+    if (pegs_ != nullptr) {
+        // Every peg but the start and end pegs can move; the box stays for them, disabled.
+        add_control(framework::float_field(kPegPosition, peg_position_, 0.0, 1.0, "Position"), form);
+        show_peg_list();
+    }
+    // The pattern's own controls follow its type at once.
+    if (dynamic_cast<materials::CNoisePattern*>(&panel_) != nullptr)
+        if (auto* type = qobject_cast<QComboBox*>(control(materials::CNoisePattern::kPatternTypeControl)))
+            connect(type, &QComboBox::activated, this, [this] { read(); });
     if (dynamic_cast<materials::CBitmapModifier*>(&panel_) != nullptr) {
         // The name comes from the chooser only.
         if (auto* name = qobject_cast<QLineEdit*>(control(materials::CBitmapModifier::kFileNameControl)))
@@ -149,9 +159,16 @@ framework::FieldTable MaterialPanelWidget::current_fields() {
     std::vector<materials::CPeg*> pegs = ramp_pegs(colour->ramp);
     materials::CPeg& peg = *pegs[std::size_t(std::clamp(peg_, 0, int(pegs.size()) - 1))];
     using namespace framework;
-    return {colour_field(materials::CSelectColor::kColourButton, peg.colour, "Colour..."),
-            int_field(materials::CSelectColor::kTransmitControl, peg.transmit, 0, 10000, "Transform"),
-            int_field(materials::CSelectColor::kFilterControl, peg.filter, 0, 10000, "Filter")};
+    FieldTable table{colour_field(materials::CSelectColor::kColourButton, peg.colour, "Colour..."),
+                     int_field(materials::CSelectColor::kTransmitControl, peg.transmit, 0, 10000, "Transform"),
+                     int_field(materials::CSelectColor::kFilterControl, peg.filter, 0, 10000, "Filter")};
+    if (inner_peg()) table.push_back(float_field(kPegPosition, peg_position_, 0.0, 1.0, "Position"));
+    return table;
+}
+
+bool MaterialPanelWidget::inner_peg() const {
+    auto* colour = dynamic_cast<materials::CSelectColor*>(&panel_);
+    return colour != nullptr && peg_ > 0 && peg_ <= int(colour->ramp.pegs.size());
 }
 
 void MaterialPanelWidget::build_ramp(QVBoxLayout* column) {
@@ -160,15 +177,81 @@ void MaterialPanelWidget::build_ramp(QVBoxLayout* column) {
     ramp_bar_->setObjectName(QString::number(materials::CSelectColor::kGradientControl));
     column->addWidget(ramp_bar_);
     if (colour.colour_map_mode == 0) return;
+    auto* row = new QHBoxLayout;
     pegs_ = new QComboBox(this);
     pegs_->setObjectName(QString::number(kPegChooser));
-    const std::vector<materials::CPeg*> pegs = ramp_pegs(colour.ramp);
-    for (std::size_t i = 0; i < pegs.size(); ++i) {
-        const QString name = i == 0 ? QString("Start") : i + 1 == pegs.size() ? QString("End") : QString("Peg %1").arg(i);
-        pegs_->addItem(QString("%1 at %2").arg(name).arg(i == 0 ? 0.0 : i + 1 == pegs.size() ? 1.0 : pegs[i]->position()));
-    }
     connect(pegs_, &QComboBox::activated, this, &MaterialPanelWidget::choose_peg);
-    column->addWidget(pegs_);
+    row->addWidget(pegs_, 1);
+    auto* add = new QPushButton("Add Peg", this);
+    add->setObjectName(QString::number(kAddPeg));
+    connect(add, &QPushButton::clicked, this, &MaterialPanelWidget::add_peg);
+    auto* remove = new QPushButton("Delete Peg", this);
+    remove->setObjectName(QString::number(kDeletePeg));
+    connect(remove, &QPushButton::clicked, this, &MaterialPanelWidget::delete_peg);
+    controls_[kAddPeg] = add;
+    controls_[kDeletePeg] = remove;
+    row->addWidget(add);
+    row->addWidget(remove);
+    column->addLayout(row);
+    show_peg_list();
+}
+
+void MaterialPanelWidget::show_peg_list() {
+    auto& colour = static_cast<materials::CSelectColor&>(panel_);
+    const std::vector<materials::CPeg*> pegs = ramp_pegs(colour.ramp);
+    pegs_->clear();
+    for (std::size_t i = 0; i < pegs.size(); ++i) {
+        const bool last = i + 1 == pegs.size();
+        const QString name = i == 0 ? QString("Start") : last ? QString("End") : QString("Peg %1").arg(i);
+        const double at = i == 0 ? 0.0 : last ? 1.0 : double(pegs[i]->position());
+        pegs_->addItem(QString("%1 at %2").arg(name).arg(at, 0, 'g', 4));
+    }
+    pegs_->setCurrentIndex(peg_);
+    if (QWidget* position = control(kPegPosition)) position->setEnabled(inner_peg());
+    if (QWidget* remove = control(kDeletePeg)) remove->setEnabled(inner_peg());
+}
+
+void MaterialPanelWidget::add_peg() {
+    if (!read()) return;
+    auto& ramp = static_cast<materials::CSelectColor&>(panel_).ramp;
+    std::vector<materials::CPeg*> pegs = ramp_pegs(ramp);
+    const std::size_t chosen = std::size_t(peg_);
+    // Halfway to the next peg (or back from the end peg), in the chosen peg's colour.
+    const auto at = [&](std::size_t i) { return i == 0 ? 0.0f : i + 1 == pegs.size() ? 1.0f : pegs[i]->position(); };
+    const std::size_t next = chosen + 1 < pegs.size() ? chosen + 1 : chosen;
+    const std::size_t from = next == chosen ? chosen - 1 : chosen;
+    materials::CPeg peg(*pegs[chosen]);
+    peg.set_position((at(from) + at(next)) / 2.0f);
+    // Inner pegs sit at index - 1 of the ramp's list; the new one goes after from.
+    ramp.pegs.insert(ramp.pegs.begin() + std::ptrdiff_t(from), peg);
+    peg_ = int(from) + 1;
+    load();
+    show_peg_list();
+    emit edited();
+}
+
+void MaterialPanelWidget::delete_peg() {
+    if (!inner_peg()) return;
+    auto& ramp = static_cast<materials::CSelectColor&>(panel_).ramp;
+    ramp.pegs.erase(ramp.pegs.begin() + (peg_ - 1));
+    --peg_;
+    load();
+    show_peg_list();
+    emit edited();
+}
+
+void MaterialPanelWidget::sort_pegs() {
+    auto& ramp = static_cast<materials::CSelectColor&>(panel_).ramp;
+    std::vector<std::size_t> order(ramp.pegs.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return ramp.pegs[a].position() < ramp.pegs[b].position(); });
+    std::vector<materials::CPeg> sorted;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        sorted.push_back(ramp.pegs[order[i]]);
+        if (inner_peg() && order[i] == std::size_t(peg_ - 1)) peg_ = int(i) + 1;
+    }
+    ramp.pegs = std::move(sorted);
 }
 
 void MaterialPanelWidget::choose_peg(int index) {
@@ -179,6 +262,7 @@ void MaterialPanelWidget::choose_peg(int index) {
     }
     peg_ = index;
     load();
+    show_peg_list();
 }
 
 void MaterialPanelWidget::build_slope_map(QVBoxLayout* column) {
@@ -297,13 +381,27 @@ void MaterialPanelWidget::load() {
         show_slope_map();
         return;
     }
+    if (inner_peg())
+        peg_position_ = static_cast<materials::CSelectColor&>(panel_).ramp.pegs[std::size_t(peg_ - 1)].position();
     framework::update_data(current_fields(), *this, false);
     if (ramp_bar_ != nullptr) ramp_bar_->update();
 }
 
 bool MaterialPanelWidget::read() {
     if (slopes_ != nullptr) return true;
-    return framework::update_data(current_fields(), *this, true).ok;
+    const bool moves = inner_peg();
+    if (!framework::update_data(current_fields(), *this, true).ok) return false;
+    if (moves) {
+        auto& ramp = static_cast<materials::CSelectColor&>(panel_).ramp;
+        materials::CPeg& peg = ramp.pegs[std::size_t(peg_ - 1)];
+        if (peg.position() != peg_position_) {
+            peg.set_position(peg_position_);
+            sort_pegs();
+            show_peg_list();
+        }
+    }
+    if (ramp_bar_ != nullptr) ramp_bar_->update();
+    return true;
 }
 
 std::string MaterialPanelWidget::text(int control_id) const {

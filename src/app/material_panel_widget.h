@@ -23,7 +23,12 @@ namespace app {
 class MaterialPanelWidget : public QWidget, public framework::FieldControls {
     Q_OBJECT
 public:
-    static constexpr int kPegChooser = 1004;  // the ramp's peg chooser (stands in for its pegs' clicks)
+    // The colour ramp's own controls: which peg the colour controls edit (standing in for a
+    // click on the peg), a new peg after it, the chosen inner peg taken out, and its position.
+    static constexpr int kPegChooser = 2001;
+    static constexpr int kAddPeg = 2002;
+    static constexpr int kDeletePeg = 2003;
+    static constexpr int kPegPosition = 2004;
 
     MaterialPanelWidget(materials::MaterialPanel& panel, QWidget* parent = nullptr);
 
@@ -58,12 +63,19 @@ private:
     void build_slope_map(QVBoxLayout* column);
     void show_slope_map();
     void choose_peg(int index);
+    void add_peg();
+    void delete_peg();
+    // The pegs in position order again (after a move), the chosen one still chosen.
+    void sort_pegs();
+    void show_peg_list();
+    bool inner_peg() const;
     void choose_bitmap();
 
     materials::MaterialPanel& panel_;
     std::map<int, QWidget*> controls_;
     QComboBox* pegs_ = nullptr;    // colour ramp: which peg the controls edit
     int peg_ = 0;                  // 0 start, 1..n inner, n + 1 end
+    float peg_position_ = 0.0f;    // the chosen inner peg's position while it is edited
     QWidget* ramp_bar_ = nullptr;
     QTableWidget* slopes_ = nullptr;
 };

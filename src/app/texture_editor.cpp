@@ -422,8 +422,11 @@ void CTextureEditor::run_add_command(int command_id) {
 void CTextureEditor::delete_item() {
     QTreeWidgetItem* widget = widget_item(right_clicked_);
     if (widget == nullptr) return;
-    clear_pages(false);
     materials::MaterialTreeItem* item = right_clicked_;
+    // Pages of a node that stays keep what was typed into them.
+    bool going = false;
+    for (const materials::MaterialTreeItem* up = shown_; up != nullptr && !going; up = up->parent) going = up == item;
+    clear_pages(!going);
     right_clicked_ = nullptr;
     {
         const QSignalBlocker quiet(tree_widget_);

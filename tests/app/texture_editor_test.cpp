@@ -41,6 +41,7 @@
 #include "gui_test_main.h"
 #include "materials/colour_panel.h"
 #include "materials/material_library.h"
+#include "materials/pattern_panels.h"
 #include "materials/surface_panels.h"
 #include "modeller_fixture.h"
 #include "scene/gen_scene.h"
@@ -405,6 +406,76 @@ private slots:
         tree_control()->setCurrentItem(root(0));
         const auto* finish = tree().roots()[0]->children[0]->children[2]->node->panel<materials::CFinishDlg>();
         QCOMPARE(finish->diffuse, 0.25f);
+    }
+
+    void colourMapPegsAreAddedColouredMovedAndDeleted() {
+        add_material("Stripes");
+        context_command(root(0), 25680);
+        context_command(root(0)->child(0), 25301);
+        context_command(root(0)->child(0)->child(0), 32775);  // colormap pattern
+        QTreeWidgetItem* map = root(0)->child(0)->child(0)->child(0);
+        tree_control()->setCurrentItem(map);
+        auto* page = editor()->rollup()->findChild<MaterialPanelWidget*>("dlg130");
+        QVERIFY(page != nullptr);
+        auto* pegs = page->findChild<QComboBox*>(QString::number(MaterialPanelWidget::kPegChooser));
+        auto* position = page->findChild<QLineEdit*>(QString::number(MaterialPanelWidget::kPegPosition));
+        auto* colour = page->findChild<ColourButton*>("1007");
+        QCOMPARE(pegs->count(), 2);  // start and end
+        QCOMPARE(colour->colour(), materials::pack_rgb(0, 0, 0));  // the start peg shows first
+        QVERIFY(!position->isEnabled());
+
+        QTest::mouseClick(page->findChild<QPushButton*>(QString::number(MaterialPanelWidget::kAddPeg)), Qt::LeftButton);
+        QCOMPARE(pegs->count(), 3);
+        QCOMPARE(pegs->currentIndex(), 1);
+        QVERIFY(position->isEnabled());
+        QCOMPARE(position->text(), QString("0.5"));
+        colour->set_colour(materials::pack_rgb(255, 0, 0));
+        position->setText("0.25");
+        // Another peg chosen: the controls' values belong to the one they showed.
+        pegs->setCurrentIndex(2);
+        emit pegs->activated(2);
+        QCOMPARE(colour->colour(), materials::pack_rgb(255, 255, 255));
+        const auto* ramp = &tree().roots()[0]->children[0]->children[0]->children[0]->node->panel<materials::CSelectColor>()->ramp;
+        QCOMPARE(ramp->pegs.size(), std::size_t(1));
+        QCOMPARE(ramp->pegs[0].colour, materials::pack_rgb(255, 0, 0));
+        QCOMPARE(ramp->pegs[0].position(), 0.25f);
+
+        // A position outside 0 to 1 is refused with the standard message, the focus on its box.
+        pegs->setCurrentIndex(1);
+        emit pegs->activated(1);
+        position->setText("1.5");
+        editor()->Commit();
+        QCOMPARE(messages->messages(), std::vector<std::string>{"Please enter a number between 0 and 1."});
+        QVERIFY(QTest::qWaitFor([position] { return position->hasFocus(); }, 2000));
+        QCOMPARE(ramp->pegs[0].position(), 0.25f);
+        position->setText("0.25");
+
+        QTest::mouseClick(page->findChild<QPushButton*>(QString::number(MaterialPanelWidget::kDeletePeg)), Qt::LeftButton);
+        QCOMPARE(pegs->count(), 2);
+        QVERIFY(ramp->pegs.empty());
+    }
+
+    void mapEntryOutOfRangeIsRefusedOnCommit() {
+        add_material("Gold");
+        context_command(root(0), 25680);
+        context_command(root(0)->child(0), 25301);
+        QTreeWidgetItem* pigment = root(0)->child(0)->child(0);
+        context_command(pigment, 32776);  // pigmentmap pattern
+        context_command(pigment->child(0), 32780);  // Map Entry
+        QTreeWidgetItem* entry = pigment->child(0)->child(0);
+        QCOMPARE(entry->text(0), QString("PIG entry "));
+        tree_control()->setCurrentItem(entry);
+        auto* value = editor()->rollup()->findChild<QLineEdit*>("1127");
+        QVERIFY(value != nullptr);
+        value->setText("2");
+        editor()->Commit();
+        QCOMPARE(messages->messages(), std::vector<std::string>{"Please enter a number between 0 and 1."});
+        QVERIFY(QTest::qWaitFor([value] { return value->hasFocus(); }, 2000));
+        value->setText("0.75");
+        editor()->Commit();
+        QCOMPARE(messages->messages().size(), std::size_t(1));
+        const auto* panel = tree().roots()[0]->children[0]->children[0]->children[0]->children[0]->node->panel<materials::CMapEntry>();
+        QCOMPARE(panel->value, 0.75);
     }
 
     void saveThenLoadGivesTheSameLibrary() {
