@@ -607,6 +607,36 @@ private slots:
         QVERIFY(qRed(red) > 3 * qGreen(red));
     }
 
+    void environmentalPreviewShowsTheChosenSkySphere() {
+        add_material("Dome", 1029);
+        context_command(root(0), 25301);  // Pigment
+        context_command(root(0)->child(0), 25310);  // solid color
+        tree_control()->setCurrentItem(root(0)->child(0)->child(0));
+        set_page_colour(materials::pack_rgb(0, 0, 255));
+        scene::MaterialChooser previous = scene::set_material_chooser(
+            [](const std::vector<std::string>& names) { return std::optional<std::string>(names.front()); });
+        QTest::mouseClick(button(CTextureEditor::kChooseSkySphere), Qt::LeftButton);
+        scene::set_material_chooser(previous);
+        QCOMPARE(editor()->findChild<QLineEdit*>("1015")->text(), QString("Dome"));
+        editor()->findChild<QCheckBox*>("1024")->setChecked(false);
+
+        // From (0, -10, 2) the top rows look 8 degrees over the horizon, into the sky; in
+        // material mode the striped wall fills them.
+        struct Case {
+            int radio;
+            bool sky;
+        };
+        for (const Case c : {Case{CTextureEditor::kEnvironmentMode, true}, Case{CTextureEditor::kMaterialMode, false}}) {
+            QTest::mouseClick(editor()->findChild<QRadioButton*>(QString::number(c.radio)), Qt::LeftButton);
+            QTest::mouseClick(button(CTextureEditor::kPreview), Qt::LeftButton);
+            wait_for_preview_end();
+            const QRgb top = editor()->picture().copy().pixel(CTextureEditor::kPictureWidth / 2, 3);
+            const bool blue = qBlue(top) > 150 && qRed(top) < 30 && qGreen(top) < 30;
+            QVERIFY2(blue == c.sky, qPrintable(QString::number(top, 16)));
+        }
+        QCOMPARE(messages->messages(), std::vector<std::string>{});
+    }
+
     void stopDuringAPreviewEnablesPreviewAgain() {
         solid_colour_material("Red");
         QTest::mouseClick(button(CTextureEditor::kPreview), Qt::LeftButton);
