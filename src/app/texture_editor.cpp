@@ -444,6 +444,7 @@ void CTextureEditor::change_name() {
     CChangeNameDlg dialog(item->node->name, this);
     if (dialog.exec() != QDialog::Accepted) return;
     const std::string name = dialog.name();
+    if (name == item->node->name) return;
     if (name.empty()) {
         framework::show_message(kEnterMaterialName);
         return;

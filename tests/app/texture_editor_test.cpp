@@ -360,6 +360,14 @@ private slots:
         QCOMPARE(editor()->findChild<QLineEdit*>("1014")->text(), QString("Halo"));
         QCOMPARE(document()->core().settings.environment.rainbow, std::string("Halo"));
 
+        // OK on the unchanged name changes nothing and says nothing.
+        add_material("Plain");
+        when([] { return qobject_cast<CChangeNameDlg*>(QApplication::activeModalWidget()) != nullptr; },
+             [] { qobject_cast<CChangeNameDlg*>(QApplication::activeModalWidget())->accept(); });
+        context_command(root(2), CTextureEditor::kChangeNameCommand);
+        QCOMPARE(tree().roots()[2]->node->name, std::string("Plain"));
+        QCOMPARE(messages->messages(), std::vector<std::string>{});
+
         // A name that a root shows already is refused.
         when([] { return qobject_cast<CChangeNameDlg*>(QApplication::activeModalWidget()) != nullptr; },
              [] {
