@@ -402,6 +402,8 @@ private slots:
             QStringList titles = page_titles();
             titles.sort();
             QCOMPARE(titles, c.pages);
+            QApplication::processEvents();  // the pages laid out as a person sees them
+            app_test::keep_picture(editor(), QString("texture_editor_pages_%1").arg(c.command));
             // Every page is the panel's window, named after its template.
             for (int i = 0; i < editor()->rollup()->page_count(); ++i)
                 QVERIFY(editor()->rollup()->page_content(i)->objectName().startsWith("dlg"));
@@ -447,6 +449,7 @@ private slots:
         QCOMPARE(ramp->pegs.size(), std::size_t(1));
         QCOMPARE(ramp->pegs[0].colour, materials::pack_rgb(255, 0, 0));
         QCOMPARE(ramp->pegs[0].position(), 0.25f);
+        app_test::keep_picture(editor(), "texture_editor_ramp");
 
         // A position outside 0 to 1 is refused with the standard message, the focus on its box.
         pegs->setCurrentIndex(1);
@@ -458,7 +461,8 @@ private slots:
         QCOMPARE(ramp->pegs[0].position(), 0.25f);
         position->setText("0.25");
 
-        QTest::mouseClick(page->findChild<QPushButton*>(QString::number(MaterialPanelWidget::kDeletePeg)), Qt::LeftButton);
+        auto* del = page->findChild<QPushButton*>(QString::number(MaterialPanelWidget::kDeletePeg));
+        QTest::mouseClick(del, Qt::LeftButton);
         QCOMPARE(pegs->count(), 2);
         QVERIFY(ramp->pegs.empty());
     }
