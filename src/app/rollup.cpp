@@ -39,9 +39,6 @@ int RollupCtrl::add_page(const QString& title, QWidget* content, bool expanded) 
     column->addWidget(content);
     content->setVisible(expanded);
     layout_->insertWidget(layout_->count() - 1, frame);
-    // A layout shows a new child only once the event loop runs again; a page is there at once,
-    // so that a picture taken or a click made before then finds it.
-    if (body_->isVisible()) frame->show();
     const int index = int(pages_.size());
     pages_.push_back({frame, header, content});
     connect(header, &QToolButton::toggled, this, [this, index](bool on) { set_expanded(index, on); });

@@ -449,6 +449,7 @@ private slots:
         QCOMPARE(ramp->pegs.size(), std::size_t(1));
         QCOMPARE(ramp->pegs[0].colour, materials::pack_rgb(255, 0, 0));
         QCOMPARE(ramp->pegs[0].position(), 0.25f);
+        QApplication::processEvents();  // the pages laid out as a person sees them
         app_test::keep_picture(editor(), "texture_editor_ramp");
 
         // A position outside 0 to 1 is refused with the standard message, the focus on its box.
