@@ -384,6 +384,8 @@ void MaterialPanelWidget::load() {
     if (inner_peg())
         peg_position_ = static_cast<materials::CSelectColor&>(panel_).ramp.pegs[std::size_t(peg_ - 1)].position();
     framework::update_data(current_fields(), *this, false);
+    // The ends stay where they are; their box shows where that is.
+    if (pegs_ != nullptr && !inner_peg()) set_text(kPegPosition, peg_ == 0 ? "0" : "1");
     if (ramp_bar_ != nullptr) ramp_bar_->update();
 }
 

@@ -445,6 +445,7 @@ private slots:
         pegs->setCurrentIndex(2);
         emit pegs->activated(2);
         QCOMPARE(colour->colour(), materials::pack_rgb(255, 255, 255));
+        QCOMPARE(position->text(), QString("1"));
         const auto* ramp = &tree().roots()[0]->children[0]->children[0]->children[0]->node->panel<materials::CSelectColor>()->ramp;
         QCOMPARE(ramp->pegs.size(), std::size_t(1));
         QCOMPARE(ramp->pegs[0].colour, materials::pack_rgb(255, 0, 0));
