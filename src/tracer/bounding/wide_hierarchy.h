@@ -1,0 +1,193 @@
+#pragma once
+// The binary flat hierarchy collapsed into nodes of four children, their boxes side by side
+// (all low x, all low y, … of the four), so that one ray meets all four boxes in a handful of
+// four-wide float instructions. The float test is widened until it can only accept more than
+// the double slab test of the binary walk: it may visit a box the double test would skip, never
+// the reverse, so a walk finds exactly what the binary walk finds. Rays the float test cannot
+// bound (tiny or huge direction components, huge origins, non-finite values) take the double
+// test on the same nodes. Children are visited nearest first with a fixed stack; a walk
+// allocates nothing.
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "tracer/bounding/flat_hierarchy.h"
+
+#if defined(__SSE2__) || defined(_M_X64)
+#define QUORVANE_WIDE_SSE 1
+#include <emmintrin.h>
+#else
+#define QUORVANE_WIDE_SSE 0
+#endif
+
+namespace tracer {
+
+inline constexpr int kWideChildren = 4;
+
+struct alignas(64) WideNode {
+    // Rows: low x, low y, low z, high x, high y, high z; a column per child. An unused
+    // child has the empty box (low +inf, high −inf), which no ray meets.
+    float bounds[6][kWideChildren];
+    // Inner child: index of its node. Leaf child: first entry of its run in the primitive order.
+    std::int32_t child[kWideChildren];
+    // Leaf child: primitives in its run (≥ 1); inner child: 0; unused: −1.
+    std::int32_t count[kWideChildren];
+};
+
+struct WideHierarchy {
+    std::vector<WideNode> nodes;  // nodes[0] is the root; empty when the binary tree is
+};
+
+// Collapses the binary tree into four-wide nodes (the leaf runs keep their places in the
+// binary tree's `order`). Each node takes the two children of its binary node and opens the
+// largest inner one among them until it has four or only leaves remain.
+void collapse_hierarchy(WideHierarchy& wide, const FlatHierarchy& binary);
+
+// The smallest float not below v (+inf beyond the float range).
+float float_at_or_above(double v);
+
+// A ray prepared for both tests.
+struct WideRay {
+    SlabRay slab;
+    bool fast = false;  // the float test bounds the double one for this ray
+    int near_row[3], far_row[3];  // rows of the plane met first / last on each axis
+#if QUORVANE_WIDE_SSE
+    __m128 near_origin[3], far_origin[3], inverse[3];
+#else
+    float near_origin[3], far_origin[3], inverse[3];
+#endif
+};
+
+WideRay make_wide_ray(const Vector3& origin, const Vector3& direction);
+
+namespace wide_detail {
+
+// Scales that move a float depth by a few of its last places away from zero or towards it:
+// one subtraction and two multiplications lose at most three half-places, and the double test
+// allows 1e-9 of relative slack on top.
+inline constexpr float kShrink = 1.0f - 0x1p-21f;
+inline constexpr float kGrow = 1.0f + 0x1p-21f;
+// Covers the double test's absolute slack of 1e-9 and the float's underflow.
+inline constexpr float kAbsolute = 2e-9f;
+
+// Bit i set when child i may hold something at or before `bound`; entries[i] is then a
+// depth not beyond the double test's entry depth.
+inline int test_children(const WideNode& node, const WideRay& ray, double bound, float bound_f, float entries[4]) {
+    int mask = 0;
+#if QUORVANE_WIDE_SSE
+    if (ray.fast) {
+        __m128 near = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(node.bounds[ray.near_row[0]]), ray.near_origin[0]),
+                                 ray.inverse[0]);
+        __m128 far = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(node.bounds[ray.far_row[0]]), ray.far_origin[0]),
+                                ray.inverse[0]);
+        for (int k = 1; k < 3; ++k) {
+            near = _mm_max_ps(near, _mm_mul_ps(_mm_sub_ps(_mm_load_ps(node.bounds[ray.near_row[k]]),
+                                                          ray.near_origin[k]),
+                                               ray.inverse[k]));
+            far = _mm_min_ps(far, _mm_mul_ps(_mm_sub_ps(_mm_load_ps(node.bounds[ray.far_row[k]]), ray.far_origin[k]),
+                                             ray.inverse[k]));
+        }
+        const __m128 shrink = _mm_set1_ps(kShrink), grow = _mm_set1_ps(kGrow), absolute = _mm_set1_ps(kAbsolute);
+        // Towards −inf for the entry, towards +inf for the exit, whatever their signs.
+        near = _mm_sub_ps(_mm_min_ps(_mm_mul_ps(near, shrink), _mm_mul_ps(near, grow)), absolute);
+        far = _mm_add_ps(_mm_max_ps(_mm_mul_ps(far, shrink), _mm_mul_ps(far, grow)), absolute);
+        const __m128 meets = _mm_and_ps(_mm_and_ps(_mm_cmple_ps(near, far), _mm_cmpge_ps(far, _mm_setzero_ps())),
+                                        _mm_cmple_ps(near, _mm_set1_ps(bound_f)));
+        _mm_storeu_ps(entries, near);
+        return _mm_movemask_ps(meets);
+    }
+#else
+    (void)bound_f;
+#endif
+    for (int i = 0; i < kWideChildren; ++i) {
+        if (node.count[i] < 0) continue;
+        const float lo[3] = {node.bounds[0][i], node.bounds[1][i], node.bounds[2][i]};
+        const float hi[3] = {node.bounds[3][i], node.bounds[4][i], node.bounds[5][i]};
+        double entry;
+        if (slab_entry_within(lo, hi, ray.slab, bound, entry)) {
+            // Rounded down, so that the stack's check against the bound stays conservative.
+            float e = float(entry);
+            if (double(e) > entry) e = std::nextafter(e, -std::numeric_limits<float>::infinity());
+            entries[i] = e;
+            mask |= 1 << i;
+        }
+    }
+    return mask;
+}
+
+}  // namespace wide_detail
+
+// Visits the leaf runs the ray meets nearest first, skipping every child it enters beyond
+// `best`. leaf_run(first, count, best) tests the primitives order[first … first + count) and
+// lowers best when it finds a nearer hit.
+template <class LeafRun>
+void walk_wide_hierarchy(const WideHierarchy& h, const WideRay& ray, double& best, LeafRun&& leaf_run) {
+    if (h.nodes.empty()) return;
+    struct Pending {
+        std::int32_t child, count;
+        double entry;
+    };
+    // Each node leaves at most three children behind, and a binary tree of this builder is
+    // never deeper than 80 levels.
+    Pending stack[256];
+    int top = 0;
+    const WideNode* nodes = h.nodes.data();
+    double bound = entry_bound(best);
+    float bound_f = float_at_or_above(bound);
+    auto after_leaf = [&] {
+        bound = entry_bound(best);
+        bound_f = float_at_or_above(bound);
+    };
+    int current = 0;
+    for (;;) {
+        const WideNode& node = nodes[current];
+        float entries[4];
+        int mask = wide_detail::test_children(node, ray, bound, bound_f, entries);
+        // The children met, nearest first (equal entries in slot order).
+        int met[4];
+        int n = 0;
+        while (mask != 0) {
+            const int i = __builtin_ctz(unsigned(mask));
+            mask &= mask - 1;
+            int j = n++;
+            while (j > 0 && entries[met[j - 1]] > entries[i]) {
+                met[j] = met[j - 1];
+                --j;
+            }
+            met[j] = i;
+        }
+        bool descended = false;
+        if (n > 0) {
+            for (int j = n - 1; j > 0; --j) {
+                const int i = met[j];
+                stack[top++] = {node.child[i], node.count[i], double(entries[i])};
+            }
+            const int i = met[0];
+            if (node.count[i] > 0) {
+                leaf_run(node.child[i], node.count[i], best);
+                after_leaf();
+            } else {
+                current = node.child[i];
+                descended = true;
+            }
+        }
+        if (descended) continue;
+        // Next pending child that may still hold something nearer than the best hit.
+        for (;;) {
+            if (top == 0) return;
+            const Pending& p = stack[--top];
+            if (p.entry > bound) continue;
+            if (p.count > 0) {
+                leaf_run(p.child, p.count, best);
+                after_leaf();
+                continue;
+            }
+            current = p.child;
+            break;
+        }
+    }
+}
+
+}  // namespace tracer
