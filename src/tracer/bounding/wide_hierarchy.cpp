@@ -1,5 +1,6 @@
 #include "tracer/bounding/wide_hierarchy.h"
 
+#include <bit>
 #include <stdexcept>
 
 namespace tracer {
@@ -77,16 +78,14 @@ struct Collapser {
     }
 };
 
-float rounded_down(double v) {
-    float f = float(v);
-    if (double(f) > v) f = std::nextafter(f, -std::numeric_limits<float>::infinity());
-    return f;
-}
-
+// For |v| within the float range; without the library's nextafter, as the walk calls this
+// after every leaf.
 float rounded_up(double v) {
-    float f = float(v);
-    if (double(f) < v) f = std::nextafter(f, std::numeric_limits<float>::infinity());
-    return f;
+    const float f = float(v);
+    if (!(double(f) < v)) return f;
+    if (f == 0.0f) return std::numeric_limits<float>::denorm_min();
+    const auto bits = std::bit_cast<std::uint32_t>(f);
+    return std::bit_cast<float>(f > 0.0f ? bits + 1 : bits - 1);
 }
 
 }  // namespace
@@ -104,46 +103,96 @@ void collapse_hierarchy(WideHierarchy& wide, const FlatHierarchy& binary) {
 
 float float_at_or_above(double v) {
     if (!(v < double(std::numeric_limits<float>::max()))) return std::numeric_limits<float>::infinity();
+    if (v < -double(std::numeric_limits<float>::max())) return -std::numeric_limits<float>::max();
     return rounded_up(v);
 }
+
+#if QUORVANE_WIDE_SSE
+
+// Every ray is set up here, shadow rays included, so the three axes go through two-wide
+// double instructions (x and y, then z).
+WideRay make_wide_ray(const Vector3& origin, const Vector3& direction) {
+    WideRay r;
+    const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0);
+    const __m128d sign = _mm_set1_pd(-0.0), huge = _mm_set1_pd(1e300);
+    const __m128d o[2] = {_mm_loadu_pd(&origin.x), _mm_load_sd(&origin.z)};
+    const __m128d d[2] = {_mm_loadu_pd(&direction.x), _mm_load_sd(&direction.z)};
+    int negative = 0, out_of_range = 0;
+    __m128d error = zero;
+    __m128 origin_f = _mm_setzero_ps(), inverse_f = _mm_setzero_ps();
+    for (int h = 0; h < 2; ++h) {
+        const __m128d parallel = _mm_cmpeq_pd(d[h], zero);
+        // 1 / ±0 is ±inf, the right sign for the double test's ±1e300 and for the float test.
+        const __m128d inverse = _mm_div_pd(one, d[h]);
+        const __m128d inverse_d = _mm_or_pd(_mm_and_pd(parallel, _mm_or_pd(_mm_and_pd(d[h], sign), huge)),
+                                            _mm_andnot_pd(parallel, inverse));
+        if (h == 0) {
+            _mm_storeu_pd(r.slab.origin, o[h]);
+            _mm_storeu_pd(r.slab.inverse, inverse_d);
+        } else {
+            _mm_store_sd(r.slab.origin + 2, o[h]);
+            _mm_store_sd(r.slab.inverse + 2, inverse_d);
+        }
+        negative |= _mm_movemask_pd(inverse_d) << (2 * h);
+        // Components so small that their inverse leaves the float range, huge ones and huge
+        // origins go to the double test; so does anything not finite (every compare fails).
+        const __m128d magnitude = _mm_andnot_pd(sign, d[h]);
+        const __m128d in_range = _mm_and_pd(
+            _mm_cmplt_pd(_mm_andnot_pd(sign, o[h]), _mm_set1_pd(1e30)),
+            _mm_or_pd(parallel, _mm_and_pd(_mm_cmpge_pd(magnitude, _mm_set1_pd(1e-30)),
+                                           _mm_cmple_pd(magnitude, _mm_set1_pd(1e30)))));
+        out_of_range |= (~_mm_movemask_pd(in_range) & (h == 0 ? 3 : 1)) << (2 * h);
+        const __m128d safe_origin = _mm_and_pd(in_range, o[h]);
+        const __m128 rounded = _mm_cvtpd_ps(safe_origin);
+        // Moving the origin to the float moves a non-parallel axis's depths by this much. A
+        // parallel axis's infinite inverse makes it a yes or no (is the origin between the
+        // planes), and rounding to the nearest float never moves the origin across a (float)
+        // plane, only onto one, where the walk leaves the plane out.
+        const __m128d moved = _mm_mul_pd(_mm_andnot_pd(sign, _mm_sub_pd(safe_origin, _mm_cvtps_pd(rounded))),
+                                         _mm_andnot_pd(sign, inverse));
+        error = _mm_max_pd(error, _mm_andnot_pd(parallel, _mm_and_pd(in_range, moved)));
+        const __m128 inverse_rounded = _mm_cvtpd_ps(_mm_and_pd(in_range, inverse));
+        if (h == 0) {
+            origin_f = rounded;
+            inverse_f = inverse_rounded;
+        } else {
+            origin_f = _mm_movelh_ps(origin_f, rounded);
+            inverse_f = _mm_movelh_ps(inverse_f, inverse_rounded);
+        }
+    }
+    error = _mm_max_sd(error, _mm_unpackhi_pd(error, error));
+    const double margin = (double(wide_detail::kAbsolute) + _mm_cvtsd_f64(error)) * (1.0 + 1e-6);
+    r.fast = out_of_range == 0 && margin < 1e30;
+    alignas(16) float of[4], inf[4];
+    _mm_store_ps(of, origin_f);
+    _mm_store_ps(inf, inverse_f);
+    for (int k = 0; k < 3; ++k) {
+        const bool neg = (negative >> k) & 1;
+        r.slab.negative[k] = neg;
+        r.near_row[k] = neg ? 3 + k : k;
+        r.far_row[k] = neg ? k : 3 + k;
+        r.origin[k] = _mm_set1_ps(of[k]);
+        r.inverse[k] = _mm_set1_ps(inf[k]);
+    }
+    r.margin = _mm_set1_ps(r.fast ? float(margin) : 0.0f);
+    return r;
+}
+
+#else
 
 WideRay make_wide_ray(const Vector3& origin, const Vector3& direction) {
     WideRay r;
     r.slab = make_slab_ray(origin, direction);
-    bool fast = true;
-    float near_origin[3], far_origin[3], inverse[3];
+    r.fast = false;  // the double test on every node
     for (int k = 0; k < 3; ++k) {
-        const double d = direction[k], o = origin[k];
-        // A zero component's inverse is huge in the double test; any big float keeps the same
-        // verdict (the origin between the planes or not) without 0 × inf. Components so small
-        // that their inverse leaves the float range, huge ones and huge origins go to the
-        // double test.
-        const double magnitude = std::fabs(d);
-        if (!(std::fabs(o) < 1e30) || !(magnitude == 0.0 || (magnitude >= 1e-30 && magnitude <= 1e30))) fast = false;
-        const bool negative = r.slab.negative[k];
-        r.near_row[k] = negative ? 3 + k : k;
-        r.far_row[k] = negative ? k : 3 + k;
-        // The origin rounded so that each difference with a plane can only move the depth
-        // towards the outside of the box.
-        const float below = std::fabs(o) < 1e30 ? rounded_down(o) : 0.0f;
-        const float above = std::fabs(o) < 1e30 ? rounded_up(o) : 0.0f;
-        near_origin[k] = negative ? below : above;
-        far_origin[k] = negative ? above : below;
-        inverse[k] = magnitude == 0.0 ? (negative ? -1e30f : 1e30f) : (fast ? float(r.slab.inverse[k]) : 0.0f);
+        r.near_row[k] = r.slab.negative[k] ? 3 + k : k;
+        r.far_row[k] = r.slab.negative[k] ? k : 3 + k;
+        r.origin[k] = r.inverse[k] = 0.0f;
     }
-    r.fast = fast;
-    for (int k = 0; k < 3; ++k) {
-#if QUORVANE_WIDE_SSE
-        r.near_origin[k] = _mm_set1_ps(near_origin[k]);
-        r.far_origin[k] = _mm_set1_ps(far_origin[k]);
-        r.inverse[k] = _mm_set1_ps(inverse[k]);
-#else
-        r.near_origin[k] = near_origin[k];
-        r.far_origin[k] = far_origin[k];
-        r.inverse[k] = inverse[k];
-#endif
-    }
+    r.margin = 0.0f;
     return r;
 }
+
+#endif
 
 }  // namespace tracer

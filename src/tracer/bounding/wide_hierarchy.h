@@ -53,10 +53,12 @@ struct WideRay {
     SlabRay slab;
     bool fast = false;  // the float test bounds the double one for this ray
     int near_row[3], far_row[3];  // rows of the plane met first / last on each axis
+    // The origin rounded to floats, the inverses as floats, and how far the entry and exit
+    // depths are moved out to cover every rounding.
 #if QUORVANE_WIDE_SSE
-    __m128 near_origin[3], far_origin[3], inverse[3];
+    __m128 origin[3], inverse[3], margin;
 #else
-    float near_origin[3], far_origin[3], inverse[3];
+    float origin[3], inverse[3], margin;
 #endif
 };
 
@@ -69,7 +71,8 @@ namespace wide_detail {
 // allows 1e-9 of relative slack on top.
 inline constexpr float kShrink = 1.0f - 0x1p-21f;
 inline constexpr float kGrow = 1.0f + 0x1p-21f;
-// Covers the double test's absolute slack of 1e-9 and the float's underflow.
+// Covers the double test's absolute slack of 1e-9 and the float's underflow; the ray's margin
+// adds the rounding of its origin.
 inline constexpr float kAbsolute = 2e-9f;
 
 // Bit i set when child i may hold something at or before `bound`; entries[i] is then a
@@ -78,21 +81,22 @@ inline int test_children(const WideNode& node, const WideRay& ray, double bound,
     int mask = 0;
 #if QUORVANE_WIDE_SSE
     if (ray.fast) {
-        __m128 near = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(node.bounds[ray.near_row[0]]), ray.near_origin[0]),
-                                 ray.inverse[0]);
-        __m128 far = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(node.bounds[ray.far_row[0]]), ray.far_origin[0]),
-                                ray.inverse[0]);
-        for (int k = 1; k < 3; ++k) {
-            near = _mm_max_ps(near, _mm_mul_ps(_mm_sub_ps(_mm_load_ps(node.bounds[ray.near_row[k]]),
-                                                          ray.near_origin[k]),
-                                               ray.inverse[k]));
-            far = _mm_min_ps(far, _mm_mul_ps(_mm_sub_ps(_mm_load_ps(node.bounds[ray.far_row[k]]), ray.far_origin[k]),
-                                             ray.inverse[k]));
+        // An axis the ray runs parallel to has an infinite inverse: its depths are ±inf, the
+        // verdict of the double test's huge inverse, or NaN (0 × inf) for an origin exactly on
+        // a plane, which the operand order below leaves out (the second operand comes back
+        // when one is NaN). Leaving out a plane only widens the span.
+        __m128 near = _mm_set1_ps(-std::numeric_limits<float>::infinity());
+        __m128 far = _mm_set1_ps(std::numeric_limits<float>::infinity());
+        for (int k = 0; k < 3; ++k) {
+            near = _mm_max_ps(
+                _mm_mul_ps(_mm_sub_ps(_mm_load_ps(node.bounds[ray.near_row[k]]), ray.origin[k]), ray.inverse[k]), near);
+            far = _mm_min_ps(
+                _mm_mul_ps(_mm_sub_ps(_mm_load_ps(node.bounds[ray.far_row[k]]), ray.origin[k]), ray.inverse[k]), far);
         }
-        const __m128 shrink = _mm_set1_ps(kShrink), grow = _mm_set1_ps(kGrow), absolute = _mm_set1_ps(kAbsolute);
+        const __m128 shrink = _mm_set1_ps(kShrink), grow = _mm_set1_ps(kGrow);
         // Towards −inf for the entry, towards +inf for the exit, whatever their signs.
-        near = _mm_sub_ps(_mm_min_ps(_mm_mul_ps(near, shrink), _mm_mul_ps(near, grow)), absolute);
-        far = _mm_add_ps(_mm_max_ps(_mm_mul_ps(far, shrink), _mm_mul_ps(far, grow)), absolute);
+        near = _mm_sub_ps(_mm_min_ps(_mm_mul_ps(near, shrink), _mm_mul_ps(near, grow)), ray.margin);
+        far = _mm_add_ps(_mm_max_ps(_mm_mul_ps(far, shrink), _mm_mul_ps(far, grow)), ray.margin);
         const __m128 meets = _mm_and_ps(_mm_and_ps(_mm_cmple_ps(near, far), _mm_cmpge_ps(far, _mm_setzero_ps())),
                                         _mm_cmple_ps(near, _mm_set1_ps(bound_f)));
         _mm_storeu_ps(entries, near);
