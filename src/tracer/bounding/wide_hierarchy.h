@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tracer/bounding/flat_hierarchy.h"
+#include "tracer/core/large_pages.h"
 
 #if defined(__SSE2__) || defined(_M_X64)
 #define QUORVANE_WIDE_SSE 1
@@ -37,7 +38,7 @@ struct alignas(64) WideNode {
 };
 
 struct WideHierarchy {
-    std::vector<WideNode> nodes;  // nodes[0] is the root; empty when the binary tree is
+    std::vector<WideNode, LargePageAllocator<WideNode>> nodes;  // nodes[0] is the root; empty when the binary tree is
 };
 
 // Collapses the binary tree into four-wide nodes (the leaf runs keep their places in the
@@ -140,7 +141,11 @@ void walk_wide_hierarchy(const WideHierarchy& h, const WideRay& ray, double& bes
     const WideNode* nodes = h.nodes.data();
     double bound = entry_bound(best);
     float bound_f = float_at_or_above(bound);
+    double bound_for = best;
+    // Only a leaf lowers best, and most leaves do not.
     auto after_leaf = [&] {
+        if (best == bound_for) return;
+        bound_for = best;
         bound = entry_bound(best);
         bound_f = float_at_or_above(bound);
     };

@@ -40,7 +40,7 @@ SceneHierarchy* build_scene_hierarchy(SceneObject* list) {
     }
     hierarchy->list_length = position;
     FlatHierarchy binary;
-    build_flat_hierarchy(binary, boxes, 2);
+    build_flat_hierarchy(binary, boxes, 1);
     // The primitives in the order the leaves name them, so a leaf's objects sit together.
     const std::size_t n = bounded.size();
     hierarchy->bounded.resize(n);

@@ -99,7 +99,7 @@ static_assert(sizeof(MeshTriangleRecord) == 48);
 
 struct MeshTree {
     WideHierarchy nodes;
-    std::vector<MeshTriangleRecord> records;  // in the order the leaf runs name them
+    std::vector<MeshTriangleRecord, LargePageAllocator<MeshTriangleRecord>> records;  // in leaf-run order
 };
 
 namespace {
