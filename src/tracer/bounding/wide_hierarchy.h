@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "tracer/bounding/flat_hierarchy.h"
@@ -81,6 +82,9 @@ inline constexpr float kAbsolute = 2e-9f;
 inline int test_children(const WideNode& node, const WideRay& ray, double bound, float bound_f, float entries[4]) {
     int mask = 0;
 #if QUORVANE_WIDE_SSE
+    // The children's indices sit on the node's second cache line, wanted as soon as the
+    // boxes are tested.
+    _mm_prefetch(reinterpret_cast<const char*>(&node) + 64, _MM_HINT_T0);
     if (ray.fast) {
         // An axis the ray runs parallel to has an infinite inverse: its depths are ±inf, the
         // verdict of the double test's huge inverse, or NaN (0 × inf) for an origin exactly on
@@ -132,7 +136,7 @@ void walk_wide_hierarchy(const WideHierarchy& h, const WideRay& ray, double& bes
     if (h.nodes.empty()) return;
     struct Pending {
         std::int32_t child, count;
-        double entry;
+        float entry;
     };
     // Each node leaves at most three children behind, and a binary tree of this builder is
     // never deeper than 80 levels.
@@ -152,42 +156,50 @@ void walk_wide_hierarchy(const WideHierarchy& h, const WideRay& ray, double& bes
     int current = 0;
     for (;;) {
         const WideNode& node = nodes[current];
-        float entries[4];
-        int mask = wide_detail::test_children(node, ray, bound, bound_f, entries);
-        // The children met, nearest first (equal entries in slot order).
-        int met[4];
-        int n = 0;
-        while (mask != 0) {
-            const int i = __builtin_ctz(unsigned(mask));
+        alignas(16) float entries[4];
+        unsigned mask = unsigned(wide_detail::test_children(node, ray, bound, bound_f, entries));
+        if (mask != 0) {
+            // The nearest child met is taken next, the others wait on the stack, farthest
+            // lowest (equal entries in slot order). One or two children met is the common case.
+            int nearest = __builtin_ctz(mask);
             mask &= mask - 1;
-            int j = n++;
-            while (j > 0 && entries[met[j - 1]] > entries[i]) {
-                met[j] = met[j - 1];
-                --j;
+            if (mask != 0) {
+                int second = __builtin_ctz(mask);
+                mask &= mask - 1;
+                if (entries[second] < entries[nearest]) std::swap(nearest, second);
+                if (mask == 0) {
+                    stack[top++] = {node.child[second], node.count[second], entries[second]};
+                } else {
+                    // Three or four: sort the rest, farthest first.
+                    int rest[3] = {second, -1, -1};
+                    int n = 1;
+                    while (mask != 0) {
+                        int i = __builtin_ctz(mask);
+                        mask &= mask - 1;
+                        if (entries[i] < entries[nearest]) std::swap(i, nearest);
+                        int j = n++;
+                        while (j > 0 && entries[rest[j - 1]] > entries[i]) {
+                            rest[j] = rest[j - 1];
+                            --j;
+                        }
+                        rest[j] = i;
+                    }
+                    for (int j = n - 1; j >= 0; --j)
+                        stack[top++] = {node.child[rest[j]], node.count[rest[j]], entries[rest[j]]};
+                }
             }
-            met[j] = i;
+            if (node.count[nearest] == 0) {
+                current = node.child[nearest];
+                continue;
+            }
+            leaf_run(node.child[nearest], node.count[nearest], best);
+            after_leaf();
         }
-        bool descended = false;
-        if (n > 0) {
-            for (int j = n - 1; j > 0; --j) {
-                const int i = met[j];
-                stack[top++] = {node.child[i], node.count[i], double(entries[i])};
-            }
-            const int i = met[0];
-            if (node.count[i] > 0) {
-                leaf_run(node.child[i], node.count[i], best);
-                after_leaf();
-            } else {
-                current = node.child[i];
-                descended = true;
-            }
-        }
-        if (descended) continue;
         // Next pending child that may still hold something nearer than the best hit.
         for (;;) {
             if (top == 0) return;
             const Pending& p = stack[--top];
-            if (p.entry > bound) continue;
+            if (p.entry > bound_f) continue;
             if (p.count > 0) {
                 leaf_run(p.child, p.count, best);
                 after_leaf();
