@@ -101,7 +101,7 @@ void collapse_hierarchy(WideHierarchy& wide, const FlatHierarchy& binary) {
     if (collapser.deepest * (kWideChildren - 1) > 250) throw std::length_error("bounding hierarchy too deep");
 }
 
-float float_at_or_above(double v) {
+float exact_float_at_or_above(double v) {
     if (!(v < double(std::numeric_limits<float>::max()))) return std::numeric_limits<float>::infinity();
     if (v < -double(std::numeric_limits<float>::max())) return -std::numeric_limits<float>::max();
     return rounded_up(v);

@@ -47,8 +47,14 @@ struct WideHierarchy {
 // largest inner one among them until it has four or only leaves remain.
 void collapse_hierarchy(WideHierarchy& wide, const FlatHierarchy& binary);
 
-// The smallest float not below v (+inf beyond the float range).
-float float_at_or_above(double v);
+// A float not below v (+inf beyond the float range): the smallest such for a v outside
+// [1e-30, 3e38], within a few places of it otherwise.
+float exact_float_at_or_above(double v);
+inline float float_at_or_above(double v) {
+    // One multiplication covers the rounding to float; the walk asks this for every ray.
+    if (v > 1e-30 && v < 3e38) return float(v) * (1.0f + 0x1p-22f);
+    return exact_float_at_or_above(v);
+}
 
 // A ray prepared for both tests.
 struct WideRay {

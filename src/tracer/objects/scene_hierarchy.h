@@ -43,16 +43,18 @@ namespace tracer {
 template <class Accept>
 bool find_nearest_hit(const SceneHierarchy* hierarchy, SceneObject* list, Ray* ray, double limit,
                       Intersection& best, Accept&& accept) {
-    Intersection hit;
     bool found = false;
     int best_position = 0;
     double best_depth = limit;
+    // One stack for every object tested, and only a better hit is copied out of it.
+    const IStackLease stack;
     auto consider = [&](SceneObject* object, int position) {
         if (!accept(object)) return;
-        if (!nearest_intersection(hit, object, ray)) return;
-        if (hit.depth < best_depth || (found && hit.depth == best_depth && position < best_position)) {
-            best = hit;
-            best_depth = hit.depth;
+        const Intersection* hit = nearest_intersection_in(stack.get(), object, ray);
+        if (hit == nullptr) return;
+        if (hit->depth < best_depth || (found && hit->depth == best_depth && position < best_position)) {
+            best = *hit;
+            best_depth = hit->depth;
             best_position = position;
             found = true;
         }

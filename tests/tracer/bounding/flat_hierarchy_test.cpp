@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -491,6 +492,50 @@ TEST(WideHierarchy, WalkFindsWhatTheBinaryWalkAndALoopFind) {
                 EXPECT_GT(hits, rays / 4) << set.name << ", " << kind.name;
             }
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The walk's float bound is never below the double one and, in the range depths take, only a
+// few places above it; outside that range it is the next float up (or the infinity).
+TEST(WideHierarchy, FloatBoundIsNeverBelowTheDoubleOne) {
+    const double flt_max = double(std::numeric_limits<float>::max());
+    const double values[] = {1e-9,   2e10,   1.0,       1.0 + 1e-12, 0.1,     3.0000001,        1e7 + 0.3, 123456.789,
+                             1e-31, 1e-45,   0.0,       -0.0,        -2.5,    -1e-40,           2.9e38,    3.1e38,
+                             flt_max, 1e39,  1e300,     std::numeric_limits<double>::infinity(), -1e39};
+    for (const double v : values) {
+        const float f = tracer::float_at_or_above(v);
+        EXPECT_GE(double(f), v) << v;
+        if (v > 1e-30 && v < 3e38) {
+            EXPECT_LE(double(f), v * (1.0 + 1e-6)) << v;
+        } else if (v < flt_max) {
+            // The smallest float not below v: the one under it is below.
+            EXPECT_LT(double(std::nextafter(f, -std::numeric_limits<float>::infinity())), v) << v;
+        } else {
+            EXPECT_TRUE(std::isinf(f)) << v;
+        }
+    }
+    std::mt19937 engine(31);
+    for (int i = 0; i < 20000; ++i) {
+        const double v = std::ldexp(std::uniform_real_distribution<double>(0.5, 1.0)(engine), int(engine() % 250) - 120);
+        ASSERT_GE(double(tracer::float_at_or_above(v)), v) << v;
+    }
+}
+
+// Blocks of every size come back aligned and whole, big ones (asked for 2 MB pages) as well.
+TEST(LargePages, BlocksOfEverySizeAreAlignedAndWritable) {
+    for (const std::size_t count : {std::size_t(1), std::size_t(3), std::size_t(4096), std::size_t(70000)}) {
+        std::vector<WideNode, tracer::LargePageAllocator<WideNode>> nodes(count);
+        ASSERT_EQ(reinterpret_cast<std::uintptr_t>(nodes.data()) % alignof(WideNode), 0u) << count;
+        if (count * sizeof(WideNode) >= (std::size_t(2) << 20)) {
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(nodes.data()) % (std::size_t(2) << 20), 0u) << count;
+        }
+        for (std::size_t i = 0; i < count; ++i) nodes[i].child[0] = int(i);
+        EXPECT_EQ(nodes.back().child[0], int(count - 1));
+        EXPECT_EQ(nodes.front().count[3], 0);  // value-initialised
     }
 }
 
