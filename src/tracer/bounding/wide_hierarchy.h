@@ -17,11 +17,17 @@
 #include "tracer/bounding/flat_hierarchy.h"
 #include "tracer/core/large_pages.h"
 
+// SSE2 is part of every x86-64; other targets (or a build given QUORVANE_WIDE_SSE=0) walk the
+// same nodes with the double test alone.
+#ifndef QUORVANE_WIDE_SSE
 #if defined(__SSE2__) || defined(_M_X64)
 #define QUORVANE_WIDE_SSE 1
-#include <emmintrin.h>
 #else
 #define QUORVANE_WIDE_SSE 0
+#endif
+#endif
+#if QUORVANE_WIDE_SSE
+#include <emmintrin.h>
 #endif
 
 namespace tracer {
@@ -123,8 +129,16 @@ inline int test_children(const WideNode& node, const WideRay& ray, double bound,
         double entry;
         if (slab_entry_within(lo, hi, ray.slab, bound, entry)) {
             // Rounded down, so that the stack's check against the bound stays conservative.
-            float e = float(entry);
-            if (double(e) > entry) e = std::nextafter(e, -std::numeric_limits<float>::infinity());
+            constexpr double kLargest = std::numeric_limits<float>::max();
+            float e;
+            if (entry < -kLargest) {
+                e = -std::numeric_limits<float>::infinity();
+            } else if (entry > kLargest) {
+                e = std::numeric_limits<float>::max();
+            } else {
+                e = float(entry);
+                if (double(e) > entry) e = std::nextafter(e, -std::numeric_limits<float>::infinity());
+            }
             entries[i] = e;
             mask |= 1 << i;
         }

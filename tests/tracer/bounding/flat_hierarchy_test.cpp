@@ -416,7 +416,11 @@ TEST(WideHierarchy, FourWideTestAcceptsEveryBoxTheDoubleTestAccepts) {
         }
     }
     EXPECT_GT(accepted, 10000);
-    EXPECT_GT(fast, 15000);  // most rays take the float test
+    if (QUORVANE_WIDE_SSE) {
+        EXPECT_GT(fast, 15000);  // most rays take the float test
+    } else {
+        EXPECT_EQ(fast, 0);  // without it, every ray takes the double test
+    }
 }
 
 TEST(WideHierarchy, ParallelRaysAndEmptyChildren) {
