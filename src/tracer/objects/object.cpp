@@ -54,9 +54,11 @@ void push_intersection(IntersectionStack* stack) {
 
 long istack_overflow_count() { return thread_state().istack_overflows; }
 
-bool nearest_intersection(Intersection& result, SceneObject* object, Ray* ray) {
-    const IStackLease stack;
-    if (!object->methods->all_intersections(object, ray, stack.get())) return false;
+const Intersection* nearest_intersection_in(IntersectionStack* stack, SceneObject* object, Ray* ray) {
+    if (!object->methods->all_intersections(object, ray, stack)) {
+        stack->top = 0;
+        return nullptr;
+    }
     double best = 1e17;
     const Intersection* nearest = nullptr;
     while (stack->top > 0) {
@@ -66,6 +68,12 @@ bool nearest_intersection(Intersection& result, SceneObject* object, Ray* ray) {
             nearest = &entry;
         }
     }
+    return nearest;
+}
+
+bool nearest_intersection(Intersection& result, SceneObject* object, Ray* ray) {
+    const IStackLease stack;
+    const Intersection* nearest = nearest_intersection_in(stack.get(), object, ray);
     if (nearest != nullptr) result = *nearest;
     return nearest != nullptr;
 }

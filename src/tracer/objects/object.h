@@ -150,6 +150,9 @@ void push_intersection(IntersectionStack* stack);
 long istack_overflow_count();
 
 bool nearest_intersection(Intersection& result, SceneObject* object, Ray* ray);
+// What nearest_intersection gives, left in the stack (which it empties): the entry to take,
+// or null. The entry stays valid until the stack is used again.
+const Intersection* nearest_intersection_in(IntersectionStack* stack, SceneObject* object, Ray* ray);
 bool inside_object(const Vector3& point, SceneObject* object);
 
 SceneObject* copy_object(const SceneObject* object);

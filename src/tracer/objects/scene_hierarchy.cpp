@@ -39,19 +39,20 @@ SceneHierarchy* build_scene_hierarchy(SceneObject* list) {
         }
     }
     hierarchy->list_length = position;
-    build_flat_hierarchy(hierarchy->tree, boxes, 2);
+    FlatHierarchy binary;
+    build_flat_hierarchy(binary, boxes, 1);
     // The primitives in the order the leaves name them, so a leaf's objects sit together.
     const std::size_t n = bounded.size();
     hierarchy->bounded.resize(n);
     hierarchy->bounded_position.resize(n);
     hierarchy->bounded_boxes.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
-        const std::size_t from = std::size_t(hierarchy->tree.order[i]);
+        const std::size_t from = std::size_t(binary.order[i]);
         hierarchy->bounded[i] = bounded[from];
         hierarchy->bounded_position[i] = bounded_position[from];
         hierarchy->bounded_boxes[i] = boxes[from];
-        hierarchy->tree.order[i] = int(i);
     }
+    collapse_hierarchy(hierarchy->tree, binary);
     return hierarchy;
 }
 

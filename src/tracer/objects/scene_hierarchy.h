@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "tracer/bounding/flat_hierarchy.h"
+#include "tracer/bounding/wide_hierarchy.h"
 #include "tracer/objects/object.h"
 
 namespace tracer {
@@ -14,12 +14,12 @@ namespace tracer {
 struct SceneHierarchy {
     const SceneObject* list_head = nullptr;  // the list it was built for
     int list_length = 0;
-    std::vector<SceneObject*> bounded;     // in the hierarchy's primitive order
+    std::vector<SceneObject*> bounded;     // in the order the hierarchy's leaves name them
     std::vector<int> bounded_position;     // list position of each
     std::vector<PrimitiveBox> bounded_boxes;
     std::vector<SceneObject*> unbounded;   // in list order
     std::vector<int> unbounded_position;
-    FlatHierarchy tree;
+    WideHierarchy tree;  // its leaf runs index `bounded` directly
 };
 
 // Over the objects of the scene's list (light sources, which no ray hits, are left out).
@@ -43,16 +43,18 @@ namespace tracer {
 template <class Accept>
 bool find_nearest_hit(const SceneHierarchy* hierarchy, SceneObject* list, Ray* ray, double limit,
                       Intersection& best, Accept&& accept) {
-    Intersection hit;
     bool found = false;
     int best_position = 0;
     double best_depth = limit;
+    // One stack for every object tested, and only a better hit is copied out of it.
+    const IStackLease stack;
     auto consider = [&](SceneObject* object, int position) {
         if (!accept(object)) return;
-        if (!nearest_intersection(hit, object, ray)) return;
-        if (hit.depth < best_depth || (found && hit.depth == best_depth && position < best_position)) {
-            best = hit;
-            best_depth = hit.depth;
+        const Intersection* hit = nearest_intersection_in(stack.get(), object, ray);
+        if (hit == nullptr) return;
+        if (hit->depth < best_depth || (found && hit->depth == best_depth && position < best_position)) {
+            best = *hit;
+            best_depth = hit->depth;
             best_position = position;
             found = true;
         }
@@ -64,15 +66,20 @@ bool find_nearest_hit(const SceneHierarchy* hierarchy, SceneObject* list, Ray* r
     }
     for (std::size_t i = 0; i < hierarchy->unbounded.size(); ++i)
         consider(hierarchy->unbounded[i], hierarchy->unbounded_position[i]);
-    const SlabRay slab = make_slab_ray(ray->origin, ray->direction);
+    const WideRay wide = make_wide_ray(ray->origin, ray->direction);
     double bound = best_depth;
-    walk_flat_hierarchy(hierarchy->tree, slab, bound, [&](int primitive, double& walk_best) {
-        const std::size_t p = std::size_t(primitive);
-        double entry;
-        const PrimitiveBox& box = hierarchy->bounded_boxes[p];
-        if (!slab_entry(box.lo, box.hi, slab, walk_best, entry)) return;
-        consider(hierarchy->bounded[p], hierarchy->bounded_position[p]);
-        walk_best = best_depth;
+    walk_wide_hierarchy(hierarchy->tree, wide, bound, [&](int first, int count, double& walk_best) {
+        // A single object's box is the one the walk just tested (widened); objects that share
+        // a leaf get their own box tested before the exact test.
+        for (int p = first; p < first + count; ++p) {
+            if (count > 1) {
+                double entry;
+                const PrimitiveBox& box = hierarchy->bounded_boxes[std::size_t(p)];
+                if (!slab_entry(box.lo, box.hi, wide.slab, walk_best, entry)) continue;
+            }
+            consider(hierarchy->bounded[std::size_t(p)], hierarchy->bounded_position[std::size_t(p)]);
+            walk_best = best_depth;
+        }
     });
     return found;
 }

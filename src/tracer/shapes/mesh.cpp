@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "tracer/bounding/bounding_box.h"
 #include "tracer/bounding/flat_hierarchy.h"
 #include "tracer/bounding/hierarchy.h"
+#include "tracer/bounding/wide_hierarchy.h"
 #include "tracer/core/memory.h"
 #include "tracer/core/messages.h"
 #include "tracer/materials/texture.h"
@@ -82,6 +84,22 @@ struct MeshHashTables {
     MeshHashTable vertices;
     MeshHashTable normals;
     MeshHashTable uvs;
+};
+
+// What the hit test reads of one triangle, so that a leaf's triangles are a few cache lines
+// in a row instead of a triangle, its normal and three vertices scattered over the arrays.
+struct MeshTriangleRecord {
+    float normal[3];       // the plane normal, as in the normal array
+    float distance;        // as in the triangle
+    float corners[6];      // the three vertices' coordinates on the projection plane (u, v each)
+    std::int32_t triangle;  // index in the triangle array
+    std::int32_t axis;      // dominant axis of the plane normal
+};
+static_assert(sizeof(MeshTriangleRecord) == 48);
+
+struct MeshTree {
+    WideHierarchy nodes;
+    std::vector<MeshTriangleRecord, LargePageAllocator<MeshTriangleRecord>> records;  // in leaf-run order
 };
 
 namespace {
@@ -211,28 +229,59 @@ struct MeshRay {
     double length;
 };
 
-bool push_triangle_hit(SceneObject* object, const MeshData& data, const MeshTriangle& triangle,
-                       const MeshRay& ray, IntersectionStack* stack, double& t) {
-    if (!hit_triangle(data, triangle, ray.origin, ray.direction, t)) return false;
+void push_triangle_hit(SceneObject* object, const MeshRay& ray, IntersectionStack* stack, double t, int triangle) {
     const double depth = t / ray.length;
-    push_hit(stack, object, depth, evaluate_ray(ray.world->origin, ray.world->direction, depth),
-             int(&triangle - data.triangles));
-    return true;
+    push_hit(stack, object, depth, evaluate_ray(ray.world->origin, ray.world->direction, depth), triangle);
+}
+
+// hit_triangle on a record: the same floats in the same operations, so the same depths.
+bool hit_record(const MeshTriangleRecord& r, const Vector3& o, const Vector3& d, double& t) {
+    const float* n = r.normal;
+    const double slope = n[0] * d.x + n[1] * d.y + n[2] * d.z;
+    if (std::fabs(slope) < kEpsilon) return false;
+    t = -(n[0] * o.x + n[1] * o.y + n[2] * o.z + r.distance) / slope;
+    if (t < kDepthTolerance || t > kMaxDistance) return false;
+
+    const Projection axes = kProjections[r.axis];
+    const double pu = o[axes.u] + t * d[axes.u], pv = o[axes.v] + t * d[axes.v];
+    const float* c = r.corners;
+    if (edge_side(c[0], c[1], c[2], c[3], pu, pv) < 0.0) return false;
+    if (edge_side(c[2], c[3], c[4], c[5], pu, pv) < 0.0) return false;
+    return edge_side(c[4], c[5], c[0], c[1], pu, pv) >= 0.0;
 }
 
 // Nearest first through the tree; boxes entered beyond the nearest hit so far cannot hold
-// a nearer one and are skipped.
+// a nearer one and are skipped. The nearest hit is the one the walk over every triangle in
+// order gives, whatever the tree's shape: the least depth and, of equal depths, the last
+// triangle, which the list walk pushes last. It goes on the stack last, above the other hits
+// met on the way, and keeps its place when the stack is full.
 bool walk_tree(SceneObject* object, const MeshData& data, const MeshRay& ray, IntersectionStack* stack) {
-    const SlabRay slab = make_slab_ray(ray.origin, ray.direction);
+    const MeshTree& tree = *data.tree;
+    const WideRay wide = make_wide_ray(ray.origin, ray.direction);
     double best = kMaxDistance;
     bool found = false;
-    walk_flat_hierarchy(*data.tree, slab, best, [&](int index, double& walk_best) {
-        double t;
-        if (push_triangle_hit(object, data, data.triangles[index], ray, stack, t)) {
+    double nearest_t = 0.0, nearest_depth = 0.0;
+    int nearest_triangle = -1;
+    const MeshTriangleRecord* records = tree.records.data();
+    walk_wide_hierarchy(tree.nodes, wide, best, [&](int first, int count, double& walk_best) {
+        for (const MeshTriangleRecord* r = records + first; r != records + first + count; ++r) {
+            double t;
+            if (!hit_record(*r, ray.origin, ray.direction, t)) continue;
+            const double depth = t / ray.length;
+            if (found && !(depth < nearest_depth || (depth == nearest_depth && r->triangle > nearest_triangle))) {
+                if (stack->top + 2 < stack->capacity) push_triangle_hit(object, ray, stack, t, r->triangle);
+                continue;
+            }
+            if (found && stack->top + 2 < stack->capacity)
+                push_triangle_hit(object, ray, stack, nearest_t, nearest_triangle);
             found = true;
+            nearest_t = t;
+            nearest_depth = depth;
+            nearest_triangle = r->triangle;
             if (t < walk_best) walk_best = t;
         }
     });
+    if (found) push_triangle_hit(object, ray, stack, nearest_t, nearest_triangle);
     return found;
 }
 
@@ -280,8 +329,11 @@ bool mesh_all_intersections(SceneObject* object, Ray* ray, IntersectionStack* st
     // No tree: every triangle in order.
     bool found = false;
     double t;
-    for (int i = 0; i < data->triangle_count; ++i)
-        found |= push_triangle_hit(object, *data, data->triangles[i], local, stack, t);
+    for (int i = 0; i < data->triangle_count; ++i) {
+        if (!hit_triangle(*data, data->triangles[i], local.origin, local.direction, t)) continue;
+        push_triangle_hit(object, local, stack, t, i);
+        found = true;
+    }
     return found;
 }
 
@@ -612,10 +664,36 @@ void build_mesh_tree(Mesh* mesh) {
         }
         boxes[std::size_t(i)] = widened_box(lo, hi);
     }
-    data->tree = new FlatHierarchy;
-    // The render's workers are idle while the scene is built; the tree does not depend on how
-    // many help.
-    build_flat_hierarchy(*data->tree, boxes, 4, std::clamp(g_options.threads, 1, kMaxRenderThreads));
+    auto tree = std::make_unique<MeshTree>();
+    {
+        FlatHierarchy binary;
+        // The render's workers are idle while the scene is built; the tree does not depend on
+        // how many help.
+        build_flat_hierarchy(binary, boxes, 4, std::clamp(g_options.threads, 1, kMaxRenderThreads));
+        std::vector<PrimitiveBox>().swap(boxes);
+        collapse_hierarchy(tree->nodes, binary);
+        binary.nodes = {};
+        tree->records.resize(std::size_t(count));
+        for (int i = 0; i < count; ++i) {
+            const int index = binary.order[std::size_t(i)];
+            const MeshTriangle& triangle = data->triangles[index];
+            MeshTriangleRecord& r = tree->records[std::size_t(i)];
+            const MeshVector& n = data->normals[triangle.normal];
+            r.normal[0] = n.x;
+            r.normal[1] = n.y;
+            r.normal[2] = n.z;
+            r.distance = triangle.distance;
+            r.axis = triangle_axis(triangle);
+            const Projection axes = kProjections[r.axis];
+            for (int j = 0; j < 3; ++j) {
+                const float* v = &data->vertices[triangle.vertices[j]].x;
+                r.corners[2 * j] = v[axes.u];
+                r.corners[2 * j + 1] = v[axes.v];
+            }
+            r.triangle = index;
+        }
+    }
+    data->tree = tree.release();
 }
 
 void mesh_post_process(SceneObject* object) {

@@ -9,7 +9,7 @@
 
 namespace tracer {
 
-struct FlatHierarchy;
+struct MeshTree;
 
 inline constexpr std::uint32_t kMeshType = 0x201;
 
@@ -51,8 +51,9 @@ struct MeshData {
     MeshVector* vertices = nullptr;
     UVVector* uvs = nullptr;
     MeshTriangle* triangles = nullptr;
-    // Bounding hierarchy over the triangles (by index), a few triangles per leaf.
-    FlatHierarchy* tree = nullptr;
+    // Bounding hierarchy over the triangles, a few triangles per leaf, with what the hit
+    // test reads of each triangle copied into leaf order.
+    MeshTree* tree = nullptr;
 };
 
 struct Mesh : SceneObject {

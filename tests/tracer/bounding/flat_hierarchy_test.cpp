@@ -1,12 +1,15 @@
 // The flat hierarchy: the slab test against hand-worked entries, the tree's shape rules, the
-// same tree whatever number of threads builds it, and a walk that finds what a plain loop finds.
+// same tree whatever number of threads builds it, and a walk that finds what a plain loop finds;
+// its four-wide form: the collapse, the float test against the double one, and its walk.
 
 #include "tracer/bounding/flat_hierarchy.h"
+#include "tracer/bounding/wide_hierarchy.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -229,6 +232,314 @@ TEST(FlatHierarchy, WalkFindsTheNearestBoxALoopFinds) {
         if (boxes.size() > 100) {
             EXPECT_GT(hits, rays / 3) << set.name;
         }
+    }
+}
+
+
+// ---- The four-wide form --------------------------------------------------------------------
+
+using tracer::WideHierarchy;
+using tracer::WideNode;
+
+// Rays of the kinds that test the float walk's bounds: any direction, parallel to one or two
+// axes (with +0 and −0 components), starting exactly on a box's face, far from the boxes, and
+// with direction components too small for a float inverse.
+struct RayKind {
+    const char* name;
+    std::function<void(std::mt19937&, const std::vector<PrimitiveBox>&, Vector3&, Vector3&)> make;
+};
+
+Vector3 centre_of(const PrimitiveBox& b) {
+    return {0.5 * (double(b.lo[0]) + b.hi[0]), 0.5 * (double(b.lo[1]) + b.hi[1]), 0.5 * (double(b.lo[2]) + b.hi[2])};
+}
+
+const PrimitiveBox& any_box(std::mt19937& e, const std::vector<PrimitiveBox>& boxes) {
+    return boxes[std::size_t(e() % boxes.size())];
+}
+
+double unit(std::mt19937& e) { return std::uniform_real_distribution<double>(-1.0, 1.0)(e); }
+
+const RayKind kRayKinds[] = {
+    {"towards a box",
+     [](std::mt19937& e, const std::vector<PrimitiveBox>& boxes, Vector3& o, Vector3& d) {
+         const Vector3 c = centre_of(any_box(e, boxes));
+         o = c + Vector3{unit(e) * 30, unit(e) * 30, unit(e) * 30};
+         d = tracer::normalize(c + Vector3{unit(e), unit(e), unit(e)} * 0.3 - o);
+     }},
+    {"parallel to axes",
+     [](std::mt19937& e, const std::vector<PrimitiveBox>& boxes, Vector3& o, Vector3& d) {
+         const PrimitiveBox& b = any_box(e, boxes);
+         const Vector3 c = centre_of(b);
+         const int along = int(e() % 3);
+         const bool two = e() % 2 == 0;
+         for (int k = 0; k < 3; ++k) {
+             // Inside the slab, exactly on one of its planes, or just outside.
+             const int where = int(e() % 4);
+             o[k] = where == 0 ? double(b.lo[k]) : where == 1 ? double(b.hi[k]) : where == 2 ? c[k] : double(b.hi[k]) + 1e-7;
+             d[k] = e() % 2 == 0 ? 0.0 : -0.0;
+         }
+         o[along] = c[along] - 20.0;
+         d[along] = 1.0;
+         if (two) {
+             const int other = (along + 1) % 3;
+             o[other] = c[other] - 20.0;
+             d[other] = 1.0;
+             d = tracer::normalize(d);
+             d[(along + 2) % 3] = e() % 2 == 0 ? 0.0 : -0.0;
+         }
+     }},
+    {"from a box face",
+     [](std::mt19937& e, const std::vector<PrimitiveBox>& boxes, Vector3& o, Vector3& d) {
+         const PrimitiveBox& b = any_box(e, boxes);
+         const int k = int(e() % 3);
+         for (int j = 0; j < 3; ++j) o[j] = b.lo[j] + (double(b.hi[j]) - b.lo[j]) * (0.5 + 0.5 * unit(e));
+         o[k] = e() % 2 == 0 ? b.lo[k] : b.hi[k];
+         d = tracer::normalize({unit(e), unit(e), unit(e)});
+     }},
+    {"from far away",
+     [](std::mt19937& e, const std::vector<PrimitiveBox>& boxes, Vector3& o, Vector3& d) {
+         const Vector3 c = centre_of(any_box(e, boxes));
+         o = c + tracer::normalize({unit(e), unit(e), unit(e)}) * (e() % 2 == 0 ? 3e6 : 7e8);
+         d = tracer::normalize(c - o);
+     }},
+    {"with tiny components",
+     [](std::mt19937& e, const std::vector<PrimitiveBox>& boxes, Vector3& o, Vector3& d) {
+         // Along an axis, the other two components next to nothing.
+         const Vector3 c = centre_of(any_box(e, boxes));
+         const int along = int(e() % 3);
+         const double tiny[] = {1e-35, -1e-35, 3e-25, -1e-31, 5e-30, 0.0};
+         for (int k = 0; k < 3; ++k) d[k] = tiny[e() % 6];
+         d[along] = e() % 2 == 0 ? 1.0 : -1.0;
+         o = c - 20.0 * d;
+     }},
+};
+
+// Every leaf run of the wide tree is a leaf of the binary tree, each once, and each child's
+// box is its binary node's box.
+void check_wide(const WideHierarchy& wide, const FlatHierarchy& binary, int index, std::vector<int>& runs_seen,
+                const std::string& name) {
+    const WideNode& node = wide.nodes[std::size_t(index)];
+    int used = 0;
+    for (int i = 0; i < tracer::kWideChildren; ++i) {
+        if (node.count[i] < 0) {
+            EXPECT_TRUE(std::isinf(node.bounds[0][i]) && node.bounds[0][i] > 0) << name;
+            continue;
+        }
+        ++used;
+        EXPECT_LE(node.bounds[0][i], node.bounds[3][i]) << name;
+        if (node.count[i] > 0) {
+            ASSERT_LT(std::size_t(node.child[i]), runs_seen.size()) << name;
+            ++runs_seen[std::size_t(node.child[i])];
+        } else {
+            ASSERT_GT(node.child[i], index) << name;
+            const WideNode& c = wide.nodes[std::size_t(node.child[i])];
+            for (int j = 0; j < tracer::kWideChildren; ++j) {
+                if (c.count[j] < 0) continue;
+                for (int k = 0; k < 3; ++k) {
+                    EXPECT_LE(node.bounds[k][i], c.bounds[k][j]) << name;
+                    EXPECT_GE(node.bounds[3 + k][i], c.bounds[3 + k][j]) << name;
+                }
+            }
+            check_wide(wide, binary, node.child[i], runs_seen, name);
+        }
+    }
+    EXPECT_GE(used, 1) << name;
+}
+
+TEST(WideHierarchy, CollapseKeepsEveryLeafOnceUnderBoxesThatHoldIt) {
+    for (const BoxSet& set : kBoxSets) {
+        std::mt19937 engine(3);
+        const std::vector<PrimitiveBox> boxes = set.make(engine);
+        FlatHierarchy binary;
+        tracer::build_flat_hierarchy(binary, boxes, 4, 1);
+        WideHierarchy wide;
+        tracer::collapse_hierarchy(wide, binary);
+        ASSERT_FALSE(wide.nodes.empty()) << set.name;
+        std::vector<int> runs_seen(boxes.size(), 0);
+        check_wide(wide, binary, 0, runs_seen, set.name);
+        // The binary leaves, by the first entry of their runs.
+        std::vector<int> leaves(boxes.size(), 0);
+        int inner = 0;
+        for (const tracer::FlatNode& n : binary.nodes) {
+            if (n.count > 0)
+                ++leaves[std::size_t(n.offset)];
+            else
+                ++inner;
+        }
+        EXPECT_EQ(runs_seen, leaves) << set.name;
+        // Four children hold three binary inner nodes' worth: far fewer nodes.
+        EXPECT_LE(wide.nodes.size(), std::size_t(inner / 2 + 1)) << set.name;
+    }
+}
+
+// The float test of four children at once never turns away a box the double slab test takes,
+// and never reports a later entry than it.
+TEST(WideHierarchy, FourWideTestAcceptsEveryBoxTheDoubleTestAccepts) {
+    std::mt19937 engine(17);
+    std::vector<PrimitiveBox> boxes = scattered(engine, 400, 10, 2);
+    boxes.push_back(box_of(0, 0, 0, 0, 0, 0));                   // a point
+    boxes.push_back(box_of(-1, -1, 2, 1, 1, 2));                 // flat
+    boxes.push_back(box_of(3e7, 3e7, 3e7, 3e7 + 40, 3e7 + 2, 3e7 + 9));  // far out
+    boxes.push_back(box_of(-1e-30, -1e-30, -1e-30, 1e-30, 1e-30, 1e-30));  // tiny, about 0
+    int accepted = 0, fast = 0;
+    for (const RayKind& kind : kRayKinds) {
+        for (int i = 0; i < 4000; ++i) {
+            // Aimed at the first child's box, the others anywhere.
+            const std::vector<PrimitiveBox> target{boxes[std::size_t(i) % boxes.size()]};
+            Vector3 o, d;
+            kind.make(engine, target, o, d);
+            const tracer::WideRay ray = tracer::make_wide_ray(o, d);
+            fast += ray.fast;
+            WideNode node{};
+            for (int j = 0; j < 4; ++j) {
+                const PrimitiveBox& b = j == 0 ? target[0] : any_box(engine, boxes);
+                for (int k = 0; k < 3; ++k) {
+                    node.bounds[k][j] = b.lo[k];
+                    node.bounds[3 + k][j] = b.hi[k];
+                }
+                node.count[j] = 1;
+            }
+            const double limits[] = {1e30, 25.0, 1e-3, 8e8};
+            const double bound = tracer::entry_bound(limits[i % 4]);
+            float entries[4];
+            const int mask = tracer::wide_detail::test_children(node, ray, bound, tracer::float_at_or_above(bound),
+                                                                entries);
+            for (int j = 0; j < 4; ++j) {
+                const float lo[3] = {node.bounds[0][j], node.bounds[1][j], node.bounds[2][j]};
+                const float hi[3] = {node.bounds[3][j], node.bounds[4][j], node.bounds[5][j]};
+                double entry;
+                if (!tracer::slab_entry_within(lo, hi, ray.slab, bound, entry)) continue;
+                ++accepted;
+                ASSERT_TRUE(mask & (1 << j)) << kind.name << " ray " << i << " box " << j;
+                EXPECT_LE(double(entries[j]), entry) << kind.name << " ray " << i << " box " << j;
+            }
+        }
+    }
+    EXPECT_GT(accepted, 10000);
+    if (QUORVANE_WIDE_SSE) {
+        EXPECT_GT(fast, 15000);  // most rays take the float test
+    } else {
+        EXPECT_EQ(fast, 0);  // without it, every ray takes the double test
+    }
+}
+
+TEST(WideHierarchy, ParallelRaysAndEmptyChildren) {
+    WideHierarchy wide;
+    FlatHierarchy binary;
+    tracer::build_flat_hierarchy(binary, {box_of(0, 0, 0, 1, 1, 1)}, 4, 1);
+    tracer::collapse_hierarchy(wide, binary);
+    ASSERT_EQ(wide.nodes.size(), 1u);
+    const Vector3 directions[] = {{0, 0, 1}, {0, -0.0, 1}, {1e-35, 0, 1}, {0.6, 0.8, 0}};
+    for (const Vector3& d : directions) {
+        // Origins that meet the box, miss it, or sit on its planes.
+        for (const Vector3& o : {Vector3{0.5, 0.5, -3}, Vector3{5, 5, -3}, Vector3{1, 0, -3}, Vector3{0, 1, -3}}) {
+            std::vector<int> visited;
+            double best = 1e30;
+            tracer::walk_wide_hierarchy(wide, tracer::make_wide_ray(o, d), best, [&](int first, int count, double&) {
+                visited.push_back(first);
+                EXPECT_EQ(count, 1);
+            });
+            double entry;
+            const tracer::SlabRay slab = tracer::make_slab_ray(o, d);
+            const PrimitiveBox b = box_of(0, 0, 0, 1, 1, 1);
+            const bool meets = tracer::slab_entry(b.lo, b.hi, slab, 1e30, entry);
+            // It may visit a box the double test turns away (a ray in the plane of a face),
+            // never the reverse, and never one far off.
+            EXPECT_GE(visited.size(), meets ? 1u : 0u) << o.x << " " << o.y << " towards " << d.x << " " << d.y;
+            EXPECT_LE(visited.size(), o.x > 2 ? 0u : 1u) << o.x << " " << o.y << " towards " << d.x << " " << d.y;
+            if (!visited.empty()) {
+                EXPECT_EQ(visited[0], 0);
+            }
+        }
+    }
+}
+
+// The wide walk visits what the binary walk visits, so both find the same nearest box, for
+// every box set and kind of ray; on ordinary rays both equal the plain loop.
+TEST(WideHierarchy, WalkFindsWhatTheBinaryWalkAndALoopFind) {
+    for (const BoxSet& set : kBoxSets) {
+        std::mt19937 engine(23);
+        const std::vector<PrimitiveBox> boxes = set.make(engine);
+        FlatHierarchy binary;
+        tracer::build_flat_hierarchy(binary, boxes, 4, 2);
+        WideHierarchy wide;
+        tracer::collapse_hierarchy(wide, binary);
+        const int rays = boxes.size() > 10000 ? 100 : 600;
+        for (const RayKind& kind : kRayKinds) {
+            int hits = 0;
+            for (int i = 0; i < rays; ++i) {
+                Vector3 o, d;
+                kind.make(engine, boxes, o, d);
+                const tracer::SlabRay slab = tracer::make_slab_ray(o, d);
+                // The exact entry of a primitive, the same in both walks.
+                auto entry_of = [&](int primitive, double& best) {
+                    double entry;
+                    const PrimitiveBox& b = boxes[std::size_t(primitive)];
+                    if (tracer::slab_entry(b.lo, b.hi, slab, best, entry)) best = std::min(best, std::max(entry, 0.0));
+                };
+                double by_binary = 1e30, by_wide = 1e30;
+                tracer::walk_flat_hierarchy(binary, slab, by_binary, entry_of);
+                tracer::walk_wide_hierarchy(wide, tracer::make_wide_ray(o, d), by_wide,
+                                            [&](int first, int count, double& best) {
+                                                for (int p = first; p < first + count; ++p)
+                                                    entry_of(binary.order[std::size_t(p)], best);
+                                            });
+                ASSERT_EQ(by_wide, by_binary) << set.name << ", " << kind.name << " ray " << i;
+                if (by_wide < 1e30) ++hits;
+                if (std::string(kind.name) == "towards a box") {
+                    double expected = 1e30;
+                    for (std::size_t p = 0; p < boxes.size(); ++p) entry_of(int(p), expected);
+                    EXPECT_EQ(by_wide, expected) << set.name << " ray " << i;
+                }
+            }
+            if (boxes.size() > 100 && std::string(kind.name) != "parallel to axes") {
+                EXPECT_GT(hits, rays / 4) << set.name << ", " << kind.name;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The walk's float bound is never below the double one and, in the range depths take, only a
+// few places above it; outside that range it is the next float up (or the infinity).
+TEST(WideHierarchy, FloatBoundIsNeverBelowTheDoubleOne) {
+    const double flt_max = double(std::numeric_limits<float>::max());
+    const double values[] = {1e-9,   2e10,   1.0,       1.0 + 1e-12, 0.1,     3.0000001,        1e7 + 0.3, 123456.789,
+                             1e-31, 1e-45,   0.0,       -0.0,        -2.5,    -1e-40,           2.9e38,    3.1e38,
+                             flt_max, 1e39,  1e300,     std::numeric_limits<double>::infinity(), -1e39};
+    for (const double v : values) {
+        const float f = tracer::float_at_or_above(v);
+        EXPECT_GE(double(f), v) << v;
+        if (v > 1e-30 && v < 3e38) {
+            EXPECT_LE(double(f), v * (1.0 + 1e-6)) << v;
+        } else if (v < flt_max) {
+            // The smallest float not below v: the one under it is below.
+            EXPECT_LT(double(std::nextafter(f, -std::numeric_limits<float>::infinity())), v) << v;
+        } else {
+            EXPECT_TRUE(std::isinf(f)) << v;
+        }
+    }
+    std::mt19937 engine(31);
+    for (int i = 0; i < 20000; ++i) {
+        const double v = std::ldexp(std::uniform_real_distribution<double>(0.5, 1.0)(engine), int(engine() % 250) - 120);
+        ASSERT_GE(double(tracer::float_at_or_above(v)), v) << v;
+    }
+}
+
+// Blocks of every size come back aligned and whole, big ones (asked for 2 MB pages) as well.
+TEST(LargePages, BlocksOfEverySizeAreAlignedAndWritable) {
+    for (const std::size_t count : {std::size_t(1), std::size_t(3), std::size_t(4096), std::size_t(70000)}) {
+        std::vector<WideNode, tracer::LargePageAllocator<WideNode>> nodes(count);
+        ASSERT_EQ(reinterpret_cast<std::uintptr_t>(nodes.data()) % alignof(WideNode), 0u) << count;
+        if (count * sizeof(WideNode) >= (std::size_t(2) << 20)) {
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(nodes.data()) % (std::size_t(2) << 20), 0u) << count;
+        }
+        for (std::size_t i = 0; i < count; ++i) nodes[i].child[0] = int(i);
+        EXPECT_EQ(nodes.back().child[0], int(count - 1));
+        EXPECT_EQ(nodes.front().count[3], 0);  // value-initialised
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -160,6 +161,42 @@ void flag_some(SceneList& list, Dice& dice) {
     }
 }
 
+// Rays the hierarchy's float test must bound with care: parallel to one or two axes (with +0
+// and −0 components), starting exactly on an object's box, from far away, and with direction
+// components too small for a float inverse.
+void special_ray(tracer::Ray& ray, int kind, Dice& dice, const std::vector<SceneObject*>& objects) {
+    const tracer::BoundingBox& box = objects[std::size_t(dice.uniform(0, double(objects.size())))]->bounding_box;
+    Vector3 lo, centre;
+    for (int k = 0; k < 3; ++k) {
+        lo[k] = box.corner[k];
+        centre[k] = std::fabs(box.lengths[k]) < 1e3f ? box.corner[k] + 0.5 * box.lengths[k] : 0.0;
+    }
+    const int along = int(dice.uniform(0, 3));
+    Vector3& d = ray.direction;
+    switch (kind) {
+        case 0:  // parallel to axes, through the box's middle or along its lower planes
+            for (int k = 0; k < 3; ++k) d[k] = dice.uniform(0, 1) < 0.5 ? 0.0 : -0.0;
+            d[along] = dice.uniform(0, 1) < 0.5 ? 1.0 : -1.0;
+            ray.origin = dice.uniform(0, 1) < 0.5 ? centre : lo;
+            ray.origin[along] = centre[along] - 15.0 * d[along];
+            break;
+        case 1:  // from a face of the box
+            ray.origin = centre;
+            ray.origin[along] = lo[along];
+            break;
+        case 2:  // from far away
+            ray.origin = centre + tracer::normalize(dice.point(1.0)) * 5e7;
+            d = tracer::normalize(centre + dice.point(0.5) - ray.origin);
+            break;
+        default: {  // along an axis, the other components next to nothing
+            const double tiny[] = {1e-35, -1e-35, 3e-25, -1e-31, 0.0};
+            for (int k = 0; k < 3; ++k) d[k] = tiny[int(dice.uniform(0, 5))];
+            d[along] = 1.0;
+            ray.origin = centre - 15.0 * d;
+        }
+    }
+}
+
 struct SceneCase {
     const char* name;
     std::function<void(SceneList&, Dice&)> make;
@@ -201,11 +238,14 @@ TEST(SceneHierarchy, NearestHitEqualsTheListWalkForRandomRays) {
         c.make(list, dice);
         tracer::SceneHierarchy* hierarchy = tracer::build_scene_hierarchy(list.head());
         ASSERT_TRUE(tracer::hierarchy_matches(hierarchy, list.head()));
+        std::vector<SceneObject*> objects;
+        for (SceneObject* o = list.head(); o != nullptr; o = o->next) objects.push_back(o);
         int hits = 0, ties = 0;
-        for (int i = 0; i < 3000; ++i) {
+        for (int i = 0; i < 3000 + 4 * 400; ++i) {
             tracer::Ray ray;
             ray.origin = dice.point(i % 3 == 0 ? 4.0 : 14.0);
             ray.direction = tracer::normalize(dice.point(1.0));
+            if (i >= 3000) special_ray(ray, (i - 3000) / 400, dice, objects);
             const double limit = i % 4 == 0 ? dice.uniform(1.0, 12.0) : tracer::kBoundHuge;
             const std::uint32_t hidden = hidden_by_mode[i % 3];
             auto accept = [hidden](const SceneObject* o) { return !(o->flags & hidden); };

@@ -3,6 +3,8 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <random>
+#include <algorithm>
 
 #include "shapes/mesh_test_support.h"
 #include "shapes/shape_test_support.h"
@@ -352,6 +354,80 @@ TEST_F(MeshTest, TreeWalkFindsTheSameNearestHitAsEveryTriangle) {
             EXPECT_EQ(a.class_data, b.class_data) << i;
         }
         EXPECT_GT(hit_count, 200);
+    }
+}
+
+// A square grid of n × n cells in z = 0, two triangles a cell, raised in a ridge along one
+// column so that not every triangle lies in one plane. Rays through its shared vertices and
+// edges meet up to six triangles at the very same depth.
+std::vector<TriangleSpec> grid(int n) {
+    auto height = [n](int i, int j) { return i == n / 2 ? 0.25 + 0.01 * j : 0.0; };
+    auto point = [&](int i, int j) { return Vector3{double(i) / n, double(j) / n, height(i, j)}; };
+    std::vector<TriangleSpec> specs;
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            // Alternate diagonals, so vertices are shared by different numbers of triangles.
+            const Vector3 a = point(i, j), b = point(i + 1, j), c = point(i + 1, j + 1), d = point(i, j + 1);
+            if ((i + j) % 2 == 0) {
+                specs.push_back({{a, b, c}});
+                specs.push_back({{a, c, d}});
+            } else {
+                specs.push_back({{a, b, d}});
+                specs.push_back({{b, c, d}});
+            }
+        }
+    }
+    return specs;
+}
+
+// On equal depths the tree gives the triangle the walk over every triangle gives (the last in
+// the array), whatever the tree's shape: the same hit, the same normal, the same picture.
+TEST_F(MeshTest, TreeGivesTheListWalksTriangleOnEqualDepths) {
+    constexpr int n = 24;
+    const tracer::Transform t = placement();
+    for (const tracer::Transform* transform : {static_cast<const tracer::Transform*>(nullptr), &t}) {
+        Mesh* with_tree = keep(make_mesh(grid(n), transform, true));
+        Mesh* without = keep(make_mesh(grid(n), transform, false));
+        ASSERT_NE(with_tree->data->tree, nullptr);
+        std::mt19937 engine(7);
+        auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(engine); };
+        int hit_count = 0, ties = 0;
+        for (int r = 0; r < 6000; ++r) {
+            // Aimed exactly at a grid vertex, the middle of a cell edge, or anywhere.
+            const int i = int(engine() % (n + 1)), j = int(engine() % (n + 1));
+            Vector3 target{double(i) / n, double(j) / n, i == n / 2 ? 0.25 + 0.01 * j : 0.0};
+            if (r % 3 == 1 && i < n) target.x = (i + 0.5) / n;
+            if (r % 3 == 2) target = {uniform(0, 1), uniform(0, 1), 0.0};
+            Vector3 origin, direction;
+            if (r % 4 == 0) {
+                // Straight down: two zero components.
+                origin = target + Vector3{0, 0, 3};
+                direction = {r % 8 == 0 ? 0.0 : -0.0, 0.0, -1.0};
+            } else {
+                origin = target + Vector3{uniform(-2, 2), uniform(-2, 2), uniform(0.5, 3)};
+                direction = tracer::normalize(target - origin);
+            }
+            if (transform != nullptr) {
+                origin = tracer::transform_point(t, origin);
+                direction = tracer::normalize(tracer::transform_direction(t, direction));
+            }
+            tracer::Ray ray;
+            ray.origin = origin;
+            ray.direction = direction;
+            tracer::Intersection a, b;
+            const bool hit_a = tracer::nearest_intersection(a, with_tree, &ray);
+            const bool hit_b = tracer::nearest_intersection(b, without, &ray);
+            ASSERT_EQ(hit_a, hit_b) << r;
+            if (!hit_b) continue;
+            ++hit_count;
+            EXPECT_EQ(a.depth, b.depth) << r;
+            EXPECT_EQ(a.class_data, b.class_data) << r;
+            EXPECT_EQ(a.point, b.point) << r;
+            const auto all = hits_of(without, origin, direction);
+            ties += std::count_if(all.begin(), all.end(), [&](const auto& h) { return h.depth == b.depth; }) > 1;
+        }
+        EXPECT_GT(hit_count, 5000);
+        EXPECT_GT(ties, 500);  // the rays do meet shared edges and vertices
     }
 }
 
