@@ -28,8 +28,15 @@ void* operator new(std::size_t size) {
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc{};
 }
+// The standard library asks for some buffers without exceptions (a stable sort's, for one):
+// they come from the same place, so that each block goes back to where it came from.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    ++g_news;
+    return std::malloc(size == 0 ? 1 : size);
+}
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace tracer {
 namespace {

@@ -378,7 +378,7 @@ TEST(MediaPhotons, PhotonsCrossingAHollowMediumLeaveLightInsideItOnly) {
             slab->flags |= kHollowFlag;
             Media* medium = create_media();
             medium->scattering = {0.5f, 0.5f, 0.5f, 0.0f, 0.0f};
-            slab->interior = create_interior();
+            if (slab->interior == nullptr) slab->interior = create_interior();
             slab->interior->media = medium;
             post_process_object(slab);
             add_floor();
@@ -437,7 +437,7 @@ TEST(MediaPhotons, PhotonsReachTheFloorDimmedByTheMediumTheyCrossed) {
             slab->flags |= kHollowFlag;
             Media* medium = create_media();
             medium->absorption = {float(a), float(a), float(a), 0.0f, 0.0f};
-            slab->interior = create_interior();
+            if (slab->interior == nullptr) slab->interior = create_interior();
             slab->interior->media = medium;
             post_process_object(slab);
             add_floor();
