@@ -152,8 +152,12 @@ void build_torus() {
     // so the last row and column are the first ones again.
     const int workers = std::clamp(tracer::g_options.threads, 1, tracer::kMaxRenderThreads);
     tracer::IndexedMesh grid;
-    grid.points.resize(std::size_t(kRing) * kTube);
-    grid.normals.resize(grid.points.size());
+    const std::size_t points = std::size_t(kRing) * kTube;
+    tracer::reserve_advised(grid.points, points);
+    tracer::reserve_advised(grid.normals, points);
+    tracer::reserve_advised(grid.corners, 6 * points);
+    grid.points.resize(points);
+    grid.normals.resize(points);
     tracer::for_each_chunk(std::size_t(kRing), workers, 50, [&grid](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
             const double u = 2.0 * std::numbers::pi * double(i) / kRing;
@@ -168,7 +172,6 @@ void build_torus() {
         }
     });
     auto at = [](int i, int j) { return (i % kRing) * kTube + j % kTube; };
-    grid.corners.reserve(6 * std::size_t(kRing) * kTube);
     for (int i = 0; i < kRing; ++i) {
         for (int j = 0; j < kTube; ++j) {
             for (const int c : {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j), at(i + 1, j + 1), at(i, j + 1)})

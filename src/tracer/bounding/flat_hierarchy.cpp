@@ -1,9 +1,18 @@
 #include "tracer/bounding/flat_hierarchy.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <limits>
+#include <cstdlib>
+#include <memory>
+#include <new>
 #include <thread>
+
+#include "tracer/core/memory.h"
+#include "tracer/core/parallel.h"
 
 namespace tracer {
 
@@ -45,14 +54,18 @@ struct Bounds {
 };
 
 // One primitive while the builder sorts them: its box and its index, moved as a whole so
-// that every pass over a node's run reads memory in order.
+// that every pass over a node's run reads memory in order. Each corner fills four floats with
+// the index (or the bin) in the last, so that the binning takes a box in two vector loads; the
+// fourth lane of a bound is never read.
 struct Item {
     float lo[3];
-    float hi[3];
     int index;
+    float hi[3];
+    int bin;  // where the latest binning of its run put it
 
     double centre(int axis) const { return 0.5 * (double(lo[axis]) + double(hi[axis])); }
 };
+static_assert(sizeof(Item) == 32);
 
 // Nodes of one subtree, numbered from 0; `offset` of inner nodes is relative to the first.
 // Leaf offsets name positions in the shared item run and need no fixing.
@@ -94,6 +107,52 @@ struct Builder {
         Run left, right;
     };
 
+    // Puts each item of the run in its bin by its centre on the axis and takes the bounds of
+    // each bin's boxes and centres. The centres are worked out in double and the bounds kept
+    // in float exactly as the scalar forms (0.5 · (lo + hi), std::min and std::max with the
+    // new value second) give them; two lanes at a time.
+    void bin_items(int begin, int end, int axis, double base, double scale, Bounds* bin_bounds,
+                   Bounds* bin_centres, int* bin_count) const {
+        __m128 box_lo[kBins], box_hi[kBins], centre_lo[kBins], centre_hi[kBins];
+        const __m128 empty_lo = _mm_set1_ps(std::numeric_limits<float>::max());
+        const __m128 empty_hi = _mm_set1_ps(-std::numeric_limits<float>::max());
+        for (int b = 0; b < kBins; ++b) {
+            box_lo[b] = centre_lo[b] = empty_lo;
+            box_hi[b] = centre_hi[b] = empty_hi;
+        }
+        const __m128d half = _mm_set1_pd(0.5);
+        for (int i = begin; i < end; ++i) {
+            Item& item = items[i];
+            const __m128 lo = _mm_loadu_ps(item.lo);
+            const __m128 hi = _mm_loadu_ps(item.hi);
+            const __m128d xy = _mm_mul_pd(_mm_add_pd(_mm_cvtps_pd(lo), _mm_cvtps_pd(hi)), half);
+            const double z = 0.5 * (double(item.lo[2]) + double(item.hi[2]));
+            const __m128 centre = _mm_movelh_ps(_mm_cvtpd_ps(xy), _mm_cvtpd_ps(_mm_set_sd(z)));
+            double c[2];
+            _mm_storeu_pd(c, xy);
+            const double on_axis = axis == 2 ? z : c[axis];
+            const int b = std::clamp(int((on_axis - base) * scale), 0, kBins - 1);
+            item.bin = b;
+            // minps(a, b) gives b unless a < b: std::min(bound, value) with value first.
+            box_lo[b] = _mm_min_ps(lo, box_lo[b]);
+            box_hi[b] = _mm_max_ps(hi, box_hi[b]);
+            centre_lo[b] = _mm_min_ps(centre, centre_lo[b]);
+            centre_hi[b] = _mm_max_ps(centre, centre_hi[b]);
+            ++bin_count[b];
+        }
+        for (int b = 0; b < kBins; ++b) {
+            float v[4];
+            _mm_storeu_ps(v, box_lo[b]);
+            std::copy(v, v + 3, bin_bounds[b].lo);
+            _mm_storeu_ps(v, box_hi[b]);
+            std::copy(v, v + 3, bin_bounds[b].hi);
+            _mm_storeu_ps(v, centre_lo[b]);
+            std::copy(v, v + 3, bin_centres[b].lo);
+            _mm_storeu_ps(v, centre_hi[b]);
+            std::copy(v, v + 3, bin_centres[b].hi);
+        }
+    }
+
     Split split(const Run& run, int depth) const {
         const int begin = run.begin, end = run.end;
         const int n = end - begin;
@@ -113,20 +172,9 @@ struct Builder {
 
         const double base = centre_bounds.lo[axis];
         const double scale = kBins / extent;
-        auto bin_of = [&](const Item& item) {
-            const int b = int((item.centre(axis) - base) * scale);
-            return std::clamp(b, 0, kBins - 1);
-        };
         Bounds bin_bounds[kBins], bin_centres[kBins];
         int bin_count[kBins] = {};
-        for (int i = begin; i < end; ++i) {
-            const Item& item = items[i];
-            const double c[3] = {item.centre(0), item.centre(1), item.centre(2)};
-            const int b = std::clamp(int((c[axis] - base) * scale), 0, kBins - 1);
-            bin_bounds[b].grow(item.lo, item.hi);
-            bin_centres[b].grow_point(c);
-            ++bin_count[b];
-        }
+        bin_items(begin, end, axis, base, scale, bin_bounds, bin_centres, bin_count);
         // Sweeps from both ends; an empty bin changes nothing, so its area is the last one.
         double right_area[kBins];
         int right_count[kBins];
@@ -166,7 +214,7 @@ struct Builder {
         // does not.
         if (n <= leaf_size && best_cost + run.boxes.half_area() >= leaf_cost) return Split{};
         Item* middle =
-            std::partition(items + begin, items + end, [&](const Item& item) { return bin_of(item) < best_bin; });
+            std::partition(items + begin, items + end, [best_bin](const Item& item) { return item.bin < best_bin; });
         // Minimum and maximum do not depend on the order they are taken in, so the bins'
         // bounds are exactly the bounds of the two runs.
         Split s;
@@ -212,38 +260,38 @@ struct Builder {
         build(nodes, base, s.right, depth + 1);
     }
 
-    // The same tree as build(): while levels remain, the two subtrees of a split are built on
-    // two threads into arrays of their own and joined in depth-first order.
+    // The same tree as build(): while levels remain, the right subtree of a split is built on
+    // a thread of its own into an array of its own while this thread appends the left one to
+    // `nodes` in place; the right one follows it, its offsets moved by where it lands.
     void build_parallel(NodeList& nodes, const Run& run, int depth, int levels) const {
         const Split s = levels > 0 ? split(run, depth) : Split{};
         if (s.leaf) {
             // Splitting again gives the same leaf (a leaf moves no items), or the plain build.
-            nodes.reserve(nodes.size() + 2 * std::size_t(run.end - run.begin));
             build(nodes, 0, run, depth);
             return;
         }
-        NodeList left_nodes, right_nodes;
+        const int root = int(nodes.size());
+        nodes.push_back(node_of(run.boxes));
+        NodeList right_nodes;
         std::exception_ptr failure;
         std::thread helper([&] {
             try {
+                // At most 2n − 1 nodes: reserved, the array never moves (and the unused tail is
+                // never touched, so it takes no memory).
+                reserve_advised(right_nodes, 2 * std::size_t(s.right.end - s.right.begin));
                 build_parallel(right_nodes, s.right, depth + 1, levels - 1);
             } catch (...) {
                 failure = std::current_exception();
             }
         });
         try {
-            build_parallel(left_nodes, s.left, depth + 1, levels - 1);
+            build_parallel(nodes, s.left, depth + 1, levels - 1);
         } catch (...) {
             helper.join();
             throw;
         }
         helper.join();
         if (failure) std::rethrow_exception(failure);
-        // Parent, left subtree, right subtree: offsets in each move by where it lands.
-        nodes.reserve(nodes.size() + 1 + left_nodes.size() + right_nodes.size());
-        const int root = int(nodes.size());
-        nodes.push_back(node_of(run.boxes));
-        append_shifted(nodes, left_nodes, int(nodes.size()));
         const int right_base = int(nodes.size());
         append_shifted(nodes, right_nodes, right_base);
         nodes[std::size_t(root)].offset = right_base;
@@ -293,29 +341,42 @@ PrimitiveBox widened_box(const BoundingBox& box) {
 
 void build_flat_hierarchy(FlatHierarchy& hierarchy, const std::vector<PrimitiveBox>& boxes, int leaf_size,
                           int workers) {
+    build_flat_hierarchy(
+        hierarchy, int(boxes.size()), [&boxes](int i) { return boxes[std::size_t(i)]; }, leaf_size, workers);
+}
+
+void build_flat_hierarchy(FlatHierarchy& hierarchy, int count, const std::function<PrimitiveBox(int)>& box_of,
+                          int leaf_size, int workers) {
     hierarchy.nodes.clear();
     hierarchy.order.clear();
-    const int count = int(boxes.size());
-    if (count == 0) return;
-    std::vector<Item> items(std::size_t(count), Item{});
-    for (int i = 0; i < count; ++i) {
-        const PrimitiveBox& box = boxes[std::size_t(i)];
-        Item& item = items[std::size_t(i)];
-        for (int k = 0; k < 3; ++k) {
-            item.lo[k] = box.lo[k];
-            item.hi[k] = box.hi[k];
+    if (count <= 0) return;
+    workers = std::clamp(workers, 1, 64);
+    // Left unset until the chunks write every field, so that each worker takes the first touch
+    // of its own pages.
+    const std::unique_ptr<Item[], decltype(&std::free)> items(
+        static_cast<Item*>(allocate_huge(std::size_t(count) * sizeof(Item))), &std::free);
+    if (items == nullptr) throw std::bad_alloc();
+    for_each_chunk(std::size_t(count), workers, kParallelRun / 2, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const PrimitiveBox box = box_of(int(i));
+            Item& item = items[i];
+            for (int k = 0; k < 3; ++k) {
+                item.lo[k] = box.lo[k];
+                item.hi[k] = box.hi[k];
+            }
+            item.index = int(i);
+            item.bin = 0;
         }
-        item.index = i;
-    }
-    const Builder builder{items.data(), std::max(leaf_size, 1)};
-    const Run all = run_of(items.data(), 0, count);
+    });
+    const Builder builder{items.get(), std::max(leaf_size, 1)};
+    const Run all = run_of(items.get(), 0, count);
     // Splitting the work pays only on big sets; the tree is the same either way.
     int levels = 0;
-    for (int w = std::min(workers, 64); w > 1 && count >> (levels + 1) >= kParallelRun; w = (w + 1) / 2) ++levels;
+    for (int w = workers; w > 1 && count >> (levels + 1) >= kParallelRun; w = (w + 1) / 2) ++levels;
     // A tree has at most 2n − 1 nodes; reserving them spares the copies of a growing array.
-    // Threads fill arrays of their own, joined into one of the exact size. The unused tail of
-    // a reservation is never touched, so it takes address space but no memory; trimming it
-    // would copy the whole tree.
+    // The unused tail of a reservation is never touched, so it takes address space but no
+    // memory; trimming it would copy the whole tree.
+    reserve_advised(hierarchy.nodes, 2 * std::size_t(count));
     builder.build_parallel(hierarchy.nodes, all, 0, levels);
     hierarchy.order.resize(std::size_t(count));
     for (int i = 0; i < count; ++i) hierarchy.order[std::size_t(i)] = items[std::size_t(i)].index;

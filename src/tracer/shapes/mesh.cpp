@@ -337,23 +337,24 @@ void build_mesh_tree(Mesh* mesh) {
     data->tree = nullptr;
     const int count = data->triangle_count;
     if (count == 0) return;
-    std::vector<PrimitiveBox> boxes(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        const MeshTriangle& triangle = data->triangles[i];
-        Vector3 lo = to_vector(data->vertices[triangle.vertices[0]]), hi = lo;
+    const MeshTriangle* triangles = data->triangles;
+    const MeshVector* vertices = data->vertices;
+    auto box_of = [triangles, vertices](int i) {
+        const MeshTriangle& triangle = triangles[i];
+        Vector3 lo = to_vector(vertices[triangle.vertices[0]]), hi = lo;
         for (int j = 1; j < 3; ++j) {
-            const Vector3 v = to_vector(data->vertices[triangle.vertices[j]]);
+            const Vector3 v = to_vector(vertices[triangle.vertices[j]]);
             for (int k = 0; k < 3; ++k) {
                 lo[k] = std::min(lo[k], v[k]);
                 hi[k] = std::max(hi[k], v[k]);
             }
         }
-        boxes[std::size_t(i)] = widened_box(lo, hi);
-    }
+        return widened_box(lo, hi);
+    };
     data->tree = new FlatHierarchy;
     // The render's workers are idle while the scene is built; the tree does not depend on how
     // many help.
-    build_flat_hierarchy(*data->tree, boxes, 4, std::clamp(g_options.threads, 1, kMaxRenderThreads));
+    build_flat_hierarchy(*data->tree, count, box_of, 4, std::clamp(g_options.threads, 1, kMaxRenderThreads));
 }
 
 void mesh_post_process(SceneObject* object) {

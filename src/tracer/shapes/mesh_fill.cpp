@@ -4,6 +4,7 @@
 #include <atomic>
 #include <exception>
 #include <thread>
+#include <utility>
 
 #include "tracer/core/memory.h"
 #include "tracer/core/parallel.h"
@@ -35,7 +36,7 @@ struct Fill {
     MeshData& data;
     const IndexedMesh& mesh;
     std::size_t triangles;
-    std::vector<Shaped> shaped;
+    HugeVector<Shaped> shaped;
     std::vector<std::uint8_t> collapsed;  // written by the vertex pass only
     MeshHashTables tables;
     MeshVertexCache cache;
@@ -178,15 +179,16 @@ struct Fill {
 void fill_indexed_mesh(MeshData& data, const IndexedMesh& mesh, int workers) {
     const std::size_t triangles = std::min(mesh.corners.size() / 3, std::size_t(kMaxEntries));
     if (triangles == 0) return;
+    HugeVector<Shaped> shaped(triangles);
     Fill f{data,
            mesh,
            triangles,
-           std::vector<Shaped>(triangles),
+           std::move(shaped),
            std::vector<std::uint8_t>(triangles, 0),
            {},
            MeshVertexCache(mesh.points.size())};
     data.triangles = static_cast<MeshTriangle*>(
-        tracer_alloc(triangles * sizeof(MeshTriangle), "triangle mesh data"));
+        tracer_alloc_huge(triangles * sizeof(MeshTriangle), "triangle mesh data"));
     data.triangle_count = 0;
     // Distinct vertices cannot outnumber the points named, nor normals the points' normals
     // and one plane normal a triangle: sized once, the tables and arrays never move.

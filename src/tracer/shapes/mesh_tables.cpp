@@ -113,7 +113,8 @@ std::size_t MeshHashTable::slot_of(const Cell& cell, std::uint32_t hash) const {
 
 void MeshHashTable::rehash(std::size_t slots) {
     recent_.assign(kRecentCells, Recent{0, -1, 0});
-    std::vector<Slot> old = std::move(slots_);
+    HugeVector<Slot> old = std::move(slots_);
+    slots_ = {};
     slots_.assign(slots, Slot{-1, 0});
     const std::size_t mask = slots_.size() - 1;
     for (const Slot& s : old) {
@@ -257,8 +258,9 @@ void reserve_mesh_tables(int vertices, int normals, int uvs) {
 void reserve_mesh_vectors(int& capacity, MeshVector*& array, int wanted) {
     wanted = std::min(wanted, kMaxMeshEntries);
     if (wanted <= 0 || (wanted <= capacity && array != nullptr)) return;
-    array = static_cast<MeshVector*>(
-        tracer_realloc(array, std::size_t(wanted) * sizeof(MeshVector), "mesh data"));
+    const std::size_t bytes = std::size_t(wanted) * sizeof(MeshVector);
+    array = static_cast<MeshVector*>(array == nullptr ? tracer_alloc_huge(bytes, "mesh data")
+                                                      : tracer_realloc(array, bytes, "mesh data"));
     capacity = wanted;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "tracer/core/memory.h"
 #include "tracer/shapes/mesh.h"
 
 namespace tracer {
@@ -61,8 +62,8 @@ private:
     std::size_t slot_of(const Cell& cell, std::uint32_t hash) const;
     void rehash(std::size_t slots);
 
-    std::vector<Entry> entries_;
-    std::vector<Slot> slots_;
+    HugeVector<Entry> entries_;
+    HugeVector<Slot> slots_;
 
     // The slots and chain heads of recently used cells, by hash: meshes name each vertex from
     // several triangles made close together, and this small array stays in the cache where
