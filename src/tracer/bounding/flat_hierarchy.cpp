@@ -107,13 +107,36 @@ struct Builder {
         Run left, right;
     };
 
+    // The bins a binning filled, in bin order: empty ones change no bound and no count, so the
+    // sweeps skip them. Bounds as four floats, the last lane unused.
+    struct Bins {
+        int used = 0;
+        int bin[kBins];
+        int count[kBins];
+        __m128 box_lo[kBins], box_hi[kBins], centre_lo[kBins], centre_hi[kBins];
+    };
+
+    // Bounds::half_area of four-float bounds.
+    static double half_area(__m128 lo, __m128 hi) {
+        Bounds b;
+        store(b, lo, hi);
+        return b.half_area();
+    }
+    static void store(Bounds& b, __m128 lo, __m128 hi) {
+        float v[4];
+        _mm_storeu_ps(v, lo);
+        std::copy(v, v + 3, b.lo);
+        _mm_storeu_ps(v, hi);
+        std::copy(v, v + 3, b.hi);
+    }
+
     // Puts each item of the run in its bin by its centre on the axis and takes the bounds of
     // each bin's boxes and centres. The centres are worked out in double and the bounds kept
     // in float exactly as the scalar forms (0.5 · (lo + hi), std::min and std::max with the
     // new value second) give them; two lanes at a time.
-    void bin_items(int begin, int end, int axis, double base, double scale, Bounds* bin_bounds,
-                   Bounds* bin_centres, int* bin_count) const {
+    void bin_items(int begin, int end, int axis, double base, double scale, Bins& bins) const {
         __m128 box_lo[kBins], box_hi[kBins], centre_lo[kBins], centre_hi[kBins];
+        int count[kBins] = {};
         const __m128 empty_lo = _mm_set1_ps(std::numeric_limits<float>::max());
         const __m128 empty_hi = _mm_set1_ps(-std::numeric_limits<float>::max());
         for (int b = 0; b < kBins; ++b) {
@@ -128,9 +151,7 @@ struct Builder {
             const __m128d xy = _mm_mul_pd(_mm_add_pd(_mm_cvtps_pd(lo), _mm_cvtps_pd(hi)), half);
             const double z = 0.5 * (double(item.lo[2]) + double(item.hi[2]));
             const __m128 centre = _mm_movelh_ps(_mm_cvtpd_ps(xy), _mm_cvtpd_ps(_mm_set_sd(z)));
-            double c[2];
-            _mm_storeu_pd(c, xy);
-            const double on_axis = axis == 2 ? z : c[axis];
+            const double on_axis = 0.5 * (double(item.lo[axis]) + double(item.hi[axis]));
             const int b = std::clamp(int((on_axis - base) * scale), 0, kBins - 1);
             item.bin = b;
             // minps(a, b) gives b unless a < b: std::min(bound, value) with value first.
@@ -138,18 +159,52 @@ struct Builder {
             box_hi[b] = _mm_max_ps(hi, box_hi[b]);
             centre_lo[b] = _mm_min_ps(centre, centre_lo[b]);
             centre_hi[b] = _mm_max_ps(centre, centre_hi[b]);
-            ++bin_count[b];
+            ++count[b];
         }
+        bins.used = 0;
         for (int b = 0; b < kBins; ++b) {
-            float v[4];
-            _mm_storeu_ps(v, box_lo[b]);
-            std::copy(v, v + 3, bin_bounds[b].lo);
-            _mm_storeu_ps(v, box_hi[b]);
-            std::copy(v, v + 3, bin_bounds[b].hi);
-            _mm_storeu_ps(v, centre_lo[b]);
-            std::copy(v, v + 3, bin_centres[b].lo);
-            _mm_storeu_ps(v, centre_hi[b]);
-            std::copy(v, v + 3, bin_centres[b].hi);
+            if (count[b] == 0) continue;
+            const int u = bins.used++;
+            bins.bin[u] = b;
+            bins.count[u] = count[b];
+            bins.box_lo[u] = box_lo[b];
+            bins.box_hi[u] = box_hi[b];
+            bins.centre_lo[u] = centre_lo[b];
+            bins.centre_hi[u] = centre_hi[b];
+        }
+    }
+
+    // Moves the items of bins below best_bin before `middle` (which their count puts there)
+    // and the others after it, exactly as std::partition does (its k-th swap pairs the k-th
+    // item from the left that belongs right with the k-th item from the right that belongs
+    // left), but gathering the misplaced items a block at a time without a branch on each.
+    void partition_at(int begin, int middle, int end, int best_bin) const {
+        constexpr int kBlock = 256;
+        int left_at[kBlock], right_at[kBlock];
+        int l = begin, r = end;
+        int left_found = 0, right_found = 0, left_used = 0, right_used = 0;
+        for (;;) {
+            if (left_used == left_found) {
+                left_found = left_used = 0;
+                for (; l < middle && left_found < kBlock; ++l) {
+                    left_at[left_found] = l;
+                    left_found += items[l].bin >= best_bin ? 1 : 0;
+                }
+            }
+            if (right_used == right_found) {
+                right_found = right_used = 0;
+                while (r > middle && right_found < kBlock) {
+                    --r;
+                    right_at[right_found] = r;
+                    right_found += items[r].bin < best_bin ? 1 : 0;
+                }
+            }
+            // The two sides hold as many misplaced items each: when one has none left, neither has.
+            if (left_used == left_found || right_used == right_found) return;
+            const int pairs = std::min(left_found - left_used, right_found - right_used);
+            for (int k = 0; k < pairs; ++k) std::swap(items[left_at[left_used + k]], items[right_at[right_used + k]]);
+            left_used += pairs;
+            right_used += pairs;
         }
     }
 
@@ -172,61 +227,66 @@ struct Builder {
 
         const double base = centre_bounds.lo[axis];
         const double scale = kBins / extent;
-        Bounds bin_bounds[kBins], bin_centres[kBins];
-        int bin_count[kBins] = {};
-        bin_items(begin, end, axis, base, scale, bin_bounds, bin_centres, bin_count);
-        // Sweeps from both ends; an empty bin changes nothing, so its area is the last one.
+        Bins bins;
+        bin_items(begin, end, axis, base, scale, bins);
+        // A cut between filled bins u − 1 and u: the cuts across the empty bins between them
+        // cost the same, and the first of them (right after bin u − 1) is the one taken.
+        // Sweeps from both ends.
+        const int used = bins.used;
         double right_area[kBins];
         int right_count[kBins];
-        Bounds acc;
+        const __m128 empty_lo = _mm_set1_ps(std::numeric_limits<float>::max());
+        const __m128 empty_hi = _mm_set1_ps(-std::numeric_limits<float>::max());
+        __m128 acc_lo = empty_lo, acc_hi = empty_hi;
         int count = 0;
-        double area = 0.0;
-        for (int b = kBins - 1; b > 0; --b) {
-            if (bin_count[b] > 0) {
-                acc.grow(bin_bounds[b]);
-                count += bin_count[b];
-                area = acc.half_area();
-            }
-            right_area[b] = area;
-            right_count[b] = count;
+        for (int u = used - 1; u > 0; --u) {
+            acc_lo = _mm_min_ps(bins.box_lo[u], acc_lo);
+            acc_hi = _mm_max_ps(bins.box_hi[u], acc_hi);
+            count += bins.count[u];
+            right_area[u] = half_area(acc_lo, acc_hi);
+            right_count[u] = count;
         }
-        Bounds left;
+        __m128 left_lo = empty_lo, left_hi = empty_hi;
         int left_count = 0;
-        double left_area = 0.0;
         double best_cost = std::numeric_limits<double>::max();
-        int best_bin = -1;
-        for (int b = 1; b < kBins; ++b) {
-            if (bin_count[b - 1] > 0) {
-                left.grow(bin_bounds[b - 1]);
-                left_count += bin_count[b - 1];
-                left_area = left.half_area();
-            }
-            if (left_count == 0 || right_count[b] == 0) continue;
-            const double cost = left_count * left_area + right_count[b] * right_area[b];
+        int best = -1;  // the first filled bin on the right of the best cut
+        for (int u = 1; u < used; ++u) {
+            left_lo = _mm_min_ps(bins.box_lo[u - 1], left_lo);
+            left_hi = _mm_max_ps(bins.box_hi[u - 1], left_hi);
+            left_count += bins.count[u - 1];
+            const double cost = left_count * half_area(left_lo, left_hi) + right_count[u] * right_area[u];
             if (cost < best_cost) {
                 best_cost = cost;
-                best_bin = b;
+                best = u;
             }
         }
         const double leaf_cost = n * run.boxes.half_area();
-        if (best_bin < 0) return n > leaf_size ? median_split(begin, end, axis) : Split{};
+        if (best < 0) return n > leaf_size ? median_split(begin, end, axis) : Split{};
         // A split pays for the extra box test of its node; a small set stays together when it
         // does not.
         if (n <= leaf_size && best_cost + run.boxes.half_area() >= leaf_cost) return Split{};
-        Item* middle =
-            std::partition(items + begin, items + end, [best_bin](const Item& item) { return item.bin < best_bin; });
+        int middle = begin;
+        for (int u = 0; u < best; ++u) middle += bins.count[u];
+        partition_at(begin, middle, end, bins.bin[best - 1] + 1);
         // Minimum and maximum do not depend on the order they are taken in, so the bins'
         // bounds are exactly the bounds of the two runs.
         Split s;
         s.leaf = false;
         s.left.begin = begin;
-        s.left.end = s.right.begin = int(middle - items);
+        s.left.end = s.right.begin = middle;
         s.right.end = end;
-        for (int b = 0; b < kBins; ++b) {
-            Run& side = b < best_bin ? s.left : s.right;
-            side.boxes.grow(bin_bounds[b]);
-            side.centres.grow(bin_centres[b]);
+        __m128 side[2][4] = {{empty_lo, empty_hi, empty_lo, empty_hi}, {empty_lo, empty_hi, empty_lo, empty_hi}};
+        for (int u = 0; u < used; ++u) {
+            __m128* b = side[u < best ? 0 : 1];
+            b[0] = _mm_min_ps(bins.box_lo[u], b[0]);
+            b[1] = _mm_max_ps(bins.box_hi[u], b[1]);
+            b[2] = _mm_min_ps(bins.centre_lo[u], b[2]);
+            b[3] = _mm_max_ps(bins.centre_hi[u], b[3]);
         }
+        store(s.left.boxes, side[0][0], side[0][1]);
+        store(s.left.centres, side[0][2], side[0][3]);
+        store(s.right.boxes, side[1][0], side[1][1]);
+        store(s.right.centres, side[1][2], side[1][3]);
         return s;
     }
 
