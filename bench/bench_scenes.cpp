@@ -151,33 +151,42 @@ void build_torus() {
     // Point (i, j) of the grid: i around the ring, j around the tube; the grid closes on itself,
     // so the last row and column are the first ones again.
     const int workers = std::clamp(tracer::g_options.threads, 1, tracer::kMaxRenderThreads);
+    // The angles' cosines and sines, once each: every point of a row shares its ring angle
+    // and every point of a column its tube angle.
+    double ring_cos[kRing], ring_sin[kRing], tube_cos[kTube], tube_sin[kTube];
+    for (int i = 0; i < kRing; ++i) {
+        const double u = 2.0 * std::numbers::pi * i / kRing;
+        ring_cos[i] = std::cos(u);
+        ring_sin[i] = std::sin(u);
+    }
+    for (int j = 0; j < kTube; ++j) {
+        const double v = 2.0 * std::numbers::pi * j / kTube;
+        tube_cos[j] = std::cos(v);
+        tube_sin[j] = std::sin(v);
+    }
     tracer::IndexedMesh grid;
     const std::size_t points = std::size_t(kRing) * kTube;
-    tracer::reserve_advised(grid.points, points);
-    tracer::reserve_advised(grid.normals, points);
-    tracer::reserve_advised(grid.corners, 6 * points);
     grid.points.resize(points);
     grid.normals.resize(points);
-    tracer::for_each_chunk(std::size_t(kRing), workers, 50, [&grid](std::size_t begin, std::size_t end) {
+    grid.corners.resize(6 * points);
+    tracer::for_each_chunk(std::size_t(kRing), workers, 50, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
-            const double u = 2.0 * std::numbers::pi * double(i) / kRing;
-            const double cu = std::cos(u), su = std::sin(u);
+            const double cu = ring_cos[i], su = ring_sin[i];
+            const int next = (int(i) + 1) % kRing;
             for (int j = 0; j < kTube; ++j) {
-                const double v = 2.0 * std::numbers::pi * j / kTube;
-                const double cv = std::cos(v), sv = std::sin(v);
+                const double cv = tube_cos[j], sv = tube_sin[j];
                 const double r = kMajor + kMinor * cv;
-                grid.points[i * kTube + std::size_t(j)] = Vector3{r * cu, kMinor * sv, r * su};
-                grid.normals[i * kTube + std::size_t(j)] = Vector3{cu * cv, sv, su * cv};
+                const std::size_t p = i * kTube + std::size_t(j);
+                grid.points[p] = Vector3{r * cu, kMinor * sv, r * su};
+                grid.normals[p] = Vector3{cu * cv, sv, su * cv};
+                // Two triangles of the quad from point (i, j) to point (i + 1, j + 1).
+                const int here = int(p), right = next * kTube + j;
+                const int up = int(i) * kTube + (j + 1) % kTube, across = next * kTube + (j + 1) % kTube;
+                int* c = &grid.corners[6 * p];
+                c[0] = here, c[1] = right, c[2] = across, c[3] = here, c[4] = across, c[5] = up;
             }
         }
     });
-    auto at = [](int i, int j) { return (i % kRing) * kTube + j % kTube; };
-    for (int i = 0; i < kRing; ++i) {
-        for (int j = 0; j < kTube; ++j) {
-            for (const int c : {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j), at(i + 1, j + 1), at(i, j + 1)})
-                grid.corners.push_back(c);
-        }
-    }
     tracer::Mesh* mesh = tracer::create_mesh();
     mesh->data = tracer::create_mesh_data();
     tracer::fill_indexed_mesh(*mesh->data, grid, workers);

@@ -29,7 +29,8 @@ enum : std::uint8_t { kLeftOut = 0, kKept = 1 };
 struct Shaped {
     MeshVector plane;  // unit plane normal as it will be stored
     std::uint8_t state = kLeftOut;
-    std::uint8_t swapped = 0;  // the winding swapped the first two corners
+    std::uint8_t swapped = 0;    // the winding swapped the first two corners
+    std::uint8_t collapsed = 0;  // two vertices came out as one: written by the vertex pass only
 };
 
 struct Fill {
@@ -37,7 +38,6 @@ struct Fill {
     const IndexedMesh& mesh;
     std::size_t triangles;
     HugeVector<Shaped> shaped;
-    std::vector<std::uint8_t> collapsed;  // written by the vertex pass only
     MeshHashTables tables;
     MeshVertexCache cache;
     int vertex_capacity = 0, normal_capacity = 0;
@@ -116,7 +116,7 @@ struct Fill {
                             cache.vertex(tables.vertices, std::size_t(c[k]), data.vertex_count,
                                          vertex_capacity, data.vertices, point_at(c[k]));
                     if (found[0] == found[1] || found[1] == found[2] || found[2] == found[0])
-                        collapsed[t] = 1;
+                        shaped[t].collapsed = 1;
                     else
                         store(data.triangles[t].vertices, found, shaped[t].swapped != 0);
                 }
@@ -149,14 +149,14 @@ struct Fill {
                     ready = vertices_done.load(std::memory_order_acquire);
                     if (ready <= t) std::this_thread::yield();
                 }
-                if (failed || collapsed[t]) continue;
+                if (failed || shaped[t].collapsed) continue;
                 store(triangle.vertex_normals, found, shaped[t].swapped != 0);
             } else {
                 while (ready <= t) {
                     ready = vertices_done.load(std::memory_order_acquire);
                     if (ready <= t) std::this_thread::yield();
                 }
-                if (failed || collapsed[t]) continue;
+                if (failed || shaped[t].collapsed) continue;
             }
             triangle.normal = add_mesh_vector(tables.normals, data.normal_count, normal_capacity,
                                               data.normals, widen(shaped[t].plane));
@@ -166,7 +166,7 @@ struct Fill {
     void compact() {
         int kept = 0;
         for (std::size_t t = 0; t < triangles; ++t) {
-            if (shaped[t].state != kKept || collapsed[t]) continue;
+            if (shaped[t].state != kKept || shaped[t].collapsed) continue;
             if (std::size_t(kept) != t) data.triangles[kept] = data.triangles[t];
             ++kept;
         }
@@ -180,13 +180,7 @@ void fill_indexed_mesh(MeshData& data, const IndexedMesh& mesh, int workers) {
     const std::size_t triangles = std::min(mesh.corners.size() / 3, std::size_t(kMaxEntries));
     if (triangles == 0) return;
     HugeVector<Shaped> shaped(triangles);
-    Fill f{data,
-           mesh,
-           triangles,
-           std::move(shaped),
-           std::vector<std::uint8_t>(triangles, 0),
-           {},
-           MeshVertexCache(mesh.points.size())};
+    Fill f{data, mesh, triangles, std::move(shaped), {}, MeshVertexCache(mesh.points.size())};
     data.triangles = static_cast<MeshTriangle*>(
         tracer_alloc_huge(triangles * sizeof(MeshTriangle), "triangle mesh data"));
     data.triangle_count = 0;

@@ -3,17 +3,18 @@
 // modeller's meshes, imports and generated surfaces come, in one batch.
 
 #include <cstdint>
-#include <vector>
 
+#include "tracer/core/memory.h"
 #include "tracer/shapes/mesh.h"
 
 namespace tracer {
 
+// Big meshes make big arrays: they sit on huge pages (see HugeVector).
 struct IndexedMesh {
-    std::vector<Vector3> points;   // object space
-    std::vector<Vector3> normals;  // unit vertex normals, one a point; empty: every triangle flat
-    std::vector<int> corners;      // three point indices a triangle
-    std::vector<std::uint8_t> smooth;  // per triangle, when there are normals; empty: all smooth
+    HugeVector<Vector3> points;   // object space
+    HugeVector<Vector3> normals;  // unit vertex normals, one a point; empty: every triangle flat
+    HugeVector<int> corners;      // three point indices a triangle
+    HugeVector<std::uint8_t> smooth;  // per triangle, when there are normals; empty: all smooth
 };
 
 // Fills empty mesh data with exactly the vertices, normals and triangles, in the same order,

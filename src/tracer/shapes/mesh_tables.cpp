@@ -65,7 +65,7 @@ void make_room(int count, int& capacity, T*& array) {
 }
 
 // The cached answer for a source, or a lookup whose answer is kept when it is final.
-int cached_vector(MeshHashTable& table, std::vector<int>& known, std::size_t source, int& count,
+int cached_vector(MeshHashTable& table, HugeVector<int>& known, std::size_t source, int& count,
                   int& capacity, MeshVector*& array, const Vector3& v) {
     if (source < known.size() && known[source] >= 0) return known[source];
     const int index = add_mesh_vector(table, count, capacity, array, v);

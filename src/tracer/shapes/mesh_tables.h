@@ -119,7 +119,7 @@ public:
     }
 
 private:
-    std::vector<int> vertices_, normals_;
+    HugeVector<int> vertices_, normals_;
 };
 
 // Sizes the render's tables for a mesh of up to this many distinct vertices, normals and u/v

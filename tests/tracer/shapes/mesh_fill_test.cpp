@@ -90,8 +90,8 @@ void expect_same(const Filled& expected, const tracer::MeshData& data) {
 
 // Quads (i, j) → (i + 1, j + 1) of a grid of columns × rows points, two triangles each, as
 // the torus and most generated surfaces name them.
-std::vector<int> grid_corners(int columns, int rows, bool closed) {
-    std::vector<int> corners;
+tracer::HugeVector<int> grid_corners(int columns, int rows, bool closed) {
+    tracer::HugeVector<int> corners;
     const int quads_i = closed ? columns : columns - 1, quads_j = closed ? rows : rows - 1;
     auto at = [&](int i, int j) { return (i % columns) * rows + j % rows; };
     for (int i = 0; i < quads_i; ++i)
