@@ -132,20 +132,28 @@ struct Builder {
 
     // Puts each item of the run in its bin by its centre on the axis and takes the bounds of
     // each bin's boxes and centres. The centres are worked out in double and the bounds kept
-    // in float exactly as the scalar forms (0.5 · (lo + hi), std::min and std::max with the
-    // new value second) give them; two lanes at a time.
+    // in float exactly as the scalar forms (0.5 · (lo + hi), std::min and std::max) give them,
+    // two lanes at a time. Items at even and odd places grow bounds of their own, merged at
+    // the end, so that two items running into the same bin do not wait for each other: the
+    // least and greatest of a set of floats do not depend on the order they are taken in
+    // (a NaN is never taken, and boxes hold no −0 to tie with +0; a centre's zero may come
+    // out either way, which no cut or bin tells apart).
     void bin_items(int begin, int end, int axis, double base, double scale, Bins& bins) const {
-        __m128 box_lo[kBins], box_hi[kBins], centre_lo[kBins], centre_hi[kBins];
+        struct Accumulators {
+            __m128 box_lo[kBins], box_hi[kBins], centre_lo[kBins], centre_hi[kBins];
+        };
+        Accumulators sets[2];
         int count[kBins] = {};
         const __m128 empty_lo = _mm_set1_ps(std::numeric_limits<float>::max());
         const __m128 empty_hi = _mm_set1_ps(-std::numeric_limits<float>::max());
-        for (int b = 0; b < kBins; ++b) {
-            box_lo[b] = centre_lo[b] = empty_lo;
-            box_hi[b] = centre_hi[b] = empty_hi;
+        for (Accumulators& a : sets) {
+            for (int b = 0; b < kBins; ++b) {
+                a.box_lo[b] = a.centre_lo[b] = empty_lo;
+                a.box_hi[b] = a.centre_hi[b] = empty_hi;
+            }
         }
         const __m128d half = _mm_set1_pd(0.5);
-        for (int i = begin; i < end; ++i) {
-            Item& item = items[i];
+        auto take = [&](Accumulators& a, Item& item) {
             const __m128 lo = _mm_loadu_ps(item.lo);
             const __m128 hi = _mm_loadu_ps(item.hi);
             const __m128d xy = _mm_mul_pd(_mm_add_pd(_mm_cvtps_pd(lo), _mm_cvtps_pd(hi)), half);
@@ -155,22 +163,28 @@ struct Builder {
             const int b = std::clamp(int((on_axis - base) * scale), 0, kBins - 1);
             item.bin = b;
             // minps(a, b) gives b unless a < b: std::min(bound, value) with value first.
-            box_lo[b] = _mm_min_ps(lo, box_lo[b]);
-            box_hi[b] = _mm_max_ps(hi, box_hi[b]);
-            centre_lo[b] = _mm_min_ps(centre, centre_lo[b]);
-            centre_hi[b] = _mm_max_ps(centre, centre_hi[b]);
+            a.box_lo[b] = _mm_min_ps(lo, a.box_lo[b]);
+            a.box_hi[b] = _mm_max_ps(hi, a.box_hi[b]);
+            a.centre_lo[b] = _mm_min_ps(centre, a.centre_lo[b]);
+            a.centre_hi[b] = _mm_max_ps(centre, a.centre_hi[b]);
             ++count[b];
+        };
+        int i = begin;
+        for (; i + 1 < end; i += 2) {
+            take(sets[0], items[i]);
+            take(sets[1], items[i + 1]);
         }
+        if (i < end) take(sets[0], items[i]);
         bins.used = 0;
         for (int b = 0; b < kBins; ++b) {
             if (count[b] == 0) continue;
             const int u = bins.used++;
             bins.bin[u] = b;
             bins.count[u] = count[b];
-            bins.box_lo[u] = box_lo[b];
-            bins.box_hi[u] = box_hi[b];
-            bins.centre_lo[u] = centre_lo[b];
-            bins.centre_hi[u] = centre_hi[b];
+            bins.box_lo[u] = _mm_min_ps(sets[1].box_lo[b], sets[0].box_lo[b]);
+            bins.box_hi[u] = _mm_max_ps(sets[1].box_hi[b], sets[0].box_hi[b]);
+            bins.centre_lo[u] = _mm_min_ps(sets[1].centre_lo[b], sets[0].centre_lo[b]);
+            bins.centre_hi[u] = _mm_max_ps(sets[1].centre_hi[b], sets[0].centre_hi[b]);
         }
     }
 
@@ -420,9 +434,11 @@ void build_flat_hierarchy(FlatHierarchy& hierarchy, int count, const std::functi
         for (std::size_t i = begin; i < end; ++i) {
             const PrimitiveBox box = box_of(int(i));
             Item& item = items[i];
+            // A side at −0 is taken as +0 (adding +0 does that and nothing else), so that no
+            // two bounds tie with different bits.
             for (int k = 0; k < 3; ++k) {
-                item.lo[k] = box.lo[k];
-                item.hi[k] = box.hi[k];
+                item.lo[k] = box.lo[k] + 0.0f;
+                item.hi[k] = box.hi[k] + 0.0f;
             }
             item.index = int(i);
             item.bin = 0;
