@@ -95,13 +95,17 @@ AllocationStats allocation_stats() { return {g_blocks.load(), g_bytes.load()}; }
 namespace {
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
 constexpr std::size_t kSmallPage = 4096;
+// From this size on a block takes whole huge pages: one fault instead of 256 or more.
+constexpr std::size_t kHugeLeast = std::size_t(1) << 20;
 }  // namespace
 
 void* allocate_huge(std::size_t bytes) {
-    if (bytes < kHugePage) return std::malloc(bytes);
+    if (bytes < kHugeLeast) return std::malloc(bytes);
+    // Whole huge pages: a partial one at the end would be filled 4 KB at a time.
+    const std::size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
     void* block = nullptr;
-    if (posix_memalign(&block, kHugePage, bytes) != 0) return nullptr;
-    madvise(block, (bytes + kSmallPage - 1) & ~(kSmallPage - 1), MADV_HUGEPAGE);
+    if (posix_memalign(&block, kHugePage, rounded) != 0) return nullptr;
+    madvise(block, rounded, MADV_HUGEPAGE);
     return block;
 }
 

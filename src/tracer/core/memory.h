@@ -30,9 +30,9 @@ T* tracer_new(const char* description, std::source_location site = std::source_l
 void* tracer_alloc_huge(std::size_t size, const char* description,
                         std::source_location site = std::source_location::current());
 
-// Big arrays about to be filled: placed on a 2 MB boundary and backed by huge pages where the
-// system can, so that filling one costs a page fault every 2 MB instead of every 4 KB. Blocks
-// under 2 MB are plain ones. Freed with std::free.
+// Big arrays about to be filled: placed on a 2 MB boundary, rounded up to whole 2 MB pages and
+// backed by huge pages where the system can, so that filling one costs a page fault every 2 MB
+// instead of every 4 KB. Blocks under 1 MB are plain ones. Freed with std::free.
 void* allocate_huge(std::size_t bytes);
 
 // Asks the system to back the whole 2 MB stretches of a block not yet touched with huge pages

@@ -16,8 +16,11 @@ namespace {
 constexpr int kMeshHashBuckets = 1000;
 constexpr int kMaxMeshEntries = 0x3FFFFFFE;
 constexpr int kFirstMeshCapacity = 256;
-// Slots per entry at most: half the slots stay free, so a search rarely passes more than one.
-constexpr std::size_t kSlotsPerEntry = 2;
+// At most two slots in three hold a chain: a search passes few slots, all of them in the
+// cache line it reads first more often than not (eight slots a line).
+bool too_full(std::size_t entries, std::size_t slots) {
+    return 3 * entries > 2 * slots;
+}
 
 MeshHashTables& mesh_tables() {
     if (g_frame.mesh_tables == nullptr) begin_mesh_tables();
@@ -128,7 +131,7 @@ void MeshHashTable::rehash(std::size_t slots) {
 
 void MeshHashTable::reserve(std::size_t entries) {
     entries_.reserve(entries);
-    const std::size_t wanted = std::bit_ceil(std::max<std::size_t>(64, kSlotsPerEntry * entries));
+    const std::size_t wanted = std::bit_ceil(std::max<std::size_t>(64, (3 * entries + 1) / 2));
     if (wanted > slots_.size()) rehash(wanted);
 }
 
@@ -197,7 +200,7 @@ MeshHashTable::Lookup MeshHashTable::find(float x, float y, float z) const {
 
 void MeshHashTable::add(const Lookup& lookup, float x, float y, float z, int index) {
     std::size_t slot = lookup.slot;
-    if (kSlotsPerEntry * (entries_.size() + 1) > slots_.size()) {
+    if (too_full(entries_.size() + 1, slots_.size())) {
         rehash(std::max<std::size_t>(64, slots_.size() * 2));
         slot = slot_of(lookup.cell, lookup.hash);
     }
