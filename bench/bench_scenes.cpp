@@ -2,11 +2,13 @@
 
 #include "quorvane-render/demo_scene.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
 
 #include "tracer/core/memory.h"
+#include "tracer/core/parallel.h"
 #include "tracer/lights/light_source.h"
 #include "tracer/materials/blend_map.h"
 #include "tracer/materials/texture.h"
@@ -14,6 +16,7 @@
 #include "tracer/render/camera.h"
 #include "tracer/render/options.h"
 #include "tracer/shapes/mesh.h"
+#include "tracer/shapes/mesh_fill.h"
 #include "tracer/shapes/plane.h"
 #include "tracer/shapes/sphere.h"
 
@@ -145,50 +148,49 @@ void build_torus() {
 
     constexpr int kRing = 500, kTube = 200;
     constexpr double kMajor = 1.0, kMinor = 0.4;
-    auto angle = [](int i, int n) { return 2.0 * std::numbers::pi * (i % n) / n; };
-    auto point = [&](int i, int j) {
-        const double u = angle(i, kRing), v = angle(j, kTube);
-        const double r = kMajor + kMinor * std::cos(v);
-        return Vector3{r * std::cos(u), kMinor * std::sin(v), r * std::sin(u)};
-    };
-    auto normal = [&](int i, int j) {
-        const double u = angle(i, kRing), v = angle(j, kTube);
-        return Vector3{std::cos(u) * std::cos(v), std::sin(v), std::sin(u) * std::cos(v)};
-    };
-
-    tracer::begin_mesh_tables();
-    tracer::Mesh* mesh = tracer::create_mesh();
-    tracer::MeshData* data = tracer::create_mesh_data();
-    const int capacity = 2 * kRing * kTube;
-    data->triangles = static_cast<tracer::MeshTriangle*>(
-        tracer::tracer_alloc(std::size_t(capacity) * sizeof(tracer::MeshTriangle), "triangle mesh data"));
-    int vertex_capacity = 0, normal_capacity = 0;
-    auto add = [&](int i1, int j1, int i2, int j2, int i3, int j3) {
-        const Vector3 a = point(i1, j1), b = point(i2, j2), c = point(i3, j3);
-        if (tracer::triangle_is_degenerate(a, b, c)) return;
-        tracer::MeshTriangle triangle;
-        triangle.vertices[0] = tracer::add_mesh_vertex(data->vertex_count, vertex_capacity, data->vertices, a);
-        triangle.vertices[1] = tracer::add_mesh_vertex(data->vertex_count, vertex_capacity, data->vertices, b);
-        triangle.vertices[2] = tracer::add_mesh_vertex(data->vertex_count, vertex_capacity, data->vertices, c);
-        triangle.vertex_normals[0] =
-            tracer::add_mesh_normal(data->normal_count, normal_capacity, data->normals, normal(i1, j1));
-        triangle.vertex_normals[1] =
-            tracer::add_mesh_normal(data->normal_count, normal_capacity, data->normals, normal(i2, j2));
-        triangle.vertex_normals[2] =
-            tracer::add_mesh_normal(data->normal_count, normal_capacity, data->normals, normal(i3, j3));
-        Vector3 plane_normal;
-        if (!tracer::compute_triangle(triangle, true, a, b, c, plane_normal)) return;
-        triangle.normal = tracer::add_mesh_normal(data->normal_count, normal_capacity, data->normals, plane_normal);
-        data->triangles[data->triangle_count++] = triangle;
-    };
+    // Point (i, j) of the grid: i around the ring, j around the tube; the grid closes on itself,
+    // so the last row and column are the first ones again.
+    const int workers = std::clamp(tracer::g_options.threads, 1, tracer::kMaxRenderThreads);
+    // The angles' cosines and sines, once each: every point of a row shares its ring angle
+    // and every point of a column its tube angle.
+    double ring_cos[kRing], ring_sin[kRing], tube_cos[kTube], tube_sin[kTube];
     for (int i = 0; i < kRing; ++i) {
-        for (int j = 0; j < kTube; ++j) {
-            add(i, j, i + 1, j, i + 1, j + 1);
-            add(i, j, i + 1, j + 1, i, j + 1);
-        }
+        const double u = 2.0 * std::numbers::pi * i / kRing;
+        ring_cos[i] = std::cos(u);
+        ring_sin[i] = std::sin(u);
     }
-    tracer::end_mesh_tables();
-    mesh->data = data;
+    for (int j = 0; j < kTube; ++j) {
+        const double v = 2.0 * std::numbers::pi * j / kTube;
+        tube_cos[j] = std::cos(v);
+        tube_sin[j] = std::sin(v);
+    }
+    tracer::IndexedMesh grid;
+    const std::size_t points = std::size_t(kRing) * kTube;
+    grid.points.resize(points);
+    grid.normals.resize(points);
+    grid.corners.resize(6 * points);
+    tracer::for_each_chunk(std::size_t(kRing), workers, 50, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const double cu = ring_cos[i], su = ring_sin[i];
+            const int next = (int(i) + 1) % kRing;
+            for (int j = 0; j < kTube; ++j) {
+                const double cv = tube_cos[j], sv = tube_sin[j];
+                const double r = kMajor + kMinor * cv;
+                const std::size_t p = i * kTube + std::size_t(j);
+                grid.points[p] = Vector3{r * cu, kMinor * sv, r * su};
+                grid.normals[p] = Vector3{cu * cv, sv, su * cv};
+                // Two triangles of the quad from point (i, j) to point (i + 1, j + 1).
+                const int here = int(p), right = next * kTube + j;
+                const int up = int(i) * kTube + (j + 1) % kTube, across = next * kTube + (j + 1) % kTube;
+                int* c = &grid.corners[6 * p];
+                c[0] = here, c[1] = right, c[2] = across, c[3] = here, c[4] = across, c[5] = up;
+            }
+        }
+    });
+    tracer::Mesh* mesh = tracer::create_mesh();
+    mesh->data = tracer::create_mesh_data();
+    tracer::fill_indexed_mesh(*mesh->data, grid, workers);
+    grid = {};
     tracer::compute_mesh_box(mesh);
     tracer::build_mesh_tree(mesh);
     add_object(mesh, make_texture({.colour = {0.9f, 0.6f, 0.3f, 0.0f, 0.0f}, .diffuse = 0.8f, .phong = 0.3f}));

@@ -10,6 +10,7 @@
 #include "tracer/bounding/hierarchy.h"
 #include "tracer/bounding/priority_queue.h"
 #include "tracer/core/memory.h"
+#include "tracer/core/parallel.h"
 #include "tracer/math/transform.h"
 #include "tracer/objects/object.h"
 #include "tracer/render/options.h"
@@ -18,6 +19,7 @@
 #include "tracer/shapes/cone.h"
 #include "tracer/shapes/disc.h"
 #include "tracer/shapes/mesh.h"
+#include "tracer/shapes/mesh_fill.h"
 #include "tracer/shapes/plane.h"
 #include "tracer/shapes/sphere.h"
 #include "tracer/shapes/torus.h"
@@ -131,7 +133,7 @@ void BM_TorusRay(benchmark::State& state) {
 }
 
 // A closed, lumpy sphere of 2 × rings × segments triangles around the origin, radius ≈ 1.
-tracer::Mesh* lumpy_sphere_mesh(int rings, int segments) {
+tracer::Mesh* lumpy_sphere_mesh(int rings, int segments, int workers = 1) {
     auto point = [&](int ring, int segment) {
         const double theta = std::numbers::pi * ring / rings;
         const double phi = 2.0 * std::numbers::pi * segment / segments;
@@ -139,38 +141,27 @@ tracer::Mesh* lumpy_sphere_mesh(int rings, int segments) {
         return Vector3{r * std::sin(theta) * std::cos(phi), r * std::cos(theta),
                        r * std::sin(theta) * std::sin(phi)};
     };
-    tracer::begin_mesh_tables();
-    tracer::Mesh* mesh = tracer::create_mesh();
-    tracer::MeshData* data = tracer::create_mesh_data();
-    const int capacity = 2 * rings * segments;
-    data->triangles = static_cast<tracer::MeshTriangle*>(tracer::tracer_alloc(
-        std::size_t(capacity) * sizeof(tracer::MeshTriangle), "triangle triangle mesh data"));
-    int vertex_capacity = 0, normal_capacity = 0;
-    auto add = [&](const Vector3& a, const Vector3& b, const Vector3& c) {
-        if (tracer::triangle_is_degenerate(a, b, c)) return;
-        tracer::MeshTriangle triangle;
-        triangle.vertices[0] =
-            tracer::add_mesh_vertex(data->vertex_count, vertex_capacity, data->vertices, a);
-        triangle.vertices[1] =
-            tracer::add_mesh_vertex(data->vertex_count, vertex_capacity, data->vertices, b);
-        triangle.vertices[2] =
-            tracer::add_mesh_vertex(data->vertex_count, vertex_capacity, data->vertices, c);
-        Vector3 normal;
-        tracer::compute_triangle(triangle, false, a, b, c, normal);
-        triangle.normal =
-            tracer::add_mesh_normal(data->normal_count, normal_capacity, data->normals, normal);
-        data->triangles[data->triangle_count++] = triangle;
-    };
+    // The grid's last column is not its first one again: 2π gives a sine a hair from zero.
+    tracer::IndexedMesh grid;
+    const int columns = segments + 1;
+    grid.points.resize(std::size_t(rings + 1) * std::size_t(columns));
+    tracer::for_each_chunk(std::size_t(rings + 1), workers, 16, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t ring = begin; ring < end; ++ring)
+            for (int segment = 0; segment < columns; ++segment)
+                grid.points[ring * std::size_t(columns) + std::size_t(segment)] = point(int(ring), segment);
+    });
+    auto at = [columns](int ring, int segment) { return ring * columns + segment; };
+    grid.corners.reserve(6 * std::size_t(rings) * std::size_t(segments));
     for (int ring = 0; ring < rings; ++ring) {
         for (int segment = 0; segment < segments; ++segment) {
-            const Vector3 a = point(ring, segment), b = point(ring + 1, segment);
-            const Vector3 c = point(ring + 1, segment + 1), d = point(ring, segment + 1);
-            add(a, b, c);
-            add(a, c, d);
+            const int a = at(ring, segment), b = at(ring + 1, segment);
+            const int c = at(ring + 1, segment + 1), d = at(ring, segment + 1);
+            for (const int corner : {a, b, c, a, c, d}) grid.corners.push_back(corner);
         }
     }
-    tracer::end_mesh_tables();
-    mesh->data = data;
+    tracer::Mesh* mesh = tracer::create_mesh();
+    mesh->data = tracer::create_mesh_data();
+    tracer::fill_indexed_mesh(*mesh->data, grid, workers);
     tracer::compute_mesh_box(mesh);
     return mesh;
 }
@@ -190,13 +181,13 @@ void BM_MeshTreeBuild(benchmark::State& state) {
 }
 
 // The whole build of the 200,000-triangle mesh: filling its deduplicated arrays, its box and its
-// tree. Argument: threads the tree build may use (the filling is sequential).
+// tree. Argument: threads the geometry, the two tables and the tree may use.
 void BM_MeshBuild(benchmark::State& state) {
     const int saved = tracer::g_options.threads;
     tracer::g_options.threads = int(state.range(0));
     int triangles = 0;
     for (auto _ : state) {
-        tracer::Mesh* mesh = lumpy_sphere_mesh(kRings, kSegments);
+        tracer::Mesh* mesh = lumpy_sphere_mesh(kRings, kSegments, tracer::g_options.threads);
         tracer::build_mesh_tree(mesh);
         triangles = mesh->data->triangle_count;
         tracer::destroy_object(mesh);

@@ -1,9 +1,18 @@
 #include "tracer/bounding/flat_hierarchy.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <limits>
+#include <cstdlib>
+#include <memory>
+#include <new>
 #include <thread>
+
+#include "tracer/core/memory.h"
+#include "tracer/core/parallel.h"
 
 namespace tracer {
 
@@ -45,14 +54,18 @@ struct Bounds {
 };
 
 // One primitive while the builder sorts them: its box and its index, moved as a whole so
-// that every pass over a node's run reads memory in order.
+// that every pass over a node's run reads memory in order. Each corner fills four floats with
+// the index (or the bin) in the last, so that the binning takes a box in two vector loads; the
+// fourth lane of a bound is never read.
 struct Item {
     float lo[3];
-    float hi[3];
     int index;
+    float hi[3];
+    int bin;  // where the latest binning of its run put it
 
     double centre(int axis) const { return 0.5 * (double(lo[axis]) + double(hi[axis])); }
 };
+static_assert(sizeof(Item) == 32);
 
 // Nodes of one subtree, numbered from 0; `offset` of inner nodes is relative to the first.
 // Leaf offsets name positions in the shared item run and need no fixing.
@@ -94,6 +107,121 @@ struct Builder {
         Run left, right;
     };
 
+    // The bins a binning filled, in bin order: empty ones change no bound and no count, so the
+    // sweeps skip them. Bounds as four floats, the last lane unused.
+    struct Bins {
+        int used = 0;
+        int bin[kBins];
+        int count[kBins];
+        __m128 box_lo[kBins], box_hi[kBins], centre_lo[kBins], centre_hi[kBins];
+    };
+
+    // Bounds::half_area of four-float bounds.
+    static double half_area(__m128 lo, __m128 hi) {
+        Bounds b;
+        store(b, lo, hi);
+        return b.half_area();
+    }
+    static void store(Bounds& b, __m128 lo, __m128 hi) {
+        float v[4];
+        _mm_storeu_ps(v, lo);
+        std::copy(v, v + 3, b.lo);
+        _mm_storeu_ps(v, hi);
+        std::copy(v, v + 3, b.hi);
+    }
+
+    // Puts each item of the run in its bin by its centre on the axis and takes the bounds of
+    // each bin's boxes and centres. The centres are worked out in double and the bounds kept
+    // in float exactly as the scalar forms (0.5 · (lo + hi), std::min and std::max) give them,
+    // two lanes at a time. Items at even and odd places grow bounds of their own, merged at
+    // the end, so that two items running into the same bin do not wait for each other: the
+    // least and greatest of a set of floats do not depend on the order they are taken in
+    // (a NaN is never taken, and boxes hold no −0 to tie with +0; a centre's zero may come
+    // out either way, which no cut or bin tells apart).
+    void bin_items(int begin, int end, int axis, double base, double scale, Bins& bins) const {
+        struct Accumulators {
+            __m128 box_lo[kBins], box_hi[kBins], centre_lo[kBins], centre_hi[kBins];
+        };
+        Accumulators sets[2];
+        int count[kBins] = {};
+        const __m128 empty_lo = _mm_set1_ps(std::numeric_limits<float>::max());
+        const __m128 empty_hi = _mm_set1_ps(-std::numeric_limits<float>::max());
+        for (Accumulators& a : sets) {
+            for (int b = 0; b < kBins; ++b) {
+                a.box_lo[b] = a.centre_lo[b] = empty_lo;
+                a.box_hi[b] = a.centre_hi[b] = empty_hi;
+            }
+        }
+        const __m128d half = _mm_set1_pd(0.5);
+        auto take = [&](Accumulators& a, Item& item) {
+            const __m128 lo = _mm_loadu_ps(item.lo);
+            const __m128 hi = _mm_loadu_ps(item.hi);
+            const __m128d xy = _mm_mul_pd(_mm_add_pd(_mm_cvtps_pd(lo), _mm_cvtps_pd(hi)), half);
+            const double z = 0.5 * (double(item.lo[2]) + double(item.hi[2]));
+            const __m128 centre = _mm_movelh_ps(_mm_cvtpd_ps(xy), _mm_cvtpd_ps(_mm_set_sd(z)));
+            const double on_axis = 0.5 * (double(item.lo[axis]) + double(item.hi[axis]));
+            const int b = std::clamp(int((on_axis - base) * scale), 0, kBins - 1);
+            item.bin = b;
+            // minps(a, b) gives b unless a < b: std::min(bound, value) with value first.
+            a.box_lo[b] = _mm_min_ps(lo, a.box_lo[b]);
+            a.box_hi[b] = _mm_max_ps(hi, a.box_hi[b]);
+            a.centre_lo[b] = _mm_min_ps(centre, a.centre_lo[b]);
+            a.centre_hi[b] = _mm_max_ps(centre, a.centre_hi[b]);
+            ++count[b];
+        };
+        int i = begin;
+        for (; i + 1 < end; i += 2) {
+            take(sets[0], items[i]);
+            take(sets[1], items[i + 1]);
+        }
+        if (i < end) take(sets[0], items[i]);
+        bins.used = 0;
+        for (int b = 0; b < kBins; ++b) {
+            if (count[b] == 0) continue;
+            const int u = bins.used++;
+            bins.bin[u] = b;
+            bins.count[u] = count[b];
+            bins.box_lo[u] = _mm_min_ps(sets[1].box_lo[b], sets[0].box_lo[b]);
+            bins.box_hi[u] = _mm_max_ps(sets[1].box_hi[b], sets[0].box_hi[b]);
+            bins.centre_lo[u] = _mm_min_ps(sets[1].centre_lo[b], sets[0].centre_lo[b]);
+            bins.centre_hi[u] = _mm_max_ps(sets[1].centre_hi[b], sets[0].centre_hi[b]);
+        }
+    }
+
+    // Moves the items of bins below best_bin before `middle` (which their count puts there)
+    // and the others after it, exactly as std::partition does (its k-th swap pairs the k-th
+    // item from the left that belongs right with the k-th item from the right that belongs
+    // left), but gathering the misplaced items a block at a time without a branch on each.
+    void partition_at(int begin, int middle, int end, int best_bin) const {
+        constexpr int kBlock = 256;
+        int left_at[kBlock], right_at[kBlock];
+        int l = begin, r = end;
+        int left_found = 0, right_found = 0, left_used = 0, right_used = 0;
+        for (;;) {
+            if (left_used == left_found) {
+                left_found = left_used = 0;
+                for (; l < middle && left_found < kBlock; ++l) {
+                    left_at[left_found] = l;
+                    left_found += items[l].bin >= best_bin ? 1 : 0;
+                }
+            }
+            if (right_used == right_found) {
+                right_found = right_used = 0;
+                while (r > middle && right_found < kBlock) {
+                    --r;
+                    right_at[right_found] = r;
+                    right_found += items[r].bin < best_bin ? 1 : 0;
+                }
+            }
+            // The two sides hold as many misplaced items each: when one has none left, neither has.
+            if (left_used == left_found || right_used == right_found) return;
+            const int pairs = std::min(left_found - left_used, right_found - right_used);
+            for (int k = 0; k < pairs; ++k) std::swap(items[left_at[left_used + k]], items[right_at[right_used + k]]);
+            left_used += pairs;
+            right_used += pairs;
+        }
+    }
+
     Split split(const Run& run, int depth) const {
         const int begin = run.begin, end = run.end;
         const int n = end - begin;
@@ -113,72 +241,66 @@ struct Builder {
 
         const double base = centre_bounds.lo[axis];
         const double scale = kBins / extent;
-        auto bin_of = [&](const Item& item) {
-            const int b = int((item.centre(axis) - base) * scale);
-            return std::clamp(b, 0, kBins - 1);
-        };
-        Bounds bin_bounds[kBins], bin_centres[kBins];
-        int bin_count[kBins] = {};
-        for (int i = begin; i < end; ++i) {
-            const Item& item = items[i];
-            const double c[3] = {item.centre(0), item.centre(1), item.centre(2)};
-            const int b = std::clamp(int((c[axis] - base) * scale), 0, kBins - 1);
-            bin_bounds[b].grow(item.lo, item.hi);
-            bin_centres[b].grow_point(c);
-            ++bin_count[b];
-        }
-        // Sweeps from both ends; an empty bin changes nothing, so its area is the last one.
+        Bins bins;
+        bin_items(begin, end, axis, base, scale, bins);
+        // A cut between filled bins u − 1 and u: the cuts across the empty bins between them
+        // cost the same, and the first of them (right after bin u − 1) is the one taken.
+        // Sweeps from both ends.
+        const int used = bins.used;
         double right_area[kBins];
         int right_count[kBins];
-        Bounds acc;
+        const __m128 empty_lo = _mm_set1_ps(std::numeric_limits<float>::max());
+        const __m128 empty_hi = _mm_set1_ps(-std::numeric_limits<float>::max());
+        __m128 acc_lo = empty_lo, acc_hi = empty_hi;
         int count = 0;
-        double area = 0.0;
-        for (int b = kBins - 1; b > 0; --b) {
-            if (bin_count[b] > 0) {
-                acc.grow(bin_bounds[b]);
-                count += bin_count[b];
-                area = acc.half_area();
-            }
-            right_area[b] = area;
-            right_count[b] = count;
+        for (int u = used - 1; u > 0; --u) {
+            acc_lo = _mm_min_ps(bins.box_lo[u], acc_lo);
+            acc_hi = _mm_max_ps(bins.box_hi[u], acc_hi);
+            count += bins.count[u];
+            right_area[u] = half_area(acc_lo, acc_hi);
+            right_count[u] = count;
         }
-        Bounds left;
+        __m128 left_lo = empty_lo, left_hi = empty_hi;
         int left_count = 0;
-        double left_area = 0.0;
         double best_cost = std::numeric_limits<double>::max();
-        int best_bin = -1;
-        for (int b = 1; b < kBins; ++b) {
-            if (bin_count[b - 1] > 0) {
-                left.grow(bin_bounds[b - 1]);
-                left_count += bin_count[b - 1];
-                left_area = left.half_area();
-            }
-            if (left_count == 0 || right_count[b] == 0) continue;
-            const double cost = left_count * left_area + right_count[b] * right_area[b];
+        int best = -1;  // the first filled bin on the right of the best cut
+        for (int u = 1; u < used; ++u) {
+            left_lo = _mm_min_ps(bins.box_lo[u - 1], left_lo);
+            left_hi = _mm_max_ps(bins.box_hi[u - 1], left_hi);
+            left_count += bins.count[u - 1];
+            const double cost = left_count * half_area(left_lo, left_hi) + right_count[u] * right_area[u];
             if (cost < best_cost) {
                 best_cost = cost;
-                best_bin = b;
+                best = u;
             }
         }
         const double leaf_cost = n * run.boxes.half_area();
-        if (best_bin < 0) return n > leaf_size ? median_split(begin, end, axis) : Split{};
+        if (best < 0) return n > leaf_size ? median_split(begin, end, axis) : Split{};
         // A split pays for the extra box test of its node; a small set stays together when it
         // does not.
         if (n <= leaf_size && best_cost + run.boxes.half_area() >= leaf_cost) return Split{};
-        Item* middle =
-            std::partition(items + begin, items + end, [&](const Item& item) { return bin_of(item) < best_bin; });
+        int middle = begin;
+        for (int u = 0; u < best; ++u) middle += bins.count[u];
+        partition_at(begin, middle, end, bins.bin[best - 1] + 1);
         // Minimum and maximum do not depend on the order they are taken in, so the bins'
         // bounds are exactly the bounds of the two runs.
         Split s;
         s.leaf = false;
         s.left.begin = begin;
-        s.left.end = s.right.begin = int(middle - items);
+        s.left.end = s.right.begin = middle;
         s.right.end = end;
-        for (int b = 0; b < kBins; ++b) {
-            Run& side = b < best_bin ? s.left : s.right;
-            side.boxes.grow(bin_bounds[b]);
-            side.centres.grow(bin_centres[b]);
+        __m128 side[2][4] = {{empty_lo, empty_hi, empty_lo, empty_hi}, {empty_lo, empty_hi, empty_lo, empty_hi}};
+        for (int u = 0; u < used; ++u) {
+            __m128* b = side[u < best ? 0 : 1];
+            b[0] = _mm_min_ps(bins.box_lo[u], b[0]);
+            b[1] = _mm_max_ps(bins.box_hi[u], b[1]);
+            b[2] = _mm_min_ps(bins.centre_lo[u], b[2]);
+            b[3] = _mm_max_ps(bins.centre_hi[u], b[3]);
         }
+        store(s.left.boxes, side[0][0], side[0][1]);
+        store(s.left.centres, side[0][2], side[0][3]);
+        store(s.right.boxes, side[1][0], side[1][1]);
+        store(s.right.centres, side[1][2], side[1][3]);
         return s;
     }
 
@@ -212,38 +334,38 @@ struct Builder {
         build(nodes, base, s.right, depth + 1);
     }
 
-    // The same tree as build(): while levels remain, the two subtrees of a split are built on
-    // two threads into arrays of their own and joined in depth-first order.
+    // The same tree as build(): while levels remain, the right subtree of a split is built on
+    // a thread of its own into an array of its own while this thread appends the left one to
+    // `nodes` in place; the right one follows it, its offsets moved by where it lands.
     void build_parallel(NodeList& nodes, const Run& run, int depth, int levels) const {
         const Split s = levels > 0 ? split(run, depth) : Split{};
         if (s.leaf) {
             // Splitting again gives the same leaf (a leaf moves no items), or the plain build.
-            nodes.reserve(nodes.size() + 2 * std::size_t(run.end - run.begin));
             build(nodes, 0, run, depth);
             return;
         }
-        NodeList left_nodes, right_nodes;
+        const int root = int(nodes.size());
+        nodes.push_back(node_of(run.boxes));
+        NodeList right_nodes;
         std::exception_ptr failure;
         std::thread helper([&] {
             try {
+                // At most 2n − 1 nodes: reserved, the array never moves (and the unused tail is
+                // never touched, so it takes no memory).
+                reserve_advised(right_nodes, 2 * std::size_t(s.right.end - s.right.begin));
                 build_parallel(right_nodes, s.right, depth + 1, levels - 1);
             } catch (...) {
                 failure = std::current_exception();
             }
         });
         try {
-            build_parallel(left_nodes, s.left, depth + 1, levels - 1);
+            build_parallel(nodes, s.left, depth + 1, levels - 1);
         } catch (...) {
             helper.join();
             throw;
         }
         helper.join();
         if (failure) std::rethrow_exception(failure);
-        // Parent, left subtree, right subtree: offsets in each move by where it lands.
-        nodes.reserve(nodes.size() + 1 + left_nodes.size() + right_nodes.size());
-        const int root = int(nodes.size());
-        nodes.push_back(node_of(run.boxes));
-        append_shifted(nodes, left_nodes, int(nodes.size()));
         const int right_base = int(nodes.size());
         append_shifted(nodes, right_nodes, right_base);
         nodes[std::size_t(root)].offset = right_base;
@@ -293,29 +415,44 @@ PrimitiveBox widened_box(const BoundingBox& box) {
 
 void build_flat_hierarchy(FlatHierarchy& hierarchy, const std::vector<PrimitiveBox>& boxes, int leaf_size,
                           int workers) {
+    build_flat_hierarchy(
+        hierarchy, int(boxes.size()), [&boxes](int i) { return boxes[std::size_t(i)]; }, leaf_size, workers);
+}
+
+void build_flat_hierarchy(FlatHierarchy& hierarchy, int count, const std::function<PrimitiveBox(int)>& box_of,
+                          int leaf_size, int workers) {
     hierarchy.nodes.clear();
     hierarchy.order.clear();
-    const int count = int(boxes.size());
-    if (count == 0) return;
-    std::vector<Item> items(std::size_t(count), Item{});
-    for (int i = 0; i < count; ++i) {
-        const PrimitiveBox& box = boxes[std::size_t(i)];
-        Item& item = items[std::size_t(i)];
-        for (int k = 0; k < 3; ++k) {
-            item.lo[k] = box.lo[k];
-            item.hi[k] = box.hi[k];
+    if (count <= 0) return;
+    workers = std::clamp(workers, 1, 64);
+    // Left unset until the chunks write every field, so that each worker takes the first touch
+    // of its own pages.
+    const std::unique_ptr<Item[], decltype(&std::free)> items(
+        static_cast<Item*>(allocate_huge(std::size_t(count) * sizeof(Item))), &std::free);
+    if (items == nullptr) throw std::bad_alloc();
+    for_each_chunk(std::size_t(count), workers, kParallelRun / 2, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const PrimitiveBox box = box_of(int(i));
+            Item& item = items[i];
+            // A side at −0 is taken as +0 (adding +0 does that and nothing else), so that no
+            // two bounds tie with different bits.
+            for (int k = 0; k < 3; ++k) {
+                item.lo[k] = box.lo[k] + 0.0f;
+                item.hi[k] = box.hi[k] + 0.0f;
+            }
+            item.index = int(i);
+            item.bin = 0;
         }
-        item.index = i;
-    }
-    const Builder builder{items.data(), std::max(leaf_size, 1)};
-    const Run all = run_of(items.data(), 0, count);
+    });
+    const Builder builder{items.get(), std::max(leaf_size, 1)};
+    const Run all = run_of(items.get(), 0, count);
     // Splitting the work pays only on big sets; the tree is the same either way.
     int levels = 0;
-    for (int w = std::min(workers, 64); w > 1 && count >> (levels + 1) >= kParallelRun; w = (w + 1) / 2) ++levels;
+    for (int w = workers; w > 1 && count >> (levels + 1) >= kParallelRun; w = (w + 1) / 2) ++levels;
     // A tree has at most 2n − 1 nodes; reserving them spares the copies of a growing array.
-    // Threads fill arrays of their own, joined into one of the exact size. The unused tail of
-    // a reservation is never touched, so it takes address space but no memory; trimming it
-    // would copy the whole tree.
+    // The unused tail of a reservation is never touched, so it takes address space but no
+    // memory; trimming it would copy the whole tree.
+    reserve_advised(hierarchy.nodes, 2 * std::size_t(count));
     builder.build_parallel(hierarchy.nodes, all, 0, levels);
     hierarchy.order.resize(std::size_t(count));
     for (int i = 0; i < count; ++i) hierarchy.order[std::size_t(i)] = items[std::size_t(i)].index;

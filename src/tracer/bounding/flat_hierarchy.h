@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "tracer/bounding/bounding_box.h"
@@ -40,6 +41,10 @@ PrimitiveBox widened_box(const BoundingBox& box);
 // cannot be told apart.
 void build_flat_hierarchy(FlatHierarchy& hierarchy, const std::vector<PrimitiveBox>& boxes, int leaf_size,
                           int workers = 1);
+// The same over `count` primitives whose boxes box_of(i) gives, taken in chunks on the workers
+// (box_of is called from several threads at once).
+void build_flat_hierarchy(FlatHierarchy& hierarchy, int count, const std::function<PrimitiveBox(int)>& box_of,
+                          int leaf_size, int workers = 1);
 
 // A ray prepared for slab tests: a zero direction component gets a huge inverse, so the slab
 // test of that axis reduces to whether the origin lies between the planes. The sign of each

@@ -1,8 +1,11 @@
 #include "tracer/core/memory.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+#include <sys/mman.h>
 
 #include "tracer/core/messages.h"
 
@@ -33,6 +36,18 @@ void* tracer_alloc(std::size_t size, const char* description, std::source_locati
         fatal_error("Attempt to malloc zero size block (File: %s Line: %d).", site.file_name(),
                     int(site.line()));
     auto* header = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size));
+    if (header == nullptr) out_of_memory(size, description);
+    header->size = size;
+    ++g_blocks;
+    g_bytes += long(size);
+    return payload(header);
+}
+
+void* tracer_alloc_huge(std::size_t size, const char* description, std::source_location site) {
+    if (size == 0)
+        fatal_error("Attempt to malloc zero size block (File: %s Line: %d).", site.file_name(),
+                    int(site.line()));
+    auto* header = static_cast<BlockHeader*>(allocate_huge(sizeof(BlockHeader) + size));
     if (header == nullptr) out_of_memory(size, description);
     header->size = size;
     ++g_blocks;
@@ -76,5 +91,29 @@ void tracer_free(void* block, std::source_location site) {
 }
 
 AllocationStats allocation_stats() { return {g_blocks.load(), g_bytes.load()}; }
+
+namespace {
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+constexpr std::size_t kSmallPage = 4096;
+// From this size on a block takes whole huge pages: one fault instead of 256 or more.
+constexpr std::size_t kHugeLeast = std::size_t(1) << 20;
+}  // namespace
+
+void* allocate_huge(std::size_t bytes) {
+    if (bytes < kHugeLeast) return std::malloc(bytes);
+    // Whole huge pages: a partial one at the end would be filled 4 KB at a time.
+    const std::size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+    void* block = nullptr;
+    if (posix_memalign(&block, kHugePage, rounded) != 0) return nullptr;
+    madvise(block, rounded, MADV_HUGEPAGE);
+    return block;
+}
+
+void advise_huge_pages(const void* block, std::size_t bytes) {
+    if (block == nullptr || bytes < kHugePage) return;
+    const auto start = (reinterpret_cast<std::uintptr_t>(block) + kSmallPage - 1) & ~std::uintptr_t(kSmallPage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~std::uintptr_t(kSmallPage - 1);
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
 
 }  // namespace tracer

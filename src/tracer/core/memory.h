@@ -3,8 +3,10 @@
 // zero-size requests are reported as fatal errors that say what was being allocated.
 
 #include <cstddef>
+#include <cstdlib>
 #include <new>
 #include <source_location>
+#include <vector>
 
 namespace tracer {
 
@@ -23,6 +25,48 @@ T* tracer_new(const char* description, std::source_location site = std::source_l
     void* block = tracer_calloc(1, sizeof(T), description, site);
     return new (block) T{};
 }
+
+// tracer_alloc for a big array about to be filled, placed as allocate_huge (below) places it.
+void* tracer_alloc_huge(std::size_t size, const char* description,
+                        std::source_location site = std::source_location::current());
+
+// Big arrays about to be filled: placed on a 2 MB boundary, rounded up to whole 2 MB pages and
+// backed by huge pages where the system can, so that filling one costs a page fault every 2 MB
+// instead of every 4 KB. Blocks under 1 MB are plain ones. Freed with std::free.
+void* allocate_huge(std::size_t bytes);
+
+// Asks the system to back the whole 2 MB stretches of a block not yet touched with huge pages
+// (for arrays whose allocation is not ours to place).
+void advise_huge_pages(const void* block, std::size_t bytes);
+
+// Room for n elements, advised as above before anything is written to it.
+template <class T, class A>
+void reserve_advised(std::vector<T, A>& v, std::size_t n) {
+    v.reserve(n);
+    advise_huge_pages(v.data(), v.capacity() * sizeof(T));
+}
+
+// The allocator of vectors that grow big once and are then filled.
+template <class T>
+struct HugePageAllocator {
+    using value_type = T;
+    HugePageAllocator() = default;
+    template <class U>
+    HugePageAllocator(const HugePageAllocator<U>&) {}
+    T* allocate(std::size_t n) {
+        void* block = allocate_huge(n * sizeof(T));
+        if (block == nullptr) throw std::bad_alloc();
+        return static_cast<T*>(block);
+    }
+    void deallocate(T* block, std::size_t) { std::free(block); }
+    template <class U>
+    bool operator==(const HugePageAllocator<U>&) const {
+        return true;
+    }
+};
+
+template <class T>
+using HugeVector = std::vector<T, HugePageAllocator<T>>;
 
 // Live tracer blocks and bytes; lets tests see that a render gives back all it took.
 struct AllocationStats {

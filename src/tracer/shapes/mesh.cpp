@@ -20,72 +20,6 @@
 
 namespace tracer {
 
-inline constexpr int kMeshHashBuckets = 1000;
-
-// One deduplication table. Entries live in one array in the order they were added; each
-// chain links the entries of one cell (the three truncated products the bucket formula
-// mixes), newest first. The classic table folds the cell into 1000 buckets and walks whole
-// buckets, which makes filling a big mesh quadratic; here a chain holds only its own cell,
-// and the neighbouring cells that fold into the same bucket are consulted only where a point
-// sits so close to a cell border that a neighbour within tolerance could lie across it. The
-// index found is the one the folded table would find: the newest entry within tolerance in
-// the same bucket.
-class MeshHashTable {
-public:
-    struct Cell {
-        std::int64_t parts[3];
-        bool operator==(const Cell&) const = default;
-    };
-    // What a search learnt about the point's own cell, so that adding the point after a
-    // failed search does not look for the cell again.
-    struct Lookup {
-        int position;  // newest entry within tolerance, or -1
-        Cell cell;
-        std::uint32_t hash;
-        std::size_t slot;  // the cell's slot, or where it would go
-    };
-    Lookup find(float x, float y, float z) const;
-    void add(const Lookup& lookup, float x, float y, float z, int index);
-    int index_at(int position) const { return entries_[std::size_t(position)].index; }
-
-private:
-    struct Entry {
-        float x, y, z;
-        int index;
-        int next;            // older entry of the same chain, or -1
-        std::uint32_t hash;  // of its cell
-    };
-    static std::uint32_t hash_of(const Cell& cell);
-    static Cell cell_of(float x, float y, float z);
-    int chain_head(const Cell& cell, std::uint32_t hash) const;
-    int newest_match(int head, float x, float y, float z) const;
-    std::size_t slot_of(const Cell& cell, std::uint32_t hash) const;
-    void grow();
-
-    std::vector<Entry> entries_;
-    // Open addressing, a power of two long: the newest entry of each cell's chain, -1 for a
-    // free slot. The cell of a slot is its entry's, so a slot is only four bytes, which keeps
-    // more of a big table in the cache than a slot holding the hash as well.
-    std::vector<int> heads_;
-
-    // The slots and chain heads of recently used cells, by hash: meshes name each vertex from
-    // several triangles made close together, and this small array stays in the cache where
-    // the big slot array does not. Kept equal to heads_ on every add, emptied when it grows.
-    struct Recent {
-        std::uint32_t hash;
-        int head;  // -1: unused
-        std::uint32_t slot;
-    };
-    static constexpr std::size_t kRecentCells = 4096;
-    mutable std::vector<Recent> recent_;
-};
-
-struct MeshHashTables {
-    MeshHashTable vertices;
-    MeshHashTable normals;
-    MeshHashTable uvs;
-};
-
 // What the hit test reads of one triangle, so that a leaf's triangles are a few cache lines
 // in a row instead of a triangle, its normal and three vertices scattered over the arrays.
 struct MeshTriangleRecord {
@@ -103,66 +37,6 @@ struct MeshTree {
 };
 
 namespace {
-
-constexpr int kMaxMeshEntries = 0x3FFFFFFE;
-constexpr int kFirstMeshCapacity = 256;
-
-// ---- Building -------------------------------------------------------------------------------
-
-MeshHashTables& mesh_tables() {
-    if (g_frame.mesh_tables == nullptr) begin_mesh_tables();
-    return *g_frame.mesh_tables;
-}
-
-// Truncation towards zero as the bucket formula wants it, defined for any float.
-std::int64_t truncated(double value) {
-    return std::fabs(value) < 9e18 ? std::int64_t(value) : 0;
-}
-
-// The three truncated products the bucket formula mixes, in its order (y, z, x).
-struct BucketParts {
-    std::int64_t parts[3];
-};
-
-constexpr double kBucketFactors[3] = {694.7, 1423.6, 326.0};
-
-BucketParts bucket_parts(float x, float y, float z) {
-    const float v[3] = {y, z, x};
-    BucketParts b;
-    for (int k = 0; k < 3; ++k) b.parts[k] = truncated(v[k] * kBucketFactors[k]);
-    return b;
-}
-
-std::uint32_t bucket_key(const BucketParts& b) {
-    return std::uint32_t(b.parts[0] ^ b.parts[1] ^ b.parts[2]);
-}
-
-bool within_tolerance(float ex, float ey, float ez, float x, float y, float z) {
-    return std::fabs(double(ex) - x) < kEpsilon && std::fabs(double(ey) - y) < kEpsilon &&
-           std::fabs(double(ez) - z) < kEpsilon;
-}
-
-template <class T>
-void make_room(int count, int& capacity, T*& array) {
-    if (count < capacity && array != nullptr) return;
-    int grown = capacity > 0 ? capacity : kFirstMeshCapacity;
-    while (grown <= count) {
-        if (grown > kMaxMeshEntries / 2) fatal_error("Too many normals/vertices in mesh.");
-        grown *= 2;
-    }
-    array = static_cast<T*>(tracer_realloc(array, std::size_t(grown) * sizeof(T), "mesh data"));
-    capacity = grown;
-}
-
-int add_vector(MeshHashTable& table, int& count, int& capacity, MeshVector*& array, const Vector3& v) {
-    const float x = float(v.x), y = float(v.y), z = float(v.z);
-    const MeshHashTable::Lookup found = table.find(x, y, z);
-    if (found.position >= 0) return table.index_at(found.position);
-    make_room(count, capacity, array);
-    array[count] = MeshVector{x, y, z};
-    table.add(found, x, y, z, count);
-    return count++;
-}
 
 // x over y and z only when strictly larger, then y over z when strictly larger, else z.
 int dominant_axis(const Vector3& v) {
@@ -438,158 +312,22 @@ MeshData* create_mesh_data() {
     return tracer_new<MeshData>("triangle mesh data");
 }
 
-std::uint32_t MeshHashTable::hash_of(const Cell& cell) {
-    std::uint64_t h = std::uint64_t(cell.parts[0]) * 0x9E3779B97F4A7C15ull;
-    h = (h ^ (h >> 29) ^ std::uint64_t(cell.parts[1])) * 0xBF58476D1CE4E5B9ull;
-    h = (h ^ (h >> 31) ^ std::uint64_t(cell.parts[2])) * 0x94D049BB133111EBull;
-    return std::uint32_t(h ^ (h >> 32));
-}
-
-MeshHashTable::Cell MeshHashTable::cell_of(float x, float y, float z) {
-    const BucketParts b = bucket_parts(x, y, z);
-    return Cell{{b.parts[0], b.parts[1], b.parts[2]}};
-}
-
-int MeshHashTable::chain_head(const Cell& cell, std::uint32_t hash) const {
-    if (heads_.empty()) return -1;
-    return heads_[slot_of(cell, hash)];
-}
-
-// The slot holding the cell's chain, or the free slot where it would go.
-std::size_t MeshHashTable::slot_of(const Cell& cell, std::uint32_t hash) const {
-    const std::size_t mask = heads_.size() - 1;
-    std::size_t slot = std::size_t(hash) & mask;
-    for (;;) {
-        const int head = heads_[slot];
-        if (head < 0) return slot;
-        const Entry& e = entries_[std::size_t(head)];
-        if (e.hash == hash && cell_of(e.x, e.y, e.z) == cell) return slot;
-        slot = (slot + 1) & mask;
-    }
-}
-
-void MeshHashTable::grow() {
-    recent_.assign(kRecentCells, Recent{0, -1, 0});
-    std::vector<int> old_heads = std::move(heads_);
-    heads_.assign(std::max<std::size_t>(64, old_heads.size() * 2), -1);
-    const std::size_t mask = heads_.size() - 1;
-    for (const int head : old_heads) {
-        if (head < 0) continue;
-        // Every chain is a cell of its own: the first free slot from its hash.
-        std::size_t slot = std::size_t(entries_[std::size_t(head)].hash) & mask;
-        while (heads_[slot] >= 0) slot = (slot + 1) & mask;
-        heads_[slot] = head;
-    }
-}
-
-int MeshHashTable::newest_match(int head, float x, float y, float z) const {
-    for (int e = head; e >= 0; e = entries_[std::size_t(e)].next) {
-        const Entry& entry = entries_[std::size_t(e)];
-        if (within_tolerance(entry.x, entry.y, entry.z, x, y, z)) return e;
-    }
-    return -1;
-}
-
-MeshHashTable::Lookup MeshHashTable::find(float x, float y, float z) const {
-    const BucketParts own = bucket_parts(x, y, z);
-    Lookup lookup{-1, Cell{{own.parts[0], own.parts[1], own.parts[2]}}, 0, 0};
-    lookup.hash = hash_of(lookup.cell);
-    if (heads_.empty()) return lookup;
-    Recent& recent = recent_[lookup.hash & (kRecentCells - 1)];
-    int head = -1;
-    if (recent.head >= 0 && recent.hash == lookup.hash) {
-        const Entry& e = entries_[std::size_t(recent.head)];
-        if (cell_of(e.x, e.y, e.z) == lookup.cell) {
-            lookup.slot = recent.slot;
-            head = recent.head;
-        }
-    }
-    if (head < 0) {
-        lookup.slot = slot_of(lookup.cell, lookup.hash);
-        head = heads_[lookup.slot];
-        if (head >= 0) recent = Recent{lookup.hash, head, std::uint32_t(lookup.slot)};
-    }
-    int best = newest_match(head, x, y, z);
-
-    // A point within tolerance may truncate to a neighbouring cell on any axis; those cells
-    // count when they fold into the same bucket.
-    const float v[3] = {y, z, x};
-    std::int64_t low[3], high[3];
-    bool border = false;
-    for (int k = 0; k < 3; ++k) {
-        low[k] = truncated((double(v[k]) - 2.0 * kEpsilon) * kBucketFactors[k]);
-        high[k] = truncated((double(v[k]) + 2.0 * kEpsilon) * kBucketFactors[k]);
-        border = border || low[k] != high[k];
-    }
-    if (border) {
-        const std::uint32_t own_bucket = bucket_key(own) % kMeshHashBuckets;
-        for (std::int64_t a = low[0]; a <= high[0]; ++a) {
-            for (std::int64_t b = low[1]; b <= high[1]; ++b) {
-                for (std::int64_t c = low[2]; c <= high[2]; ++c) {
-                    const Cell cell{{a, b, c}};
-                    if (cell == lookup.cell || std::uint32_t(a ^ b ^ c) % kMeshHashBuckets != own_bucket) continue;
-                    best = std::max(best, newest_match(chain_head(cell, hash_of(cell)), x, y, z));
-                }
-            }
-        }
-    }
-    lookup.position = best;
-    return lookup;
-}
-
-void MeshHashTable::add(const Lookup& lookup, float x, float y, float z, int index) {
-    std::size_t slot = lookup.slot;
-    if (2 * (entries_.size() + 1) > heads_.size()) {
-        grow();
-        slot = slot_of(lookup.cell, lookup.hash);
-    }
-    const int position = int(entries_.size());
-    entries_.push_back(Entry{x, y, z, index, heads_[slot], lookup.hash});
-    heads_[slot] = position;
-    recent_[lookup.hash & (kRecentCells - 1)] = Recent{lookup.hash, position, std::uint32_t(slot)};
-}
-
-void begin_mesh_tables() {
-    if (g_frame.mesh_tables != nullptr) return;
-    MeshHashTables* tables = new MeshHashTables;
-    g_frame.mesh_tables = tables;
-}
-
-void end_mesh_tables() {
-    delete g_frame.mesh_tables;
-    g_frame.mesh_tables = nullptr;
-}
-
-int add_mesh_vertex(int& count, int& capacity, MeshVector*& array, const Vector3& point) {
-    return add_vector(mesh_tables().vertices, count, capacity, array, point);
-}
-
-int add_mesh_normal(int& count, int& capacity, MeshVector*& array, const Vector3& normal) {
-    return add_vector(mesh_tables().normals, count, capacity, array, normal);
-}
-
-int add_mesh_uv(int& count, int& capacity, UVVector*& array, const UVVector& uv) {
-    MeshHashTable& table = mesh_tables().uvs;
-    const float u = float(uv.u), v = float(uv.v);
-    const MeshHashTable::Lookup found = table.find(u, v, 0.0f);
-    if (found.position >= 0) return table.index_at(found.position);
-    make_room(count, capacity, array);
-    array[count] = uv;
-    table.add(found, u, v, 0.0f, count);
-    return count++;
-}
-
 bool triangle_is_degenerate(const Vector3& p1, const Vector3& p2, const Vector3& p3) {
     return length(raw_normal(p1, p2, p3)) == 0.0;
 }
 
-bool compute_triangle(MeshTriangle& triangle, bool smooth, const Vector3& p1_in,
-                      const Vector3& p2_in, const Vector3& p3, Vector3& normal) {
+bool compute_triangle(MeshTriangle& triangle, bool smooth, const Vector3& p1, const Vector3& p2,
+                      const Vector3& p3, Vector3& normal) {
     // Points apart in doubles can merge into one stored float vertex: such a triangle has no
     // area in the arrays the hit test reads, and would accept every point of its plane.
     const int* v = triangle.vertices;
     for (int i = 0; i < 3; ++i)
         if (v[i] >= 0 && v[i] == v[(i + 1) % 3]) return false;
+    return shape_triangle(triangle, smooth, p1, p2, p3, normal);
+}
+
+bool shape_triangle(MeshTriangle& triangle, bool smooth, const Vector3& p1_in, const Vector3& p2_in,
+                    const Vector3& p3, Vector3& normal) {
     Vector3 p1 = p1_in, p2 = p2_in;
     Vector3 n = raw_normal(p1, p2, p3);
     const double len = length(n);
@@ -651,26 +389,26 @@ void build_mesh_tree(Mesh* mesh) {
     data->tree = nullptr;
     const int count = data->triangle_count;
     if (count == 0) return;
-    std::vector<PrimitiveBox> boxes(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        const MeshTriangle& triangle = data->triangles[i];
-        Vector3 lo = to_vector(data->vertices[triangle.vertices[0]]), hi = lo;
+    const MeshTriangle* triangles = data->triangles;
+    const MeshVector* vertices = data->vertices;
+    auto box_of = [triangles, vertices](int i) {
+        const MeshTriangle& triangle = triangles[i];
+        Vector3 lo = to_vector(vertices[triangle.vertices[0]]), hi = lo;
         for (int j = 1; j < 3; ++j) {
-            const Vector3 v = to_vector(data->vertices[triangle.vertices[j]]);
+            const Vector3 v = to_vector(vertices[triangle.vertices[j]]);
             for (int k = 0; k < 3; ++k) {
                 lo[k] = std::min(lo[k], v[k]);
                 hi[k] = std::max(hi[k], v[k]);
             }
         }
-        boxes[std::size_t(i)] = widened_box(lo, hi);
-    }
+        return widened_box(lo, hi);
+    };
     auto tree = std::make_unique<MeshTree>();
     {
         FlatHierarchy binary;
         // The render's workers are idle while the scene is built; the tree does not depend on
         // how many help.
-        build_flat_hierarchy(binary, boxes, 4, std::clamp(g_options.threads, 1, kMaxRenderThreads));
-        std::vector<PrimitiveBox>().swap(boxes);
+        build_flat_hierarchy(binary, count, box_of, 4, std::clamp(g_options.threads, 1, kMaxRenderThreads));
         collapse_hierarchy(tree->nodes, binary);
         binary.nodes = {};
         tree->records.resize(std::size_t(count));

@@ -87,6 +87,10 @@ bool triangle_is_degenerate(const Vector3& p1, const Vector3& p2, const Vector3&
 // its stored vertices (two indices alike); the builder leaves such a triangle out.
 bool compute_triangle(MeshTriangle& triangle, bool smooth, const Vector3& p1, const Vector3& p2,
                       const Vector3& p3, Vector3& normal);
+// compute_triangle from the points alone, without looking at the stored vertex indices: the
+// indices present are only swapped with the winding. False when the points span no area.
+bool shape_triangle(MeshTriangle& triangle, bool smooth, const Vector3& p1, const Vector3& p2,
+                    const Vector3& p3, Vector3& normal);
 
 // World-space box: the bounds of every triangle's vertices through the own transform.
 void compute_mesh_box(Mesh* mesh);

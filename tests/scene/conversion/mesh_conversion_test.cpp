@@ -3,9 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <vector>
+
 #include "conversion/conversion_fixture.h"
 #include "engine/meshes/primitive_meshes.h"
 #include "scene/items/geometry_items.h"
+#include "tracer/core/memory.h"
+#include "tracer/render/options.h"
 #include "tracer/shapes/mesh.h"
 
 namespace scene {
@@ -102,6 +108,120 @@ TEST_F(MeshConversionTest, ManyTrianglesGrowTheTriangleArray) {
     EXPECT_EQ(mesh->data->triangle_count, 1200);
     EXPECT_EQ(mesh->data->vertex_count, 1202);
     EXPECT_FLOAT_EQ(mesh->bounding_box.lengths[0], 600.0f);
+}
+
+// The old way of filling a converted mesh, one triangle after the other through the render's
+// tables: what the batch fill must give, array for array.
+struct OneByOne {
+    std::vector<tracer::MeshVector> vertices, normals;
+    std::vector<tracer::MeshTriangle> triangles;
+};
+
+OneByOne fill_one_by_one(const std::vector<float>& vertices, const std::vector<float>& normals,
+                         const std::vector<std::uint32_t>& indices) {
+    auto at = [](const std::vector<float>& v, std::size_t i) {
+        return tracer::Vector3{v[3 * i], v[3 * i + 1], v[3 * i + 2]};
+    };
+    tracer::end_mesh_tables();
+    tracer::begin_mesh_tables();
+    int vertex_count = 0, vertex_capacity = 0, normal_count = 0, normal_capacity = 0;
+    tracer::MeshVector *vertex_array = nullptr, *normal_array = nullptr;
+    OneByOne out;
+    const std::size_t points = vertices.size() / 3;
+    for (std::size_t i = 0; i + 2 < indices.size(); i += 3) {
+        const std::uint32_t c[3] = {indices[i], indices[i + 1], indices[i + 2]};
+        if (c[0] >= points || c[1] >= points || c[2] >= points) continue;
+        const tracer::Vector3 p[3] = {at(vertices, c[0]), at(vertices, c[1]), at(vertices, c[2])};
+        tracer::Vector3 n[3];
+        for (int k = 0; k < 3; ++k) {
+            n[k] = at(normals, c[k]);
+            if (std::fabs(n[k].x) < 1e-10 && std::fabs(n[k].y) < 1e-10 && std::fabs(n[k].z) < 1e-10)
+                n[k] = {0, 1, 0};
+        }
+        if (tracer::triangle_is_degenerate(p[0], p[1], p[2])) continue;
+        for (auto& v : n) v = tracer::normalize(v);
+        auto apart = [](const tracer::Vector3& a, const tracer::Vector3& b) {
+            return tracer::dot(a - b, a - b) > 1e-10;
+        };
+        const bool smooth = apart(n[0], n[1]) || apart(n[1], n[2]) || apart(n[0], n[2]);
+        tracer::MeshTriangle triangle;
+        if (smooth)
+            for (int k = 0; k < 3; ++k)
+                triangle.vertex_normals[k] =
+                    tracer::add_mesh_normal(normal_count, normal_capacity, normal_array, n[k]);
+        for (int k = 0; k < 3; ++k)
+            triangle.vertices[k] =
+                tracer::add_mesh_vertex(vertex_count, vertex_capacity, vertex_array, p[k]);
+        tracer::Vector3 plane;
+        if (!tracer::compute_triangle(triangle, smooth, p[0], p[1], p[2], plane)) continue;
+        triangle.normal =
+            tracer::add_mesh_normal(normal_count, normal_capacity, normal_array, plane);
+        out.triangles.push_back(triangle);
+    }
+    tracer::end_mesh_tables();
+    out.vertices.assign(vertex_array, vertex_array + vertex_count);
+    out.normals.assign(normal_array, normal_array + normal_count);
+    tracer::tracer_free(vertex_array);
+    tracer::tracer_free(normal_array);
+    return out;
+}
+
+// A closed tube of shared vertices, big enough for the build to share its work between
+// threads: its seam column lies within 1e-10 of the first one without being the same floats
+// (sin 2π is −2.4e-16), some vertex normals are zero (up) or equal (flat triangles), and some
+// triangles have no area.
+TEST_F(MeshConversionTest, SharedVerticesConvertAsTriangleByTriangleForAnyThreadCount) {
+    constexpr int kAround = 160, kAlong = 64;
+    const double pi = 3.14159265358979323846;
+    std::vector<float> vertices, normals;
+    for (int i = 0; i <= kAround; ++i) {
+        const double a = 2.0 * pi * i / kAround;
+        for (int j = 0; j < kAlong; ++j) {
+            vertices.insert(vertices.end(),
+                            {float(std::cos(a)), float(j * 0.05), float(std::sin(a))});
+            if (j % 9 == 0)
+                normals.insert(normals.end(), {0.0f, 0.0f, 0.0f});
+            else if (j % 5 == 0)
+                normals.insert(normals.end(), {0.0f, 0.0f, 1.0f});
+            else
+                normals.insert(normals.end(),
+                               {float(std::cos(a)), 0.1f * float(j % 3), float(std::sin(a))});
+        }
+    }
+    std::vector<std::uint32_t> indices;
+    for (int i = 0; i < kAround; ++i) {
+        for (int j = 0; j + 1 < kAlong; ++j) {
+            const auto at = [](int i2, int j2) { return std::uint32_t(i2 * kAlong + j2); };
+            indices.insert(indices.end(), {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j),
+                                           at(i + 1, j + 1), at(i, j + 1)});
+            if (j % 17 == 0) indices.insert(indices.end(), {at(i, j), at(i, j + 1), at(i, j + 1)});
+        }
+    }
+    const OneByOne expected = fill_one_by_one(vertices, normals, indices);
+    ASSERT_GT(expected.triangles.size(), 20000u);
+    const int saved = tracer::g_options.threads;
+    for (const int threads : {1, 2, 3}) {
+        SCOPED_TRACE(threads);
+        tracer::g_options.threads = threads;
+        auto& item = add_mesh(vertices, normals, indices);
+        const tracer::Mesh* mesh = convert(item);
+        const tracer::MeshData& data = *mesh->data;
+        ASSERT_EQ(data.vertex_count, int(expected.vertices.size()));
+        ASSERT_EQ(data.normal_count, int(expected.normals.size()));
+        ASSERT_EQ(data.triangle_count, int(expected.triangles.size()));
+        EXPECT_EQ(std::memcmp(data.vertices, expected.vertices.data(),
+                              expected.vertices.size() * sizeof(tracer::MeshVector)),
+                  0);
+        EXPECT_EQ(std::memcmp(data.normals, expected.normals.data(),
+                              expected.normals.size() * sizeof(tracer::MeshVector)),
+                  0);
+        EXPECT_EQ(std::memcmp(data.triangles, expected.triangles.data(),
+                              expected.triangles.size() * sizeof(tracer::MeshTriangle)),
+                  0);
+        tracer::destroy_object(owned);
+        owned = nullptr;
+    }
+    tracer::g_options.threads = saved;
 }
 
 }  // namespace

@@ -51,5 +51,30 @@ TEST(Memory, CallocZeroesAndReallocKeepsContents) {
     EXPECT_EQ(allocation_stats().bytes, before.bytes);
 }
 
+// Big arrays on 2 MB boundaries: counted, filled, grown and freed as any tracer block, in
+// sizes either side of where the placement starts; the vectors of the same placement hold
+// what is put in them.
+TEST(Memory, HugePageBlocksBehaveAsAnyBlock) {
+    const AllocationStats before = allocation_stats();
+    for (const std::size_t size : {std::size_t(100), (std::size_t(2) << 20) - 1, std::size_t(5) << 20}) {
+        SCOPED_TRACE(size);
+        auto* block = static_cast<unsigned char*>(tracer_alloc_huge(size, "big"));
+        EXPECT_EQ(allocation_stats().blocks, before.blocks + 1);
+        EXPECT_EQ(allocation_stats().bytes, before.bytes + long(size));
+        for (std::size_t i = 0; i < size; ++i) block[i] = static_cast<unsigned char>(i * 7);
+        block = static_cast<unsigned char*>(tracer_realloc(block, size + 4096, "big"));
+        for (std::size_t i = 0; i < size; ++i) ASSERT_EQ(block[i], static_cast<unsigned char>(i * 7)) << i;
+        tracer_free(block);
+        EXPECT_EQ(allocation_stats().blocks, before.blocks);
+        EXPECT_EQ(allocation_stats().bytes, before.bytes);
+    }
+    HugeVector<int> values;
+    for (int i = 0; i < 1500000; ++i) values.push_back(i);
+    EXPECT_EQ(values[1234567], 1234567);
+    reserve_advised(values, 3000000);
+    EXPECT_GE(values.capacity(), 3000000u);
+    EXPECT_EQ(values.back(), 1499999);
+}
+
 }  // namespace
 }  // namespace tracer

@@ -6,39 +6,22 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <algorithm>
 #include <vector>
 
+#include "shapes/classic_mesh_table.h"
 #include "tracer/core/memory.h"
 #include "tracer/shapes/mesh.h"
+#include "tracer/shapes/mesh_tables.h"
 
 namespace {
 
+using shapes_test::ClassicTable;
 using tracer::Vector3;
 
-// The classic table: bucket = (trunc(y·694.7) ^ trunc(z·1423.6) ^ trunc(x·326)) mod 1000,
-// chains walked newest first, a match within 1e-10 on every coordinate.
-class ClassicTable {
-public:
-    int add(const Vector3& v) {
-        const float x = float(v.x), y = float(v.y), z = float(v.z);
-        const auto t = [](double d) { return std::fabs(d) < 9e18 ? std::int64_t(d) : std::int64_t(0); };
-        const std::int64_t mixed = t(y * 694.7) ^ t(z * 1423.6) ^ t(x * 326.0);
-        std::vector<Entry>& bucket = buckets_[std::uint32_t(mixed) % 1000];
-        for (auto it = bucket.rbegin(); it != bucket.rend(); ++it)
-            if (std::fabs(double(it->x) - x) < 1e-10 && std::fabs(double(it->y) - y) < 1e-10 &&
-                std::fabs(double(it->z) - z) < 1e-10)
-                return it->index;
-        bucket.push_back({x, y, z, count_});
-        return count_++;
-    }
-
-private:
-    struct Entry {
-        float x, y, z;
-        int index;
-    };
-    std::vector<Entry> buckets_[1000];
-    int count_ = 0;
+// The render's tables end with the test, even one that stopped half way.
+struct TablesEnd {
+    ~TablesEnd() { tracer::end_mesh_tables(); }
 };
 
 // Points that stress the table: repeats, near repeats, values a hair either side of the
@@ -103,6 +86,94 @@ TEST(MeshDedup, UvTableMatchesToo) {
     }
     tracer::end_mesh_tables();
     tracer::tracer_free(uvs);
+}
+
+// Builders of indexed meshes name each source point several times; the cache answers repeats
+// without a lookup, and must still give exactly the classic table's indices. The sources here
+// are the awkward points (near repeats within and just outside tolerance, tiny values where
+// distinct floats lie within 1e-10, values a hair from the cell borders) plus the torus's
+// sin(π) ≈ 1.2e-16 beside an exact 0, −0 beside +0, and a NaN, which matches nothing, not
+// even itself, so each naming of it is a new entry.
+std::vector<Vector3> cache_sources() {
+    std::vector<Vector3> sources = awkward_points();
+    const double pi = 3.14159265358979323846;
+    const double nan = std::nan("");
+    for (const Vector3& p : std::vector<Vector3>{{std::sin(pi), 0.4, 1.0},
+                                                 {0.0, 0.4, 1.0},
+                                                 {-0.0, 0.4, -0.0},
+                                                 {std::sin(2.0 * pi), 1e-16, 0.0},
+                                                 {1e-11, -1e-11, 0.0},
+                                                 {nan, 0.0, 0.0},
+                                                 {0.5, nan, 0.5}})
+        sources.push_back(p);
+    return sources;
+}
+
+TEST(MeshDedup, SourceCacheGivesTheClassicIndices) {
+    const std::vector<Vector3> sources = cache_sources();
+    struct Case {
+        const char* name;
+        bool normals;
+    };
+    for (const Case& c : {Case{"vertices", false}, Case{"normals", true}}) {
+        SCOPED_TRACE(c.name);
+        const TablesEnd tables_end;
+        std::mt19937 engine(11);
+        ClassicTable classic;
+        tracer::begin_mesh_tables();
+        tracer::MeshVertexCache cache(sources.size());
+        int count = 0, capacity = 0;
+        tracer::MeshVector* array = nullptr;
+        // Each source named several times, in a shuffled order, with now and then a point of
+        // no source (as a plane normal is) in between.
+        std::vector<std::size_t> order;
+        for (std::size_t i = 0; i < sources.size(); ++i)
+            for (int k = 0; k < 4; ++k) order.push_back(i);
+        std::shuffle(order.begin(), order.end(), engine);
+        int repeats_found = 0;
+        for (std::size_t n = 0; n < order.size(); ++n) {
+            const std::size_t source = order[n];
+            const Vector3& p = sources[source];
+            const int expected = classic.add(p);
+            const int got = c.normals ? cache.normal(source, count, capacity, array, p)
+                                      : cache.vertex(source, count, capacity, array, p);
+            ASSERT_EQ(got, expected) << "naming " << n << " of source " << source << " (" << p.x << ", " << p.y
+                                     << ", " << p.z << ")";
+            if (n % 7 == 0) {
+                const Vector3 loose = sources[order[(n * 31) % order.size()]];
+                const Vector3 nearby{loose.x + 4e-11, loose.y, loose.z};
+                const int loose_expected = classic.add(nearby);
+                ASSERT_EQ(c.normals ? tracer::add_mesh_normal(count, capacity, array, nearby)
+                                    : tracer::add_mesh_vertex(count, capacity, array, nearby),
+                          loose_expected)
+                    << "loose point after naming " << n;
+            }
+            if (cache.knows_vertex(source) || cache.knows_normal(source)) ++repeats_found;
+        }
+        EXPECT_EQ(count, int(classic.stored().size()));
+        EXPECT_GT(repeats_found, int(order.size()) / 2);  // the cache did answer most namings
+        tracer::end_mesh_tables();
+        tracer::tracer_free(array);
+    }
+}
+
+// Sized once, the tables give the same answers as tables that grew.
+TEST(MeshDedup, ReservedTablesMatchGrownOnes) {
+    const std::vector<Vector3> points = awkward_points();
+    ClassicTable classic;
+    const TablesEnd tables_end;
+    tracer::begin_mesh_tables();
+    tracer::reserve_mesh_tables(int(points.size()), 10, 0);
+    int count = 0, capacity = 0;
+    tracer::MeshVector* vertices = nullptr;
+    tracer::reserve_mesh_vectors(capacity, vertices, int(points.size()));
+    EXPECT_EQ(capacity, int(points.size()));
+    const tracer::MeshVector* first = vertices;
+    for (std::size_t i = 0; i < points.size(); ++i)
+        ASSERT_EQ(tracer::add_mesh_vertex(count, capacity, vertices, points[i]), classic.add(points[i])) << i;
+    EXPECT_EQ(vertices, first);  // the array never moved
+    tracer::end_mesh_tables();
+    tracer::tracer_free(vertices);
 }
 
 }  // namespace

@@ -1,0 +1,289 @@
+#include "tracer/shapes/mesh_tables.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <utility>
+
+#include "tracer/core/memory.h"
+#include "tracer/core/messages.h"
+#include "tracer/render/render_state.h"
+
+namespace tracer {
+
+namespace {
+
+constexpr int kMeshHashBuckets = 1000;
+constexpr int kMaxMeshEntries = 0x3FFFFFFE;
+constexpr int kFirstMeshCapacity = 256;
+// At most two slots in three hold a chain: a search passes few slots, all of them in the
+// cache line it reads first more often than not (eight slots a line).
+bool too_full(std::size_t entries, std::size_t slots) {
+    return 3 * entries > 2 * slots;
+}
+
+MeshHashTables& mesh_tables() {
+    if (g_frame.mesh_tables == nullptr) begin_mesh_tables();
+    return *g_frame.mesh_tables;
+}
+
+// Truncation towards zero as the bucket formula wants it, defined for any float.
+std::int64_t truncated(double value) {
+    return std::fabs(value) < 9e18 ? std::int64_t(value) : 0;
+}
+
+// The three truncated products the bucket formula mixes, in its order (y, z, x).
+struct BucketParts {
+    std::int64_t parts[3];
+};
+
+constexpr double kBucketFactors[3] = {694.7, 1423.6, 326.0};
+
+BucketParts bucket_parts(float x, float y, float z) {
+    const float v[3] = {y, z, x};
+    BucketParts b;
+    for (int k = 0; k < 3; ++k) b.parts[k] = truncated(v[k] * kBucketFactors[k]);
+    return b;
+}
+
+std::uint32_t bucket_key(const BucketParts& b) {
+    return std::uint32_t(b.parts[0] ^ b.parts[1] ^ b.parts[2]);
+}
+
+bool within_tolerance(float ex, float ey, float ez, float x, float y, float z) {
+    return std::fabs(double(ex) - x) < kEpsilon && std::fabs(double(ey) - y) < kEpsilon &&
+           std::fabs(double(ez) - z) < kEpsilon;
+}
+
+template <class T>
+void make_room(int count, int& capacity, T*& array) {
+    if (count < capacity && array != nullptr) return;
+    int grown = capacity > 0 ? capacity : kFirstMeshCapacity;
+    while (grown <= count) {
+        if (grown > kMaxMeshEntries / 2) fatal_error("Too many normals/vertices in mesh.");
+        grown *= 2;
+    }
+    array = static_cast<T*>(tracer_realloc(array, std::size_t(grown) * sizeof(T), "mesh data"));
+    capacity = grown;
+}
+
+// The cached answer for a source, or a lookup whose answer is kept when it is final.
+int cached_vector(MeshHashTable& table, HugeVector<int>& known, std::size_t source, int& count,
+                  int& capacity, MeshVector*& array, const Vector3& v) {
+    if (source < known.size() && known[source] >= 0) return known[source];
+    const int index = add_mesh_vector(table, count, capacity, array, v);
+    const MeshVector& entry = array[index];
+    // Compared as numbers, so that a NaN (which matches nothing, not even itself) is never kept.
+    if (source < known.size() && entry.x == float(v.x) && entry.y == float(v.y) &&
+        entry.z == float(v.z))
+        known[source] = index;
+    return index;
+}
+
+}  // namespace
+
+std::uint32_t MeshHashTable::hash_of(const Cell& cell) {
+    std::uint64_t h = std::uint64_t(cell.parts[0]) * 0x9E3779B97F4A7C15ull;
+    h = (h ^ (h >> 29) ^ std::uint64_t(cell.parts[1])) * 0xBF58476D1CE4E5B9ull;
+    h = (h ^ (h >> 31) ^ std::uint64_t(cell.parts[2])) * 0x94D049BB133111EBull;
+    return std::uint32_t(h ^ (h >> 32));
+}
+
+MeshHashTable::Cell MeshHashTable::cell_of(float x, float y, float z) {
+    const BucketParts b = bucket_parts(x, y, z);
+    return Cell{{b.parts[0], b.parts[1], b.parts[2]}};
+}
+
+int MeshHashTable::chain_head(const Cell& cell, std::uint32_t hash) const {
+    if (slots_.empty()) return -1;
+    return slots_[slot_of(cell, hash)].head;
+}
+
+// The slot holding the cell's chain, or the free slot where it would go.
+std::size_t MeshHashTable::slot_of(const Cell& cell, std::uint32_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t slot = std::size_t(hash) & mask;
+    for (;;) {
+        const Slot& s = slots_[slot];
+        if (s.head < 0) return slot;
+        if (s.hash == hash) {
+            const Entry& e = entries_[std::size_t(s.head)];
+            if (cell_of(e.x, e.y, e.z) == cell) return slot;
+        }
+        slot = (slot + 1) & mask;
+    }
+}
+
+void MeshHashTable::rehash(std::size_t slots) {
+    recent_.assign(kRecentCells, Recent{0, -1, 0});
+    HugeVector<Slot> old = std::move(slots_);
+    slots_ = {};
+    slots_.assign(slots, Slot{-1, 0});
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& s : old) {
+        if (s.head < 0) continue;
+        // Every chain is a cell of its own: the first free slot from its hash.
+        std::size_t slot = std::size_t(s.hash) & mask;
+        while (slots_[slot].head >= 0) slot = (slot + 1) & mask;
+        slots_[slot] = s;
+    }
+}
+
+void MeshHashTable::reserve(std::size_t entries) {
+    entries_.reserve(entries);
+    const std::size_t wanted = std::bit_ceil(std::max<std::size_t>(64, (3 * entries + 1) / 2));
+    if (wanted > slots_.size()) rehash(wanted);
+}
+
+void MeshHashTable::prefetch(float x, float y, float z) const {
+    if (slots_.empty()) return;
+    const std::uint32_t hash = hash_of(cell_of(x, y, z));
+    __builtin_prefetch(&slots_[std::size_t(hash) & (slots_.size() - 1)]);
+}
+
+int MeshHashTable::newest_match(int head, float x, float y, float z) const {
+    for (int e = head; e >= 0; e = entries_[std::size_t(e)].next) {
+        const Entry& entry = entries_[std::size_t(e)];
+        if (within_tolerance(entry.x, entry.y, entry.z, x, y, z)) return e;
+    }
+    return -1;
+}
+
+MeshHashTable::Lookup MeshHashTable::find(float x, float y, float z) const {
+    const BucketParts own = bucket_parts(x, y, z);
+    Lookup lookup{-1, Cell{{own.parts[0], own.parts[1], own.parts[2]}}, 0, 0};
+    lookup.hash = hash_of(lookup.cell);
+    if (slots_.empty()) return lookup;
+    Recent& recent = recent_[lookup.hash & (kRecentCells - 1)];
+    int head = -1;
+    if (recent.head >= 0 && recent.hash == lookup.hash) {
+        const Entry& e = entries_[std::size_t(recent.head)];
+        if (cell_of(e.x, e.y, e.z) == lookup.cell) {
+            lookup.slot = recent.slot;
+            head = recent.head;
+        }
+    }
+    if (head < 0) {
+        lookup.slot = slot_of(lookup.cell, lookup.hash);
+        head = slots_[lookup.slot].head;
+        if (head >= 0) recent = Recent{lookup.hash, head, std::uint32_t(lookup.slot)};
+    }
+    int best = newest_match(head, x, y, z);
+
+    // A point within tolerance may truncate to a neighbouring cell on any axis; those cells
+    // count when they fold into the same bucket.
+    const float v[3] = {y, z, x};
+    std::int64_t low[3], high[3];
+    bool border = false;
+    for (int k = 0; k < 3; ++k) {
+        low[k] = truncated((double(v[k]) - 2.0 * kEpsilon) * kBucketFactors[k]);
+        high[k] = truncated((double(v[k]) + 2.0 * kEpsilon) * kBucketFactors[k]);
+        border = border || low[k] != high[k];
+    }
+    if (border) {
+        const std::uint32_t own_bucket = bucket_key(own) % kMeshHashBuckets;
+        for (std::int64_t a = low[0]; a <= high[0]; ++a) {
+            for (std::int64_t b = low[1]; b <= high[1]; ++b) {
+                for (std::int64_t c = low[2]; c <= high[2]; ++c) {
+                    const Cell cell{{a, b, c}};
+                    if (cell == lookup.cell ||
+                        std::uint32_t(a ^ b ^ c) % kMeshHashBuckets != own_bucket)
+                        continue;
+                    best = std::max(best, newest_match(chain_head(cell, hash_of(cell)), x, y, z));
+                }
+            }
+        }
+    }
+    lookup.position = best;
+    return lookup;
+}
+
+void MeshHashTable::add(const Lookup& lookup, float x, float y, float z, int index) {
+    std::size_t slot = lookup.slot;
+    if (too_full(entries_.size() + 1, slots_.size())) {
+        rehash(std::max<std::size_t>(64, slots_.size() * 2));
+        slot = slot_of(lookup.cell, lookup.hash);
+    }
+    const int position = int(entries_.size());
+    entries_.push_back(Entry{x, y, z, index, slots_[slot].head});
+    slots_[slot] = Slot{position, lookup.hash};
+    recent_[lookup.hash & (kRecentCells - 1)] = Recent{lookup.hash, position, std::uint32_t(slot)};
+}
+
+int add_mesh_vector(MeshHashTable& table, int& count, int& capacity, MeshVector*& array,
+                    const Vector3& v) {
+    const float x = float(v.x), y = float(v.y), z = float(v.z);
+    const MeshHashTable::Lookup found = table.find(x, y, z);
+    if (found.position >= 0) return table.index_at(found.position);
+    make_room(count, capacity, array);
+    array[count] = MeshVector{x, y, z};
+    table.add(found, x, y, z, count);
+    return count++;
+}
+
+int MeshVertexCache::vertex(std::size_t source, int& count, int& capacity, MeshVector*& array,
+                            const Vector3& point) {
+    return cached_vector(mesh_tables().vertices, vertices_, source, count, capacity, array, point);
+}
+
+int MeshVertexCache::normal(std::size_t source, int& count, int& capacity, MeshVector*& array,
+                            const Vector3& normal) {
+    return cached_vector(mesh_tables().normals, normals_, source, count, capacity, array, normal);
+}
+
+int MeshVertexCache::vertex(MeshHashTable& table, std::size_t source, int& count, int& capacity,
+                            MeshVector*& array, const Vector3& point) {
+    return cached_vector(table, vertices_, source, count, capacity, array, point);
+}
+
+int MeshVertexCache::normal(MeshHashTable& table, std::size_t source, int& count, int& capacity,
+                            MeshVector*& array, const Vector3& normal) {
+    return cached_vector(table, normals_, source, count, capacity, array, normal);
+}
+
+void begin_mesh_tables() {
+    if (g_frame.mesh_tables != nullptr) return;
+    g_frame.mesh_tables = new MeshHashTables;
+}
+
+void end_mesh_tables() {
+    delete g_frame.mesh_tables;
+    g_frame.mesh_tables = nullptr;
+}
+
+void reserve_mesh_tables(int vertices, int normals, int uvs) {
+    MeshHashTables& tables = mesh_tables();
+    tables.vertices.reserve(std::size_t(std::max(vertices, 0)));
+    tables.normals.reserve(std::size_t(std::max(normals, 0)));
+    tables.uvs.reserve(std::size_t(std::max(uvs, 0)));
+}
+
+void reserve_mesh_vectors(int& capacity, MeshVector*& array, int wanted) {
+    wanted = std::min(wanted, kMaxMeshEntries);
+    if (wanted <= 0 || (wanted <= capacity && array != nullptr)) return;
+    const std::size_t bytes = std::size_t(wanted) * sizeof(MeshVector);
+    array = static_cast<MeshVector*>(array == nullptr ? tracer_alloc_huge(bytes, "mesh data")
+                                                      : tracer_realloc(array, bytes, "mesh data"));
+    capacity = wanted;
+}
+
+int add_mesh_vertex(int& count, int& capacity, MeshVector*& array, const Vector3& point) {
+    return add_mesh_vector(mesh_tables().vertices, count, capacity, array, point);
+}
+
+int add_mesh_normal(int& count, int& capacity, MeshVector*& array, const Vector3& normal) {
+    return add_mesh_vector(mesh_tables().normals, count, capacity, array, normal);
+}
+
+int add_mesh_uv(int& count, int& capacity, UVVector*& array, const UVVector& uv) {
+    MeshHashTable& table = mesh_tables().uvs;
+    const float u = float(uv.u), v = float(uv.v);
+    const MeshHashTable::Lookup found = table.find(u, v, 0.0f);
+    if (found.position >= 0) return table.index_at(found.position);
+    make_room(count, capacity, array);
+    array[count] = uv;
+    table.add(found, u, v, 0.0f, count);
+    return count++;
+}
+
+}  // namespace tracer

@@ -1,0 +1,132 @@
+#pragma once
+// The deduplication tables that mesh builders fill vertices, normals and u/v through, and the
+// cache that spares builders of indexed meshes most of their lookups.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "tracer/core/memory.h"
+#include "tracer/shapes/mesh.h"
+
+namespace tracer {
+
+// One deduplication table. Entries live in one array in the order they were added; each
+// chain links the entries of one cell (the three truncated products the bucket formula
+// mixes), newest first. The classic table folds the cell into 1000 buckets and walks whole
+// buckets, which makes filling a big mesh quadratic; here a chain holds only its own cell,
+// and the neighbouring cells that fold into the same bucket are consulted only where a point
+// sits so close to a cell border that a neighbour within tolerance could lie across it. The
+// index found is the one the folded table would find: the newest entry within tolerance in
+// the same bucket.
+class MeshHashTable {
+public:
+    struct Cell {
+        std::int64_t parts[3];
+        bool operator==(const Cell&) const = default;
+    };
+    // What a search learnt about the point's own cell, so that adding the point after a
+    // failed search does not look for the cell again.
+    struct Lookup {
+        int position;  // newest entry within tolerance, or -1
+        Cell cell;
+        std::uint32_t hash;
+        std::size_t slot;  // the cell's slot, or where it would go
+    };
+    Lookup find(float x, float y, float z) const;
+    void add(const Lookup& lookup, float x, float y, float z, int index);
+    int index_at(int position) const { return entries_[std::size_t(position)].index; }
+
+    // Room for this many entries in all, so that filling the table that far never rehashes it.
+    void reserve(std::size_t entries);
+    // Asks the memory system for the slot a later find of the point reads first.
+    void prefetch(float x, float y, float z) const;
+
+private:
+    struct Entry {
+        float x, y, z;
+        int index;
+        int next;  // older entry of the same chain, or -1
+    };
+    // Open addressing, a power of two long. A slot holds the newest entry of its cell's chain
+    // (-1: free) and the cell's hash, so that a search passes slots of other cells without
+    // reading their entries, which lie all over the big entry array.
+    struct Slot {
+        int head;
+        std::uint32_t hash;
+    };
+    static std::uint32_t hash_of(const Cell& cell);
+    static Cell cell_of(float x, float y, float z);
+    int chain_head(const Cell& cell, std::uint32_t hash) const;
+    int newest_match(int head, float x, float y, float z) const;
+    std::size_t slot_of(const Cell& cell, std::uint32_t hash) const;
+    void rehash(std::size_t slots);
+
+    HugeVector<Entry> entries_;
+    HugeVector<Slot> slots_;
+
+    // The slots and chain heads of recently used cells, by hash: meshes name each vertex from
+    // several triangles made close together, and this small array stays in the cache where
+    // the big slot array does not. Kept equal to slots_ on every add, emptied on a rehash.
+    struct Recent {
+        std::uint32_t hash;
+        int head;  // -1: unused
+        std::uint32_t slot;
+    };
+    static constexpr std::size_t kRecentCells = 4096;
+    mutable std::vector<Recent> recent_;
+};
+
+struct MeshHashTables {
+    MeshHashTable vertices;
+    MeshHashTable normals;
+    MeshHashTable uvs;
+};
+
+// Index of the vector in the array through the table (appending it when it is new).
+int add_mesh_vector(MeshHashTable& table, int& count, int& capacity, MeshVector*& array,
+                    const Vector3& v);
+
+// The answers of earlier lookups, for builders whose triangles name shared source points by
+// index (a point of a grid is named by six triangles). A source must stand for the same point
+// (and the same normal) every time it is named, and a cache serves one table from a fresh
+// start to its end. An answer is kept only when the entry found (or added) holds exactly the
+// point's floats: a later point within tolerance of it and in its bucket would have matched
+// that entry instead of being added, so the table can only ever give the same answer again.
+// Any other answer is looked up again each time, as is a source past the end.
+class MeshVertexCache {
+public:
+    explicit MeshVertexCache(std::size_t sources = 0)
+        : vertices_(sources, -1), normals_(sources, -1) {}
+
+    // add_mesh_vertex / add_mesh_normal through the render's tables, for source point `source`.
+    int vertex(std::size_t source, int& count, int& capacity, MeshVector*& array,
+               const Vector3& point);
+    int normal(std::size_t source, int& count, int& capacity, MeshVector*& array,
+               const Vector3& normal);
+
+    // The same through the given table.
+    int vertex(MeshHashTable& table, std::size_t source, int& count, int& capacity,
+               MeshVector*& array, const Vector3& point);
+    int normal(MeshHashTable& table, std::size_t source, int& count, int& capacity,
+               MeshVector*& array, const Vector3& normal);
+    // True when the source's vertex (or normal) needs no lookup.
+    bool knows_vertex(std::size_t source) const {
+        return source < vertices_.size() && vertices_[source] >= 0;
+    }
+    bool knows_normal(std::size_t source) const {
+        return source < normals_.size() && normals_[source] >= 0;
+    }
+
+private:
+    HugeVector<int> vertices_, normals_;
+};
+
+// Sizes the render's tables for a mesh of up to this many distinct vertices, normals and u/v
+// entries (creating them if need be), so that filling it never rehashes them.
+void reserve_mesh_tables(int vertices, int normals, int uvs = 0);
+
+// Room for `wanted` entries in a builder's array, so that filling it that far never moves it.
+void reserve_mesh_vectors(int& capacity, MeshVector*& array, int wanted);
+
+}  // namespace tracer

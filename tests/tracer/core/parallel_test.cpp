@@ -1,0 +1,75 @@
+// Build work split over threads: every item is done once, in contiguous chunks no smaller than
+// asked, and a failure on any thread reaches the caller after all have ended.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "tracer/core/parallel.h"
+
+namespace {
+
+TEST(Parallel, ChunksCoverEveryItemOnceAndKeepTheirSize) {
+    struct Case {
+        std::size_t count;
+        int workers;
+        std::size_t least;
+        std::size_t chunks;  // expected
+    };
+    for (const Case& c : {Case{0, 4, 1, 0}, Case{1, 4, 1, 1}, Case{10, 1, 1, 1}, Case{10, 3, 1, 3}, Case{10, 8, 4, 2},
+                          Case{100000, 2, 16384, 2}, Case{20000, 8, 16384, 1}, Case{7, 0, 1, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.count << " items, " << c.workers << " workers, least " << c.least);
+        std::vector<std::atomic<int>> done(c.count);
+        std::mutex lock;
+        std::vector<std::pair<std::size_t, std::size_t>> chunks;
+        std::vector<std::thread::id> threads;
+        tracer::for_each_chunk(c.count, c.workers, c.least, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) ++done[i];
+            const std::lock_guard<std::mutex> hold(lock);
+            chunks.emplace_back(begin, end);
+            threads.push_back(std::this_thread::get_id());
+        });
+        for (std::size_t i = 0; i < c.count; ++i) ASSERT_EQ(done[i].load(), 1) << i;
+        EXPECT_EQ(chunks.size(), c.chunks);
+        for (const auto& [begin, end] : chunks) EXPECT_GE(end - begin, std::min(c.least, c.count));
+        // One chunk runs on the calling thread, each other one on a thread of its own.
+        int on_caller = 0;
+        for (const std::thread::id id : threads) on_caller += id == std::this_thread::get_id() ? 1 : 0;
+        EXPECT_EQ(on_caller, c.chunks > 0 ? 1 : 0);
+    }
+}
+
+TEST(Parallel, FailuresComeBackToTheCaller) {
+    std::atomic<int> finished{0};
+    EXPECT_THROW(tracer::for_each_chunk(4, 4, 1,
+                                        [&](std::size_t begin, std::size_t) {
+                                            if (begin == 2) throw std::runtime_error("chunk");
+                                            ++finished;
+                                        }),
+                 std::runtime_error);
+    EXPECT_EQ(finished.load(), 3);  // the others ran to their end
+
+    for (const bool together : {false, true}) {
+        SCOPED_TRACE(together);
+        int first = 0, second = 0;
+        EXPECT_THROW(tracer::run_side_by_side(
+                         together, [&] { ++first; }, [&] {
+                             ++second;
+                             throw std::runtime_error("second");
+                         }),
+                     std::runtime_error);
+        EXPECT_EQ(first, 1);
+        EXPECT_EQ(second, 1);
+        EXPECT_THROW(tracer::run_side_by_side(
+                         together, [] { throw std::runtime_error("first"); }, [&] { ++second; }),
+                     std::runtime_error);
+        EXPECT_EQ(second, together ? 2 : 1);  // side by side, the second still ran
+    }
+}
+
+}  // namespace
