@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "tracer/bounding/flat_hierarchy.h"
-#include "tracer/core/large_pages.h"
+#include "tracer/core/memory.h"
 
 // SSE2 is part of every x86-64; other targets (or a build given QUORVANE_WIDE_SSE=0) walk the
 // same nodes with the double test alone.
@@ -45,7 +45,7 @@ struct alignas(64) WideNode {
 };
 
 struct WideHierarchy {
-    std::vector<WideNode, LargePageAllocator<WideNode>> nodes;  // nodes[0] is the root; empty when the binary tree is
+    HugeVector<WideNode> nodes;  // nodes[0] is the root; empty when the binary tree is
 };
 
 // Collapses the binary tree into four-wide nodes (the leaf runs keep their places in the

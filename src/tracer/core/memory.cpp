@@ -99,8 +99,12 @@ constexpr std::size_t kSmallPage = 4096;
 constexpr std::size_t kHugeLeast = std::size_t(1) << 20;
 }  // namespace
 
-void* allocate_huge(std::size_t bytes) {
-    if (bytes < kHugeLeast) return std::malloc(bytes);
+void* allocate_huge(std::size_t bytes, std::size_t alignment) {
+    if (bytes < kHugeLeast) {
+        if (alignment <= alignof(std::max_align_t)) return std::malloc(bytes);
+        void* block = nullptr;
+        return posix_memalign(&block, alignment, bytes) == 0 ? block : nullptr;
+    }
     // Whole huge pages: a partial one at the end would be filled 4 KB at a time.
     const std::size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
     void* block = nullptr;

@@ -32,8 +32,9 @@ void* tracer_alloc_huge(std::size_t size, const char* description,
 
 // Big arrays about to be filled: placed on a 2 MB boundary, rounded up to whole 2 MB pages and
 // backed by huge pages where the system can, so that filling one costs a page fault every 2 MB
-// instead of every 4 KB. Blocks under 1 MB are plain ones. Freed with std::free.
-void* allocate_huge(std::size_t bytes);
+// instead of every 4 KB. Blocks under 1 MB are plain ones on the given alignment. Freed with
+// std::free; null when there is no memory.
+void* allocate_huge(std::size_t bytes, std::size_t alignment = alignof(std::max_align_t));
 
 // Asks the system to back the whole 2 MB stretches of a block not yet touched with huge pages
 // (for arrays whose allocation is not ours to place).
@@ -54,7 +55,8 @@ struct HugePageAllocator {
     template <class U>
     HugePageAllocator(const HugePageAllocator<U>&) {}
     T* allocate(std::size_t n) {
-        void* block = allocate_huge(n * sizeof(T));
+        if (n > std::size_t(-1) / sizeof(T)) throw std::bad_array_new_length();
+        void* block = allocate_huge(n * sizeof(T), alignof(T));
         if (block == nullptr) throw std::bad_alloc();
         return static_cast<T*>(block);
     }

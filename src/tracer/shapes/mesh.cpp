@@ -33,7 +33,7 @@ static_assert(sizeof(MeshTriangleRecord) == 48);
 
 struct MeshTree {
     WideHierarchy nodes;
-    std::vector<MeshTriangleRecord, LargePageAllocator<MeshTriangleRecord>> records;  // in leaf-run order
+    HugeVector<MeshTriangleRecord> records;  // in leaf-run order
 };
 
 namespace {

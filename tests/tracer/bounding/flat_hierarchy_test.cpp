@@ -530,9 +530,9 @@ TEST(WideHierarchy, FloatBoundIsNeverBelowTheDoubleOne) {
 }
 
 // Blocks of every size come back aligned and whole, big ones (asked for 2 MB pages) as well.
-TEST(LargePages, BlocksOfEverySizeAreAlignedAndWritable) {
+TEST(HugePages, WideNodesOfEverySizeAreAlignedAndWritable) {
     for (const std::size_t count : {std::size_t(1), std::size_t(3), std::size_t(4096), std::size_t(70000)}) {
-        std::vector<WideNode, tracer::LargePageAllocator<WideNode>> nodes(count);
+        tracer::HugeVector<WideNode> nodes(count);
         ASSERT_EQ(reinterpret_cast<std::uintptr_t>(nodes.data()) % alignof(WideNode), 0u) << count;
         if (count * sizeof(WideNode) >= (std::size_t(2) << 20)) {
             EXPECT_EQ(reinterpret_cast<std::uintptr_t>(nodes.data()) % (std::size_t(2) << 20), 0u) << count;
