@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 
 #include "tracer/render/options.h"
 #include "tracer/render/render.h"
@@ -47,7 +48,12 @@ StreamCallback g_streams[kMaxStreamKind + 1] = {
     default_stream_callback, default_stream_callback, default_stream_callback,
 };
 
+// Workers and the render thread may speak at once (a worker's fatal error beside the render
+// thread's status line): one message at a time reaches the outputs, its pieces together.
+std::recursive_mutex g_message_lock;
+
 void send(int kind, const char* text) {
+    const std::lock_guard lock(g_message_lock);
     if (kind >= 0 && kind <= kMaxStreamKind && g_streams[kind] != nullptr) g_streams[kind](kind, text);
 }
 
@@ -114,6 +120,7 @@ void warning(int level, const char* format, ...) {
     if (!(opts.warning_level > 4 && (opts.warning_level > 9 || level != 0) &&
           level < opts.compatibility_version))
         return;
+    const std::lock_guard lock(g_message_lock);
     send(kWarningStream, "Warning: ");
     va_list args;
     va_start(args, format);
@@ -123,6 +130,7 @@ void warning(int level, const char* format, ...) {
 
 void possible_error(const char* format, ...) {
     if (g_options.warning_level == 0) return;
+    const std::lock_guard lock(g_message_lock);
     message(kWarningStream, "Possible %s: ", stage_name(g_options.stage));
     va_list args;
     va_start(args, format);
@@ -144,6 +152,7 @@ void end_parallel_fatal_reports() { g_parallel_pass = false; }
 
 void fatal_error(const char* format, ...) {
     if (!(g_parallel_pass && g_fatal_reported.exchange(true))) {
+        const std::lock_guard lock(g_message_lock);
         message(kFatalStream, "%s: ", stage_name(g_options.stage));
         va_list args;
         va_start(args, format);
