@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "event_watch.h"
 #include "app/command_ids.h"
 #include "app/final_render_window.h"
 #include "app/main_frame.h"
@@ -126,15 +127,7 @@ private:
     // Runs act once, as soon as ready() holds, from the event loop that is running then (a
     // modal dialog's, usually).
     void when(std::function<bool()> ready, std::function<void()> act) {
-        auto* timer = new QTimer(this);
-        timer->setInterval(2);
-        connect(timer, &QTimer::timeout, this, [timer, ready, act] {
-            if (!ready()) return;
-            timer->stop();
-            act();
-        });
-        watchers.push_back(timer);
-        timer->start();
+        app_test::watch_until(this, watchers, std::move(ready), std::move(act));
     }
     bool rendering_lines() {
         return controller()->progress_dialog() != nullptr &&

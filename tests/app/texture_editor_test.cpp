@@ -24,6 +24,7 @@
 #include <functional>
 #include <numbers>
 
+#include "event_watch.h"
 #include "app/command_ids.h"
 #include "app/final_render_window.h"
 #include "app/material_panel_widget.h"
@@ -117,15 +118,7 @@ private:
 
     // Runs act once, as soon as ready() holds, from the event loop running then.
     void when(std::function<bool()> ready, std::function<void()> act) {
-        auto* timer = new QTimer(this);
-        timer->setInterval(2);
-        connect(timer, &QTimer::timeout, this, [timer, ready, act] {
-            if (!ready()) return;
-            timer->stop();
-            act();
-        });
-        watchers.push_back(timer);
-        timer->start();
+        app_test::watch_until(this, watchers, std::move(ready), std::move(act));
     }
 
     // "Add Material" with the name and the radio of the kind, confirmed with OK.

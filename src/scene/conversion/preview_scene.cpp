@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "scene/conversion/scene_builder.h"
 #include "tracer/atmosphere/rainbow.h"
 #include "tracer/atmosphere/sky_sphere.h"
 #include "tracer/core/messages.h"
@@ -79,22 +80,8 @@ void add_light(const tracer::Vector3& centre, const tracer::Colour& colour) {
 }
 
 // White and dark grey squares, scaled, then moved.
-tracer::Texture* checker_texture(const tracer::Vector3& scale, const tracer::Vector3& offset) {
-    tracer::Pigment* checker = tracer::create_pigment();
-    checker->type = tracer::kCheckerPattern;
-    checker->frequency = 0.0f;
-    checker->blend_map = tracer::create_blend_map();
-    checker->blend_map->map_type = tracer::kColourMap;
-    checker->blend_map->count = 2;
-    checker->blend_map->entries = tracer::create_blend_map_entries(2);
-    checker->blend_map->entries[0].value = 0.0f;
-    checker->blend_map->entries[0].colour = {1.0f, 1.0f, 1.0f, 0.0f, 0.0f};
-    checker->blend_map->entries[1].value = 1.0f;
-    checker->blend_map->entries[1].colour = {0.2f, 0.2f, 0.2f, 0.0f, 0.0f};
-
-    tracer::Texture* texture = tracer::create_texture();
-    texture->pigment = checker;
-    texture->finish = tracer::create_finish();
+tracer::Texture* preview_checker(const tracer::Vector3& scale, const tracer::Vector3& offset) {
+    tracer::Texture* texture = scene::checker_texture({0.2f, 0.2f, 0.2f, 0.0f, 0.0f});
     for (float& ambient : texture->finish->ambient) ambient = 0.25f;
     texture->finish->diffuse = 0.8f;
 
@@ -163,9 +150,9 @@ void build_preview_scene(const PreviewScene& preview, const MaterialSource& mate
     add_light({5.82, -8.5, 6.316}, {1.0f, 1.0f, 1.0f, 0.0f, 0.0f});
     add_light({5.82, -1.5, 3.0}, {0.4f, 0.4f, 0.4f, 0.0f, 0.0f});
     add_test_sphere(preview.material, materials);
-    add_disc({0.0, 0.0, -1.0}, {0.0, 0.0, 1.0}, checker_texture({0.45, 0.45, 0.45}, {}));
+    add_disc({0.0, 0.0, -1.0}, {0.0, 0.0, 1.0}, preview_checker({0.45, 0.45, 0.45}, {}));
     if (preview.environment) return;
-    add_disc({0.0, 2.5, 0.0}, {0.0, 1.0, 0.0}, checker_texture({1000.0, 0.2, 0.2}, {500.0, 0.0, 0.0}));
+    add_disc({0.0, 2.5, 0.0}, {0.0, 1.0, 0.0}, preview_checker({1000.0, 0.2, 0.2}, {500.0, 0.0, 0.0}));
 }
 
 }  // namespace scene

@@ -173,7 +173,7 @@ void apply_photon_settings(const PhotonSettings& panel) {
     }
 }
 
-void add_ground_plane() {
+tracer::Texture* checker_texture(const tracer::Colour& second) {
     tracer::Pigment* checker = tracer::create_pigment();
     checker->type = tracer::kCheckerPattern;
     checker->frequency = 0.0f;
@@ -184,11 +184,15 @@ void add_ground_plane() {
     checker->blend_map->entries[0].value = 0.0f;
     checker->blend_map->entries[0].colour = {1.0f, 1.0f, 1.0f, 0.0f, 0.0f};
     checker->blend_map->entries[1].value = 1.0f;
-    checker->blend_map->entries[1].colour = {0.2f, 1.0f, 0.2f, 0.0f, 0.0f};
-
+    checker->blend_map->entries[1].colour = second;
     tracer::Texture* texture = tracer::create_texture();
     texture->pigment = checker;
     texture->finish = tracer::create_finish();
+    return texture;
+}
+
+void add_ground_plane() {
+    tracer::Texture* texture = checker_texture({0.2f, 1.0f, 0.2f, 0.0f, 0.0f});
 
     tracer::Plane* plane = tracer::create_plane();
     plane->normal = {0.0, 0.0, 1.0};

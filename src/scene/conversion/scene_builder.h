@@ -10,10 +10,12 @@
 #include "scene/conversion/material_source.h"
 #include "scene/settings/render_settings.h"
 #include "scene/settings/scene_settings.h"
+#include "tracer/math/colour.h"
 #include "tracer/render/render_host.h"
 
 namespace tracer {
 struct Fog;
+struct Texture;
 }
 
 namespace engine {
@@ -24,6 +26,10 @@ namespace scene {
 
 class EngGenScene;
 class EngGenCamera;
+
+// A unit checker of white and `second` with a default finish: the floors of the scene render
+// and of the material preview.
+tracer::Texture* checker_texture(const tracer::Colour& second);
 
 // The scene host of a render: converts and links every item of the scene's item list.
 class ObjectPass : public tracer::SceneHostSource {
