@@ -25,17 +25,17 @@ framework::FileChooserRequest scene_request(framework::FileChooserMode mode, con
     return request;
 }
 
-framework::FileChooserRequest library_request(framework::FileChooserMode mode) {
+}  // namespace
+
+framework::FileChooserRequest material_library_request(framework::FileChooserMode mode, const std::string& title) {
     framework::FileChooserRequest request;
     request.mode = mode;
     request.filter = "Material Library Files (*.mtl)|*.mtl|All Files (*.*)|*.*";
     request.default_extension = "mtl";
     request.initial_name = "*.mtl";
-    request.title = mode == framework::FileChooserMode::open ? "Import Materials" : "Export Materials";
+    request.title = title;
     return request;
 }
-
-}  // namespace
 
 SceneFileCommands::SceneFileCommands(CMainFrame& frame, CQuorvaneDoc& document,
                                      std::function<void(const QString&)> add_recent)
@@ -154,7 +154,7 @@ private:
 }  // namespace
 
 bool SceneFileCommands::import_materials() {
-    const auto chosen = framework::choose_file(library_request(framework::FileChooserMode::open));
+    const auto chosen = framework::choose_file(material_library_request(framework::FileChooserMode::open, "Import Materials"));
     if (!chosen) return false;
     // Read in full first: a library that cannot be read leaves the scene's materials alone.
     materials::MaterialTree library;
@@ -168,7 +168,7 @@ bool SceneFileCommands::import_materials() {
 }
 
 bool SceneFileCommands::export_materials() {
-    const auto chosen = framework::choose_file(library_request(framework::FileChooserMode::save));
+    const auto chosen = framework::choose_file(material_library_request(framework::FileChooserMode::save, "Export Materials"));
     if (!chosen) return false;
     return materials::save_library_file(*chosen, materials_);
 }

@@ -8,12 +8,16 @@
 #include <memory>
 #include <string>
 
+#include "framework/file_chooser.h"
 #include "materials/material_tree.h"
 
 namespace app {
 
 class CMainFrame;
 class CQuorvaneDoc;
+
+// The chooser request for a material library (".mtl") under the dialog title given.
+framework::FileChooserRequest material_library_request(framework::FileChooserMode mode, const std::string& title);
 
 class SceneFileCommands {
 public:

@@ -25,6 +25,7 @@
 #include "app/material_panel_widget.h"
 #include "app/render_job.h"
 #include "app/rollup.h"
+#include "app/scene_file_commands.h"
 #include "framework/file_chooser.h"
 #include "framework/messages.h"
 #include "materials/material_library.h"
@@ -46,16 +47,6 @@ constexpr int kItemRole = Qt::UserRole + 1;
 // The editor whose preview is on: the tracer's error stream has no context of its own.
 std::mutex g_preview_error_mutex;
 std::string* g_preview_error = nullptr;
-
-framework::FileChooserRequest library_request(framework::FileChooserMode mode) {
-    framework::FileChooserRequest request;
-    request.mode = mode;
-    request.filter = "Material Library Files (*.mtl)|*.mtl|All Files (*.*)|*.*";
-    request.default_extension = "mtl";
-    request.initial_name = "*.mtl";
-    request.title = mode == framework::FileChooserMode::open ? "LOAD" : "SAVE";
-    return request;
-}
 
 QPushButton* make_button(const QString& text, int id, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
@@ -533,7 +524,7 @@ void CTextureEditor::set_mode(int mode) {
 // ---- Libraries -----------------------------------------------------------------------------------
 
 void CTextureEditor::save_library() {
-    const auto chosen = framework::choose_file(library_request(framework::FileChooserMode::save));
+    const auto chosen = framework::choose_file(material_library_request(framework::FileChooserMode::save, "SAVE"));
     if (!chosen) return;
     // What the pages show is part of the library.
     for (MaterialPanelWidget* page : pages_) page->read();
@@ -541,7 +532,7 @@ void CTextureEditor::save_library() {
 }
 
 void CTextureEditor::load_library() {
-    const auto chosen = framework::choose_file(library_request(framework::FileChooserMode::open));
+    const auto chosen = framework::choose_file(material_library_request(framework::FileChooserMode::open, "LOAD"));
     if (!chosen) return;
     // Read in full first: a library that cannot be read leaves the tree as it was.
     materials::MaterialTree library;

@@ -359,6 +359,15 @@ TEST(MediaPhotons, StoredWithTheirWholePathAndEstimatedOverTheGatherSphere) {
                                });
 }
 
+// A clear hollow slab (y from 1 to 2, x and z from −1 to 1) holding the medium; photons target it.
+void add_media_slab(Media* medium) {
+    SceneObject* slab = add_clear_box({-1, 1, -1}, {1, 2, 1}, kRefractionOnly);
+    slab->flags |= kHollowFlag;
+    if (slab->interior == nullptr) slab->interior = create_interior();
+    slab->interior->media = medium;
+    post_process_object(slab);
+}
+
 TEST(MediaPhotons, PhotonsCrossingAHollowMediumLeaveLightInsideItOnly) {
     MessageRecorder quiet;
     // A point light above a clear hollow slab (y from 1 to 2) of scattering medium: the photons
@@ -374,13 +383,9 @@ TEST(MediaPhotons, PhotonsCrossingAHollowMediumLeaveLightInsideItOnly) {
         },
         [] {
             add_light({0, 5, 0}, 2.0f, kRefractionOnly);
-            SceneObject* slab = add_clear_box({-1, 1, -1}, {1, 2, 1}, kRefractionOnly);
-            slab->flags |= kHollowFlag;
             Media* medium = create_media();
             medium->scattering = {0.5f, 0.5f, 0.5f, 0.0f, 0.0f};
-            if (slab->interior == nullptr) slab->interior = create_interior();
-            slab->interior->media = medium;
-            post_process_object(slab);
+            add_media_slab(medium);
             add_floor();
         },
         [&] {
@@ -433,13 +438,9 @@ TEST(MediaPhotons, PhotonsReachTheFloorDimmedByTheMediumTheyCrossed) {
         },
         [&] {
             add_light(light, power, kRefractionOnly);
-            SceneObject* slab = add_clear_box({-1, 1, -1}, {1, 2, 1}, kRefractionOnly);
-            slab->flags |= kHollowFlag;
             Media* medium = create_media();
             medium->absorption = {float(a), float(a), float(a), 0.0f, 0.0f};
-            if (slab->interior == nullptr) slab->interior = create_interior();
-            slab->interior->media = medium;
-            post_process_object(slab);
+            add_media_slab(medium);
             add_floor();
         },
         [&] {
