@@ -88,21 +88,44 @@ void add_checkered_plane() {
     add_object(tracer::create_plane(), floor);
 }
 
-void add_sphere(const Vector3& centre, double radius, const Colour& colour) {
+// The spheres' four materials. Objects of one material share its texture, as the modeller's
+// materials are shared by the objects that name them: each sphere takes a reference.
+class Palette {
+public:
+    Palette() {
+        constexpr Colour kColours[4] = {
+            {0.9f, 0.25f, 0.2f, 0.0f, 0.0f},
+            {0.25f, 0.8f, 0.3f, 0.0f, 0.0f},
+            {0.3f, 0.4f, 0.95f, 0.0f, 0.0f},
+            {0.95f, 0.85f, 0.3f, 0.0f, 0.0f},
+        };
+        for (int k = 0; k < 4; ++k)
+            textures_[k] = make_texture(
+                {.colour = kColours[k], .diffuse = 0.6f, .phong = 0.5f, .phong_size = 40.0f, .reflection = 0.3f});
+    }
+    ~Palette() {
+        for (tracer::Texture* texture : textures_) tracer::destroy_texture(texture);
+    }
+    Palette(const Palette&) = delete;
+    Palette& operator=(const Palette&) = delete;
+
+    tracer::Texture* take(int k) {
+        tracer::Texture* texture = textures_[k % 4];
+        ++texture->references;
+        return texture;
+    }
+
+private:
+    tracer::Texture* textures_[4];
+};
+
+void add_sphere(const Vector3& centre, double radius, tracer::Texture* texture) {
     tracer::Sphere* sphere = tracer::create_sphere();
     sphere->centre = centre;
     sphere->radius = radius;
     tracer::compute_sphere_bbox(sphere);
-    add_object(sphere, make_texture({.colour = colour, .diffuse = 0.6f, .phong = 0.5f, .phong_size = 40.0f,
-                                     .reflection = 0.3f}));
+    add_object(sphere, texture);
 }
-
-constexpr Colour kPalette[4] = {
-    {0.9f, 0.25f, 0.2f, 0.0f, 0.0f},
-    {0.25f, 0.8f, 0.3f, 0.0f, 0.0f},
-    {0.3f, 0.4f, 0.95f, 0.0f, 0.0f},
-    {0.95f, 0.85f, 0.3f, 0.0f, 0.0f},
-};
 
 void sphere_stage() {
     tracer::TracerScene& scene = tracer::g_scene;
@@ -118,14 +141,15 @@ void sphere_stage() {
 
 void build_spheres() {
     sphere_stage();
+    Palette palette;
     for (int i = 0; i < 10; ++i)
-        for (int j = 0; j < 10; ++j)
-            add_sphere({-9.0 + 2.0 * i, 0.7, 2.0 * j}, 0.7, kPalette[(i + j) % 4]);
+        for (int j = 0; j < 10; ++j) add_sphere({-9.0 + 2.0 * i, 0.7, 2.0 * j}, 0.7, palette.take(i + j));
 }
 
 // 10,000 spheres of radius 0.12 scattered over the same ground, from a fixed seed.
 void build_many_spheres() {
     sphere_stage();
+    Palette palette;
     std::uint32_t seed = 12345;
     auto next = [&seed] {
         seed = seed * 1664525u + 1013904223u;
@@ -133,7 +157,7 @@ void build_many_spheres() {
     };
     for (int i = 0; i < 10000; ++i) {
         const double x = -10.0 + 20.0 * next(), z = -1.0 + 20.0 * next(), y = 0.12 + 2.0 * next();
-        add_sphere({x, y, z}, 0.12, kPalette[i % 4]);
+        add_sphere({x, y, z}, 0.12, palette.take(i));
     }
 }
 
