@@ -373,6 +373,38 @@ void do_texture_map(Colour& out, const Texture* texture, const Vector3& point, c
     evaluate_texture_combination(out, texture, point, raw_normal, ray, weight, hit, shadow);
 }
 
+namespace {
+
+// What a layer reflects: its finish's reflection, tinted by the pigment as far as the finish is
+// metallic. The reflection may lower the layer's weight in its slot.
+Colour layer_reflection(const Finish& finish, const Colour& c, const Vector3& normal, const Ray& ray,
+                        const Interior* interior, double& slot_weight) {
+    const double cos_incidence = -dot(normal, ray.direction);
+    if (interior == nullptr && finish.reflection_type == 1) fatal_error("Reflection_Type 1 used with no interior.");
+    Colour reflection = reflection_colour(finish, cos_incidence, ray, interior, slot_weight);
+    if (finish.reflect_metallic != 0.0f) {
+        const double t = metallic_curve(cos_incidence);
+        for (int k = 0; k < 3; ++k) reflection[k] *= float(1.0 + finish.reflect_metallic * (1.0 - t) * (c[k] - 1.0));
+    }
+    return reflection;
+}
+
+// What a layer lets through to the layers under it (its pigment's filter and transmit, less
+// what it reflects when it conserves energy), taken into attenuation; answers the weight left.
+double pass_through_layer(double attenuation[3], bool colour_found, const Colour& c, const Finish& finish,
+                          const Colour& reflection) {
+    if (colour_found) {
+        for (int k = 0; k < 3; ++k) {
+            attenuation[k] *= c.filter * c[k] + c.transmit;
+            if (finish.conserve_energy) attenuation[k] *= std::min(1.0, 1.0 - reflection[k]);
+        }
+    }
+    const double w = std::fabs(grey(attenuation[0], attenuation[1], attenuation[2]));
+    return w > 1.0 ? 1.0 : w;
+}
+
+}  // namespace
+
 void shade_layers(Colour& out, const Texture* layers, const Vector3& point, const Vector3& raw_normal, Ray* ray,
                   double weight, Intersection* hit) {
     const RenderOptions& o = g_options;
@@ -400,15 +432,8 @@ void shade_layers(Colour& out, const Texture* layers, const Vector3& point, cons
         scratch->normal[i] = normal;
         scratch->reflection_exponent[i] = finish.reflection_exponent;
 
-        const double cos_incidence = -dot(normal, ray->direction);
-        if (interior == nullptr && finish.reflection_type == 1) fatal_error("Reflection_Type 1 used with no interior.");
         Colour& reflection = scratch->reflection[i];
-        reflection = reflection_colour(finish, cos_incidence, *ray, interior, scratch->weight[i]);
-
-        if (finish.reflect_metallic != 0.0f) {
-            const double t = metallic_curve(cos_incidence);
-            for (int k = 0; k < 3; ++k) reflection[k] *= float(1.0 + finish.reflect_metallic * (1.0 - t) * (c[k] - 1.0));
-        }
+        reflection = layer_reflection(finish, c, normal, *ray, interior, scratch->weight[i]);
 
         const double opacity = 1.0 - (std::max({c.red, c.green, c.blue}) * c.filter + c.transmit);
         for (int k = 0; k < 3; ++k)
@@ -421,14 +446,7 @@ void shade_layers(Colour& out, const Texture* layers, const Vector3& point, cons
                                                      photons_gathered);
         for (int k = 0; k < 3; ++k) result[k] += float(lit[k] * attenuation[k]);
 
-        if (colour_found) {
-            for (int k = 0; k < 3; ++k) {
-                attenuation[k] *= c.filter * c[k] + c.transmit;
-                if (finish.conserve_energy) attenuation[k] *= std::min(1.0, 1.0 - reflection[k]);
-            }
-        }
-        w = std::fabs(grey(attenuation[0], attenuation[1], attenuation[2]));
-        if (w > 1.0) w = 1.0;
+        w = pass_through_layer(attenuation, colour_found, c, finish, reflection);
         ++i;
     }
 
@@ -508,22 +526,9 @@ void photon_layers(Colour& colour, const Texture* layers, const Vector3& point, 
         const Finish& finish = *layer->finish;
         scratch->weight[i] = w * weight;
         scratch->normal[i] = normal;
-        const double cos_incidence = -dot(normal, ray->direction);
-        if (interior == nullptr && finish.reflection_type == 1) fatal_error("Reflection_Type 1 used with no interior.");
-        Colour reflection = reflection_colour(finish, cos_incidence, *ray, interior, scratch->weight[i]);
-        if (finish.reflect_metallic != 0.0f) {
-            const double t = metallic_curve(cos_incidence);
-            for (int k = 0; k < 3; ++k) reflection[k] *= float(1.0 + finish.reflect_metallic * (1.0 - t) * (c[k] - 1.0));
-        }
+        const Colour reflection = layer_reflection(finish, c, normal, *ray, interior, scratch->weight[i]);
         for (int k = 0; k < 3; ++k) scratch->reflection[i][k] = float(reflection[k] * attenuation[k]);
-        if (colour_found) {
-            for (int k = 0; k < 3; ++k) {
-                attenuation[k] *= c.filter * c[k] + c.transmit;
-                if (finish.conserve_energy) attenuation[k] *= std::min(1.0, 1.0 - reflection[k]);
-            }
-        }
-        w = std::fabs(grey(attenuation[0], attenuation[1], attenuation[2]));
-        if (w > 1.0) w = 1.0;
+        w = pass_through_layer(attenuation, colour_found, c, finish, reflection);
         ++i;
     }
 
