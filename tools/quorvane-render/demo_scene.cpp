@@ -102,18 +102,27 @@ tracer::Texture* make_checker_texture(tracer::Texture* first, tracer::Texture* s
     return checker;
 }
 
-void build_demo_scene() {
+namespace {
+
+// A camera at `location` looking along +z (a field a little under 70 degrees wide), the
+// background, full ambient light and the options' antialiasing threshold.
+void start_demo_stage(const Vector3& location, const tracer::Colour& background) {
     tracer::TracerScene& scene = tracer::g_scene;
     tracer::Camera* camera = tracer::create_camera();
-    camera->location = {0.0, 1.0, -6.0};
+    camera->location = location;
     camera->direction = {0.0, 0.0, 1.5};
     camera->up = {0.0, 1.0, 0.0};
     camera->right = {double(scene.width) / scene.height, 0.0, 0.0};
     scene.camera = camera;
-    scene.background = {0.55f, 0.7f, 0.9f, 0.0f, 0.0f};
+    scene.background = background;
     scene.antialias_threshold = tracer::g_options.antialias_threshold;
-
     scene.ambient_light = {1.0f, 1.0f, 1.0f, 0.0f, 0.0f};
+}
+
+}  // namespace
+
+void build_demo_scene() {
+    start_demo_stage({0.0, 1.0, -6.0}, {0.55f, 0.7f, 0.9f, 0.0f, 0.0f});
 
     add_light({-6.0, 9.0, -7.0}, 1.0f, 3);
     add_light({7.0, 5.0, -3.0}, 0.35f, 1);
@@ -236,15 +245,7 @@ void add_sky() {
 
 void build_atmosphere_demo_scene() {
     tracer::TracerScene& scene = tracer::g_scene;
-    tracer::Camera* camera = tracer::create_camera();
-    camera->location = {0.0, 1.2, -7.0};
-    camera->direction = {0.0, 0.0, 1.5};
-    camera->up = {0.0, 1.0, 0.0};
-    camera->right = {double(scene.width) / scene.height, 0.0, 0.0};
-    scene.camera = camera;
-    scene.background = {0.5f, 0.6f, 0.8f, 0.0f, 0.0f};
-    scene.antialias_threshold = tracer::g_options.antialias_threshold;
-    scene.ambient_light = {1.0f, 1.0f, 1.0f, 0.0f, 0.0f};
+    start_demo_stage({0.0, 1.2, -7.0}, {0.5f, 0.6f, 0.8f, 0.0f, 0.0f});
 
     // The sun lights the floor and the glass; only the spot light reaches into the medium.
     add_light({-8.0, 10.0, -6.0}, 0.9f, 1);
