@@ -110,6 +110,8 @@ RayProbe* add_ray_probe();
 
 // A plain texture with a solid pigment colour and the default finish.
 tracer::Texture* plain_texture(const tracer::Colour& colour);
+// An opaque colour (filter and transmit 0).
+inline tracer::Colour rgb(double r, double g, double b) { return {float(r), float(g), float(b), 0.0f, 0.0f}; }
 
 // A sphere whose texture shows its pigment colour exactly under the scene's default white
 // ambient light (ambient 1, no diffuse), post-processed and linked into the scene.

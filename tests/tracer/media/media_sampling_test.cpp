@@ -41,7 +41,7 @@ using tracer_test::TestHost;
 using tracer_test::trace_from_origin;
 using tracer_test::within_render;
 
-Colour rgb(double r, double g, double b) { return {float(r), float(g), float(b), 0.0f, 0.0f}; }
+using tracer_test::rgb;
 
 Media* medium(const Colour& absorption, const Colour& emission, const Colour& scattering) {
     Media* m = create_media();

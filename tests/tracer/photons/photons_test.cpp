@@ -242,6 +242,19 @@ TEST(PhotonShooting, ALightInsideTheTargetsSphereShootsEveryWay) {
     EXPECT_NEAR(double(above) / below, 1.0, 0.05);
 }
 
+// Each stored surface photon lying on the floor y = 0: where, and its green.
+void for_each_floor_photon(const std::function<void(const Vector3&, double)>& visit) {
+    const PhotonMap& map = g_frame.surface_photons;
+    for (int i = 0; i < map.count; ++i) {
+        const Photon& p = photon_at(map, i);
+        if (std::fabs(p.position[1]) > 1e-3f) continue;
+        visit({p.position[0], p.position[1], p.position[2]}, unpack_photon_colour(p.colour).green);
+    }
+}
+
+// Solid angle of a 2 × 2 square seen from h above its centre.
+double square_solid_angle(double h) { return 4.0 * std::asin(1.0 / (1.0 + h * h)); }
+
 TEST(PhotonShooting, StoredPhotonsCarryTheLightThroughTheSolidAngleShotAt) {
     MessageRecorder quiet;
     // A point light 3 above a clear 2 × 2 pane, a floor 2 below the pane. Every photon that
@@ -259,18 +272,13 @@ TEST(PhotonShooting, StoredPhotonsCarryTheLightThroughTheSolidAngleShotAt) {
                      add_floor();
                  },
                  [&] {
-                     const PhotonMap& map = g_frame.surface_photons;
-                     for (int i = 0; i < map.count; ++i) {
-                         const Photon& p = photon_at(map, i);
-                         if (std::fabs(p.position[1]) > 1e-3f) continue;
-                         const Vector3 at{p.position[0], p.position[1], p.position[2]};
+                     for_each_floor_photon([&](const Vector3& at, double green) {
                          const Vector3 d = at - light;
-                         sum += unpack_photon_colour(p.colour).green / dot(d, d);
+                         sum += green / dot(d, d);
                          ++landed;
-                     }
+                     });
                  });
-    const double h = light.y - top;  // the pane's top face seen from the light
-    const double solid_angle = 4.0 * std::asin(1.0 / (1.0 + h * h));
+    const double solid_angle = square_solid_angle(light.y - top);  // the pane's top face
     EXPECT_GT(landed, 20000);
     EXPECT_NEAR(sum / (power * solid_angle), 1.0, 0.02) << sum << " vs " << power * solid_angle;
 }
@@ -444,20 +452,15 @@ TEST(MediaPhotons, PhotonsReachTheFloorDimmedByTheMediumTheyCrossed) {
             add_floor();
         },
         [&] {
-            const PhotonMap& map = g_frame.surface_photons;
-            for (int i = 0; i < map.count; ++i) {
-                const Photon& p = photon_at(map, i);
-                if (std::fabs(p.position[1]) > 1e-3f) continue;
-                const Vector3 d = Vector3{p.position[0], p.position[1], p.position[2]} - light;
+            for_each_floor_photon([&](const Vector3& at, double green) {
+                const Vector3 d = at - light;
                 const double across = length(d) * inside_fraction(light, d, {-1, 1, -1}, {1, 2, 1});
-                const double green = unpack_photon_colour(p.colour).green;
                 undone += green * std::exp(a * across) / dot(d, d);
                 dimmed += green / dot(d, d);
                 ++landed;
-            }
+            });
         });
-    const double h = light.y - 2.0;
-    const double solid_angle = 4.0 * std::asin(1.0 / (1.0 + h * h));
+    const double solid_angle = square_solid_angle(light.y - 2.0);
     EXPECT_GT(landed, 20000);
     EXPECT_NEAR(undone / (power * solid_angle), 1.0, 0.02) << undone << " vs " << power * solid_angle;
     EXPECT_LT(dimmed, 0.6 * undone);  // exp(−0.7) ≈ 0.50 straight down
