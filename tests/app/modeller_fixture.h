@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <memory>
 
+#include "app/command_ids.h"
 #include "app/main_frame.h"
 #include "app/quorvane_app.h"
 #include "app/quorvane_doc.h"
@@ -23,6 +24,7 @@
 #include "engine/view/viewport.h"
 #include "framework/messages.h"
 #include "scene/gen_scene.h"
+#include "scene/items/light_items.h"
 
 namespace app_test {
 
@@ -154,5 +156,16 @@ protected:
     std::unique_ptr<app::CQuorvaneApp> application;
     std::unique_ptr<framework::ScopedMessageCapture> messages;
 };
+
+// A sphere wearing the material at the origin and a white point light at (4, 4, 4), beside the
+// "Prespective" camera, made through the Create commands.
+inline void add_lit_sphere(app::CMainFrame* frame, scene::EngGenScene& scene, const std::string& material) {
+    frame->action(app::kCmdSphere)->trigger();
+    scene.items().back()->material_name = material;
+    frame->action(app::kCmdPointLight)->trigger();
+    auto* light = dynamic_cast<scene::EngGenPointLight*>(scene.items().back().get());
+    light->light.colour = scene::pack_rgb(255, 255, 255);
+    light->entity()->transforms().push(engine::KMatrix::translation(4, 4, 4));
+}
 
 }  // namespace app_test

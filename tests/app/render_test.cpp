@@ -20,6 +20,7 @@
 #include <functional>
 
 #include "event_watch.h"
+#include "modeller_fixture.h"
 #include "app/command_ids.h"
 #include "app/final_render_window.h"
 #include "app/main_frame.h"
@@ -139,14 +140,7 @@ private:
     }
 
     // A red sphere at the origin and a white light beside the "Prespective" camera.
-    void build_lit_sphere() {
-        frame()->action(kCmdSphere)->trigger();
-        scene().items().back()->material_name = "Red";
-        frame()->action(kCmdPointLight)->trigger();
-        auto* light = dynamic_cast<scene::EngGenPointLight*>(scene().items().back().get());
-        light->light.colour = scene::pack_rgb(255, 255, 255);
-        light->entity()->transforms().push(engine::KMatrix::translation(4, 4, 4));
-    }
+    void build_lit_sphere() { app_test::add_lit_sphere(frame(), scene(), "Red"); }
     void use_perspective_pane() { frame()->set_active_view(frame()->view(1, 1)); }
     void quick_render(int width, int height) {
         controller()->settings().width = width;

@@ -662,12 +662,7 @@ private slots:
 
     void editedColourReachesAQuickRender() {
         // A sphere wearing "Paint" and a white light, rendered from the perspective pane.
-        frame()->action(kCmdSphere)->trigger();
-        scene().items().back()->material_name = "Paint";
-        frame()->action(kCmdPointLight)->trigger();
-        auto* light = dynamic_cast<scene::EngGenPointLight*>(scene().items().back().get());
-        light->light.colour = scene::pack_rgb(255, 255, 255);
-        light->entity()->transforms().push(engine::KMatrix::translation(4, 4, 4));
+        app_test::add_lit_sphere(frame(), scene(), "Paint");
         frame()->set_active_view(frame()->view(1, 1));
         RenderController* render = application->render_controller();
         render->settings().width = 40;
