@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "tracer/bounding/hierarchy.h"
-#include "tracer/bounding/priority_queue.h"
 #include "tracer/core/memory.h"
 #include "tracer/core/parallel.h"
 #include "tracer/math/transform.h"
@@ -200,7 +199,6 @@ void BM_MeshBuild(benchmark::State& state) {
 void BM_MeshPrimaryRays(benchmark::State& state) {
     tracer::Mesh* mesh = lumpy_sphere_mesh(kRings, kSegments);
     tracer::build_mesh_tree(mesh);
-    tracer::g_state.priority_queue = tracer::create_queue(256);
     constexpr int width = 640, height = 480;
     const Vector3 eye{0.1, 0.2, -3.0};
     long hits = 0, rays = 0;
@@ -221,8 +219,6 @@ void BM_MeshPrimaryRays(benchmark::State& state) {
         benchmark::Counter(double(rays), benchmark::Counter::kIsRate);
     state.counters["hit_fraction"] = double(hits) / double(rays);
     state.counters["triangles"] = mesh->data->triangle_count;
-    tracer::destroy_queue(tracer::g_state.priority_queue);
-    tracer::g_state.priority_queue = nullptr;
     tracer::free_istack_pool();
     tracer::destroy_object(mesh);
 }

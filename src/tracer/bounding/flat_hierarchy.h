@@ -1,8 +1,8 @@
 #pragma once
 // A bounding volume hierarchy kept in one flat array: nodes in depth-first order, the first
 // child right after its parent, leaves naming a run of primitives. Built with a binned
-// surface-area heuristic; walked nearest child first with a fixed stack, so a walk allocates
-// nothing. The scene's objects and each mesh's triangles are found through it.
+// surface-area heuristic, then collapsed into four-wide nodes for walking (wide_hierarchy.h);
+// the slab test here is the exact one those walks fall back on and are checked against.
 
 #include <cmath>
 #include <cstdint>
@@ -94,65 +94,6 @@ inline bool slab_entry_within(const float lo[3], const float hi[3], const SlabRa
 // rounding); false otherwise.
 inline bool slab_entry(const float lo[3], const float hi[3], const SlabRay& r, double limit, double& entry) {
     return slab_entry_within(lo, hi, r, entry_bound(limit), entry);
-}
-
-// Visits the leaves the ray meets nearest first, skipping every node it enters beyond `best`.
-// leaf(primitive, best) tests one primitive and lowers best when it finds a nearer hit.
-template <class Leaf>
-void walk_flat_hierarchy(const FlatHierarchy& h, const SlabRay& ray, double& best, Leaf&& leaf) {
-    if (h.nodes.empty()) return;
-    struct Pending {
-        int node;
-        double entry;
-    };
-    Pending stack[128];
-    int top = 0;
-    const FlatNode* nodes = h.nodes.data();
-    // Only a leaf lowers best, so the bound is worked out again after leaves alone.
-    double bound = entry_bound(best);
-    double entry;
-    if (!slab_entry_within(nodes[0].lo, nodes[0].hi, ray, bound, entry)) return;
-    int current = 0;
-    for (;;) {
-        const FlatNode& node = nodes[current];
-        if (node.count > 0) {
-            const int* run = h.order.data() + node.offset;
-            for (int i = 0; i < node.count; ++i) leaf(run[i], best);
-            bound = entry_bound(best);
-        } else {
-            const int a = current + 1, b = node.offset;
-            double ea, eb;
-            const bool hit_a = slab_entry_within(nodes[a].lo, nodes[a].hi, ray, bound, ea);
-            const bool hit_b = slab_entry_within(nodes[b].lo, nodes[b].hi, ray, bound, eb);
-            if (hit_a && hit_b) {
-                if (eb < ea) {
-                    stack[top++] = {a, ea};
-                    current = b;
-                } else {
-                    stack[top++] = {b, eb};
-                    current = a;
-                }
-                continue;
-            }
-            if (hit_a) {
-                current = a;
-                continue;
-            }
-            if (hit_b) {
-                current = b;
-                continue;
-            }
-        }
-        // Next pending node that may still hold something nearer than the best hit.
-        for (;;) {
-            if (top == 0) return;
-            const Pending& p = stack[--top];
-            if (p.entry <= bound) {
-                current = p.node;
-                break;
-            }
-        }
-    }
 }
 
 }  // namespace tracer

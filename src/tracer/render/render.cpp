@@ -11,7 +11,6 @@
 #include "tracer/atmosphere/fog.h"
 #include "tracer/atmosphere/rainbow.h"
 #include "tracer/atmosphere/sky_sphere.h"
-#include "tracer/bounding/priority_queue.h"
 #include "tracer/core/memory.h"
 #include "tracer/core/messages.h"
 #include "tracer/interior/interior.h"
@@ -106,8 +105,6 @@ void free_render_data() {
     free_photons();
     free_lighting_lists();
     free_istack_pool();
-    destroy_queue(state.priority_queue);
-    state.priority_queue = nullptr;
     destroy_scene_hierarchy(frame.hierarchy);
     frame.hierarchy = nullptr;
     end_mesh_tables();
@@ -234,7 +231,6 @@ void render_frame() {
 
     // Builds the noise tables from fixed seeds, so every render draws the same sequence.
     initialize_noise();
-    g_state.priority_queue = create_queue(256);
 
     show_status("Generating Scene");
     if (state.host->build_scene != nullptr) state.host->build_scene(state.host);

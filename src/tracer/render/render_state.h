@@ -23,7 +23,6 @@ struct RenderHost;
 inline constexpr std::size_t kCacheLineSize = 64;
 
 struct OutputImage;
-struct PriorityQueue;
 struct NoiseTables;
 struct MeshHashTables;
 struct SceneHierarchy;
@@ -64,7 +63,6 @@ struct alignas(kCacheLineSize) RenderThreadState {
     int highest_trace_level = 0;
     bool in_reflection = false;  // set while a reflected ray is traced
 
-    PriorityQueue* priority_queue = nullptr;  // nearest-first walks through bounding trees
 
     // Per light (by its index in the light list): the object that last blocked it fully.
     // Cleared at the start of every line, so a line's pixels see the same cache whichever

@@ -8,7 +8,6 @@
 #include <thread>
 #include <vector>
 
-#include "tracer/bounding/priority_queue.h"
 #include "tracer/core/memory.h"
 #include "tracer/core/messages.h"
 #include "tracer/render/options.h"
@@ -181,7 +180,6 @@ namespace {
 
 void prepare_thread_state(RenderThreadState& state) {
     ThreadStateScope scope(&state);
-    state.priority_queue = create_queue(256);
     initialize_lighting_lists();
     if (g_options.photons) prepare_photon_gather(state.photon_gather, g_options.photon.max_gather_count);
 }
@@ -209,8 +207,6 @@ void release_thread_state(RenderThreadState& state) {
     free_lighting_lists();
     release_photon_gather(state.photon_gather);
     free_istack_pool();
-    destroy_queue(state.priority_queue);
-    state.priority_queue = nullptr;
 }
 
 // Folds a worker's counts into the render's totals.

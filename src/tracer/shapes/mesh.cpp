@@ -9,7 +9,6 @@
 
 #include "tracer/bounding/bounding_box.h"
 #include "tracer/bounding/flat_hierarchy.h"
-#include "tracer/bounding/hierarchy.h"
 #include "tracer/bounding/wide_hierarchy.h"
 #include "tracer/core/memory.h"
 #include "tracer/core/messages.h"

@@ -17,6 +17,70 @@
 #include <string>
 #include <vector>
 
+namespace tracer {
+
+// The binary tree walked as it is built, one double slab test per child: the reference the
+// four-wide walk is checked against. Visits the leaves the ray meets nearest first, skipping
+// every node it enters beyond `best`; leaf(primitive, best) tests one primitive and lowers best when it finds a nearer hit.
+template <class Leaf>
+void walk_flat_hierarchy(const FlatHierarchy& h, const SlabRay& ray, double& best, Leaf&& leaf) {
+    if (h.nodes.empty()) return;
+    struct Pending {
+        int node;
+        double entry;
+    };
+    Pending stack[128];
+    int top = 0;
+    const FlatNode* nodes = h.nodes.data();
+    // Only a leaf lowers best, so the bound is worked out again after leaves alone.
+    double bound = entry_bound(best);
+    double entry;
+    if (!slab_entry_within(nodes[0].lo, nodes[0].hi, ray, bound, entry)) return;
+    int current = 0;
+    for (;;) {
+        const FlatNode& node = nodes[current];
+        if (node.count > 0) {
+            const int* run = h.order.data() + node.offset;
+            for (int i = 0; i < node.count; ++i) leaf(run[i], best);
+            bound = entry_bound(best);
+        } else {
+            const int a = current + 1, b = node.offset;
+            double ea, eb;
+            const bool hit_a = slab_entry_within(nodes[a].lo, nodes[a].hi, ray, bound, ea);
+            const bool hit_b = slab_entry_within(nodes[b].lo, nodes[b].hi, ray, bound, eb);
+            if (hit_a && hit_b) {
+                if (eb < ea) {
+                    stack[top++] = {a, ea};
+                    current = b;
+                } else {
+                    stack[top++] = {b, eb};
+                    current = a;
+                }
+                continue;
+            }
+            if (hit_a) {
+                current = a;
+                continue;
+            }
+            if (hit_b) {
+                current = b;
+                continue;
+            }
+        }
+        // Next pending node that may still hold something nearer than the best hit.
+        for (;;) {
+            if (top == 0) return;
+            const Pending& p = stack[--top];
+            if (p.entry <= bound) {
+                current = p.node;
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace tracer
+
 namespace {
 
 using tracer::FlatHierarchy;

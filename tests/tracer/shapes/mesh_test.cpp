@@ -9,7 +9,6 @@
 #include "shapes/mesh_test_support.h"
 #include "shapes/shape_test_support.h"
 #include "tracer/bounding/hierarchy.h"
-#include "tracer/bounding/priority_queue.h"
 #include "tracer/materials/texture.h"
 #include "tracer/render/options.h"
 #include "tracer/render/render_state.h"
@@ -52,11 +51,8 @@ std::vector<TriangleSpec> lumpy_sphere(int rings, int segments) {
 
 class MeshTest : public ShapeTest {
 protected:
-    MeshTest() { tracer::g_state.priority_queue = tracer::create_queue(256); }
     void TearDown() override {
         for (Mesh* mesh : meshes) tracer::destroy_object(mesh);
-        tracer::destroy_queue(tracer::g_state.priority_queue);
-        tracer::g_state.priority_queue = nullptr;
         tracer::end_mesh_tables();
         ShapeTest::TearDown();
     }
