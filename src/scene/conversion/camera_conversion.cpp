@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "scene/conversion/scene_builder.h"
 #include "scene/conversion/tracer_placement.h"
 #include "scene/items/camera_item.h"
 #include "tracer/core/messages.h"
@@ -56,6 +57,19 @@ void warn_unless_perpendicular(const tracer::Camera& camera) {
 
 }  // namespace
 
+void aim_camera(tracer::Camera* camera) {
+    try {
+        point_camera(*camera);
+    } catch (const tracer::RenderAbort&) {
+        // The record is nobody's yet: it goes before the render unwinds.
+        tracer::destroy_camera(camera);
+        throw;
+    }
+    const double focal_distance = tracer::length(camera->focal_point - camera->location);
+    camera->focal_distance = focal_distance == 0.0 ? 1.0 : focal_distance;
+    warn_unless_perpendicular(*camera);
+}
+
 tracer::Camera* EngGenCamera::make_camera() {
     const engine::KCamera& view = camera();
     tracer::Camera* result = tracer::create_camera();
@@ -72,16 +86,7 @@ tracer::Camera* EngGenCamera::make_camera() {
     c.sky = {0.0, 0.0, 1.0};
     c.direction = tracer::normalize(c.direction) * (0.5 * kAspect / tan_half_degrees(c.angle));
 
-    try {
-        point_camera(c);
-    } catch (const tracer::RenderAbort&) {
-        // The record is nobody's yet: it goes before the render unwinds.
-        tracer::destroy_camera(result);
-        throw;
-    }
-    const double focal_distance = tracer::length(c.focal_point - c.location);
-    c.focal_distance = focal_distance == 0.0 ? 1.0 : focal_distance;
-    warn_unless_perpendicular(c);
+    aim_camera(result);
     return result;
 }
 

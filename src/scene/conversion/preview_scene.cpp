@@ -28,12 +28,8 @@ constexpr double kTiny = 1e-10;
 
 tracer::Vector3 vector_of(const double (&v)[3]) { return {v[0], v[1], v[2]}; }
 
-bool negligible(const tracer::Vector3& v) {
-    return std::fabs(v.x) < kTiny && std::fabs(v.y) < kTiny && std::fabs(v.z) < kTiny;
-}
-
-// The record's defaults turned towards the look-at point about the record's own sky, keeping
-// the lengths of direction and up and the handedness of the starting frame.
+// The record's defaults turned towards the look-at point about the record's own sky, as the
+// scene's cameras are.
 tracer::Camera* make_preview_camera(const PreviewCameraPlace& place) {
     tracer::Camera* result = tracer::create_camera();
     tracer::Camera& c = *result;
@@ -43,29 +39,7 @@ tracer::Camera* make_preview_camera(const PreviewCameraPlace& place) {
     c.look_at = vector_of(place.look_at);
     c.direction = tracer::normalize(c.direction) * (0.5 * kAspect / std::tan(c.angle * std::numbers::pi / 360.0));
 
-    const double direction_length = tracer::length(c.direction);
-    const double up_length = tracer::length(c.up);
-    const double handedness = tracer::dot(tracer::cross(c.up, c.direction), c.right);
-    tracer::Vector3 direction = c.look_at - c.location;
-    if (tracer::dot(direction, direction) < kTiny) {
-        tracer::destroy_camera(result);
-        tracer::fatal_error("Camera location and look_at point must be different.");
-    }
-    direction = tracer::normalize(direction);
-    tracer::Vector3 right = tracer::cross(direction, c.sky);
-    if (negligible(right)) right = c.right;
-    right = tracer::normalize(right);
-    c.direction = direction * direction_length;
-    c.right = right * (handedness > 0.0 ? kAspect : -kAspect);
-    c.up = tracer::cross(right, direction) * up_length;
-
-    const double focal_distance = tracer::length(c.focal_point - c.location);
-    c.focal_distance = focal_distance == 0.0 ? 1.0 : focal_distance;
-    const double a = tracer::dot(c.up, c.right);
-    const double b = tracer::dot(c.direction, c.right);
-    const double d = tracer::dot(c.up, c.direction);
-    if (std::fabs(a) > kTiny || std::fabs(b) > kTiny || std::fabs(d) > kTiny)
-        tracer::warning(0, "Camera vectors are not perpendicular.\nMaking look_at the last statement may help.");
+    aim_camera(result);
     return result;
 }
 

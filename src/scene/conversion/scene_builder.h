@@ -14,6 +14,7 @@
 #include "tracer/render/render_host.h"
 
 namespace tracer {
+struct Camera;
 struct Fog;
 struct Texture;
 }
@@ -26,6 +27,13 @@ namespace scene {
 
 class EngGenScene;
 class EngGenCamera;
+
+// Turns a camera record with its location, look-at point, sky and angle set towards the
+// look-at point, keeping the lengths of direction and up and the handedness of the starting
+// frame (a degenerate one counts as right-handed); then sets the focal distance and warns when
+// the vectors are not perpendicular. When location and look-at coincide the record is destroyed
+// and the fatal error goes on.
+void aim_camera(tracer::Camera* camera);
 
 // A unit checker of white and `second` with a default finish: the floors of the scene render
 // and of the material preview.
