@@ -1,6 +1,8 @@
 #include "tracer/bounding/wide_hierarchy.h"
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <stdexcept>
 
 namespace tracer {
@@ -109,71 +111,40 @@ float exact_float_at_or_above(double v) {
 
 #if QUORVANE_WIDE_SSE
 
-// Every ray is set up here, shadow rays included, so the three axes go through two-wide
-// double instructions (x and y, then z).
+// Every ray is set up here, shadow rays included: one axis at a time in plain double
+// arithmetic, which gives the same values as any wider form and takes fewer instructions.
 WideRay make_wide_ray(const Vector3& origin, const Vector3& direction) {
     WideRay r;
-    const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0);
-    const __m128d sign = _mm_set1_pd(-0.0), huge = _mm_set1_pd(1e300);
-    const __m128d o[2] = {_mm_loadu_pd(&origin.x), _mm_load_sd(&origin.z)};
-    const __m128d d[2] = {_mm_loadu_pd(&direction.x), _mm_load_sd(&direction.z)};
-    int negative = 0, out_of_range = 0;
-    __m128d error = zero;
-    __m128 origin_f = _mm_setzero_ps(), inverse_f = _mm_setzero_ps();
-    for (int h = 0; h < 2; ++h) {
-        const __m128d parallel = _mm_cmpeq_pd(d[h], zero);
+    bool in_range_all = true;
+    double error = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        const double o = origin[k], d = direction[k];
+        const bool parallel = d == 0.0;
         // 1 / ±0 is ±inf, the right sign for the double test's ±1e300 and for the float test.
-        const __m128d inverse = _mm_div_pd(one, d[h]);
-        const __m128d inverse_d = _mm_or_pd(_mm_and_pd(parallel, _mm_or_pd(_mm_and_pd(d[h], sign), huge)),
-                                            _mm_andnot_pd(parallel, inverse));
-        if (h == 0) {
-            _mm_storeu_pd(r.slab.origin, o[h]);
-            _mm_storeu_pd(r.slab.inverse, inverse_d);
-        } else {
-            _mm_store_sd(r.slab.origin + 2, o[h]);
-            _mm_store_sd(r.slab.inverse + 2, inverse_d);
-        }
-        negative |= _mm_movemask_pd(inverse_d) << (2 * h);
+        const double inverse = 1.0 / d;
+        r.slab.origin[k] = o;
+        r.slab.inverse[k] = parallel ? std::copysign(1e300, d) : inverse;
+        const bool negative = std::signbit(r.slab.inverse[k]);
+        r.slab.negative[k] = negative;
+        r.near_row[k] = negative ? 3 + k : k;
+        r.far_row[k] = negative ? k : 3 + k;
         // Components so small that their inverse leaves the float range, huge ones and huge
         // origins go to the double test; so does anything not finite (every compare fails).
-        const __m128d magnitude = _mm_andnot_pd(sign, d[h]);
-        const __m128d in_range = _mm_and_pd(
-            _mm_cmplt_pd(_mm_andnot_pd(sign, o[h]), _mm_set1_pd(1e30)),
-            _mm_or_pd(parallel, _mm_and_pd(_mm_cmpge_pd(magnitude, _mm_set1_pd(1e-30)),
-                                           _mm_cmple_pd(magnitude, _mm_set1_pd(1e30)))));
-        out_of_range |= (~_mm_movemask_pd(in_range) & (h == 0 ? 3 : 1)) << (2 * h);
-        const __m128d safe_origin = _mm_and_pd(in_range, o[h]);
-        const __m128 rounded = _mm_cvtpd_ps(safe_origin);
+        const double magnitude = std::fabs(d);
+        const bool in_range =
+            std::fabs(o) < 1e30 && (parallel || (magnitude >= 1e-30 && magnitude <= 1e30));
+        in_range_all = in_range_all && in_range;
+        const float rounded = in_range ? float(o) : 0.0f;
         // Moving the origin to the float moves a non-parallel axis's depths by this much. A
         // parallel axis's infinite inverse makes it a yes or no (is the origin between the
         // planes), and rounding to the nearest float never moves the origin across a (float)
         // plane, only onto one, where the walk leaves the plane out.
-        const __m128d moved = _mm_mul_pd(_mm_andnot_pd(sign, _mm_sub_pd(safe_origin, _mm_cvtps_pd(rounded))),
-                                         _mm_andnot_pd(sign, inverse));
-        error = _mm_max_pd(error, _mm_andnot_pd(parallel, _mm_and_pd(in_range, moved)));
-        const __m128 inverse_rounded = _mm_cvtpd_ps(_mm_and_pd(in_range, inverse));
-        if (h == 0) {
-            origin_f = rounded;
-            inverse_f = inverse_rounded;
-        } else {
-            origin_f = _mm_movelh_ps(origin_f, rounded);
-            inverse_f = _mm_movelh_ps(inverse_f, inverse_rounded);
-        }
+        if (in_range && !parallel) error = std::max(error, std::fabs(o - double(rounded)) * std::fabs(inverse));
+        r.origin[k] = _mm_set1_ps(rounded);
+        r.inverse[k] = _mm_set1_ps(in_range ? float(inverse) : 0.0f);
     }
-    error = _mm_max_sd(error, _mm_unpackhi_pd(error, error));
-    const double margin = (double(wide_detail::kAbsolute) + _mm_cvtsd_f64(error)) * (1.0 + 1e-6);
-    r.fast = out_of_range == 0 && margin < 1e30;
-    alignas(16) float of[4], inf[4];
-    _mm_store_ps(of, origin_f);
-    _mm_store_ps(inf, inverse_f);
-    for (int k = 0; k < 3; ++k) {
-        const bool neg = (negative >> k) & 1;
-        r.slab.negative[k] = neg;
-        r.near_row[k] = neg ? 3 + k : k;
-        r.far_row[k] = neg ? k : 3 + k;
-        r.origin[k] = _mm_set1_ps(of[k]);
-        r.inverse[k] = _mm_set1_ps(inf[k]);
-    }
+    const double margin = (double(wide_detail::kAbsolute) + error) * (1.0 + 1e-6);
+    r.fast = in_range_all && margin < 1e30;
     r.margin = _mm_set1_ps(r.fast ? float(margin) : 0.0f);
     return r;
 }

@@ -25,6 +25,12 @@ void destroy_transform(Transform* transform) {
     if (transform != nullptr) tracer_free(transform);
 }
 
+bool is_identity(const Transform& t) {
+    Matrix identity;
+    matrix_identity(identity);
+    return std::memcmp(t.matrix, identity, sizeof identity) == 0 && std::memcmp(t.inverse, identity, sizeof identity) == 0;
+}
+
 void matrix_identity(Matrix m) {
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) m[i][j] = i == j ? 1.0 : 0.0;

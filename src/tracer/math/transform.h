@@ -18,6 +18,9 @@ Transform* copy_transform(const Transform* source);  // null gives null
 void destroy_transform(Transform* transform);        // accepts null
 
 void matrix_identity(Matrix m);
+// Both matrices are the identity bit for bit (a −0 entry does not count: it can change the sign
+// of a zero result).
+bool is_identity(const Transform& t);
 void matrix_multiply(Matrix a, const Matrix b);     // a := a × b
 void matrix_premultiply(const Matrix a, Matrix b);  // b := a × b
 void matrix_transpose(Matrix dst, const Matrix src);

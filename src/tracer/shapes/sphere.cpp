@@ -24,11 +24,19 @@ SceneObject* copy_sphere(const SceneObject* object) {
     return copy;
 }
 
+// What the identity transform makes of a point: each coordinate itself, except that a zero
+// comes out as +0 (the sum of the products takes the translation's +0 last).
+Vector3 through_identity(const Vector3& p) { return {p.x + 0.0, p.y + 0.0, p.z + 0.0}; }
+
 bool sphere_all_intersections(SceneObject* object, Ray* ray, IntersectionStack* stack) {
     const auto* sphere = static_cast<const Sphere*>(object);
     const Transform& t = *sphere->own_transform;
-    const Vector3 origin = inverse_transform_point(t, ray->origin);
-    Vector3 direction = inverse_transform_direction(t, ray->direction);
+    const bool identity = sphere->untransformed;
+    // Through the identity a direction keeps its values but may change the sign of a zero
+    // component, which moves no depth and no point (a zero term adds nothing to a sum that
+    // is not zero, and the hit point goes through the identity below).
+    const Vector3 origin = identity ? through_identity(ray->origin) : inverse_transform_point(t, ray->origin);
+    Vector3 direction = identity ? ray->direction : inverse_transform_direction(t, ray->direction);
     const double len = length(direction);
     direction *= 1.0 / len;
 
@@ -43,8 +51,8 @@ bool sphere_all_intersections(SceneObject* object, Ray* ray, IntersectionStack* 
     bool pushed = false;
     for (const double depth : {b - root, b + root}) {
         if (depth > kDepthTolerance && depth <= kMaxDistance) {
-            push_hit(stack, object, depth / len,
-                     transform_point(t, evaluate_ray(origin, direction, depth)));
+            const Vector3 local = evaluate_ray(origin, direction, depth);
+            push_hit(stack, object, depth / len, identity ? through_identity(local) : transform_point(t, local));
             pushed = true;
         }
     }
@@ -115,6 +123,7 @@ void compute_sphere_bbox(Sphere* sphere) {
     const Vector3 extent{sphere->radius, sphere->radius, sphere->radius};
     set_box_bounds(box, sphere->centre - extent, sphere->centre + extent);
     recompute_transformed_box(box, *sphere->own_transform);
+    sphere->untransformed = is_identity(*sphere->own_transform);
 }
 
 }  // namespace tracer

@@ -8,6 +8,10 @@ namespace tracer {
 struct Sphere : SceneObject {
     Vector3 centre{0.0, 0.0, 0.0};
     double radius = 1.0;
+    // The own transform is exactly the identity (kept with the box by compute_sphere_bbox):
+    // the hit test then reads neither matrix, which spares a scene of many spheres most of
+    // its memory traffic.
+    bool untransformed = true;
 };
 
 Sphere* create_sphere();

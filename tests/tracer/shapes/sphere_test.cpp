@@ -1,6 +1,8 @@
 #include "tracer/shapes/sphere.h"
 
 #include <cmath>
+#include <cstring>
+#include <random>
 
 #include "shapes/shape_test_support.h"
 
@@ -49,6 +51,54 @@ TEST_F(SphereTest, HitDepthsFollowTheRayTable) {
     }
 }
 
+// A sphere whose own transform is the identity is tested without reading the matrices: the
+// depths and points must be the very bits the matrices give, zero signs included.
+TEST_F(SphereTest, UntransformedSphereHitsAsThroughTheIdentity) {
+    sphere->centre = {0.5, 0.0, -0.25};
+    sphere->radius = 0.75;
+    tracer::compute_sphere_bbox(sphere);
+    ASSERT_TRUE(sphere->untransformed);
+    auto bits = [](const std::vector<Hit>& hits) {
+        std::vector<double> v;
+        for (const Hit& h : hits) v.insert(v.end(), {h.depth, h.point.x, h.point.y, h.point.z});
+        return v;
+    };
+    auto same_bits = [](const std::vector<double>& a, const std::vector<double>& b) {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+    };
+    std::vector<std::pair<Vector3, Vector3>> rays = {
+        {{0.5, -0.0, -5}, {0, 0, 1}},           // a hit point with a zero coordinate
+        {{-0.0, 0.0, -0.0}, {1, -0.0, 0.0}},    // negative zeros in origin and direction
+        {{0.5, 0.0, -0.25}, {0.0, -1.0, -0.0}}, // from the centre
+        {{0.5, 0.75, -5}, {0, 0, 1}},           // grazing
+    };
+    std::mt19937_64 random(11);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    for (int i = 0; i < 2000; ++i) {
+        Vector3 origin{3 * unit(random), 3 * unit(random), 3 * unit(random)};
+        Vector3 aim{0.5 + unit(random), unit(random), -0.25 + unit(random)};
+        // Some rays along an axis, so that direction components are exactly zero.
+        if (i % 4 == 0) aim.y = origin.y = 0.0;
+        rays.push_back({origin, (aim - origin) * (i % 3 == 0 ? 2.5 : 1.0)});
+    }
+    for (const auto& [origin, direction] : rays) {
+        const auto quick = bits(hits_of(sphere, origin, direction));
+        sphere->untransformed = false;
+        const auto through_matrices = bits(hits_of(sphere, origin, direction));
+        sphere->untransformed = true;
+        EXPECT_TRUE(same_bits(quick, through_matrices)) << text(origin) << " " << text(direction);
+    }
+    // Any other transform, or one that only looks like the identity, takes the matrices.
+    set_own_transform(sphere, placement());
+    tracer::compute_sphere_bbox(sphere);
+    EXPECT_FALSE(sphere->untransformed);
+    tracer::matrix_identity(sphere->own_transform->matrix);
+    tracer::matrix_identity(sphere->own_transform->inverse);
+    sphere->own_transform->inverse[1][0] = -0.0;
+    tracer::compute_sphere_bbox(sphere);
+    EXPECT_FALSE(sphere->untransformed);
+}
+
 TEST_F(SphereTest, PlacedSphereIsTheStretchedTurnedEllipsoid) {
     set_own_transform(sphere, placement());
     tracer::compute_sphere_bbox(sphere);
@@ -80,6 +130,7 @@ TEST_F(SphereTest, NormalsAreUnitGradients) {
     EXPECT_VECTOR_NEAR(first_normal({5, 0, 0}, {-1, 0, 0}), Vector3(1, 0, 0), 1e-12);
 
     set_own_transform(sphere, placement());
+    tracer::compute_sphere_bbox(sphere);
     EXPECT_VECTOR_NEAR(first_normal({-10, 2, 3}, {1, 0, 0}), Vector3(-1, 0, 0), 1e-9);
     // Object point (1/√2, 1/√2, 0) lands at (1 − 0.5/√2, 2 + 2/√2, 3); the gradient of the
     // ellipsoid there is (−4, 1, 0) / √17.
@@ -143,6 +194,7 @@ TEST_F(SphereTest, TransformSlotMovesTheBox) {
 
 TEST_F(SphereTest, CopyOutlivesItsSource) {
     set_own_transform(sphere, placement());
+    tracer::compute_sphere_bbox(sphere);
     tracer::SceneObject* copy = tracer::copy_object(sphere);
     EXPECT_NE(copy->own_transform, sphere->own_transform);
     tracer::destroy_object(sphere);
