@@ -91,7 +91,6 @@ void free_scene() {
 // Everything a render allocated; safe to run more than once.
 void free_render_data() {
     RenderFrame& frame = g_frame;
-    RenderThreadState& state = g_state;
     if (frame.output != nullptr) {
         close_output_file(frame.output);
         frame.output = nullptr;
