@@ -19,6 +19,8 @@ namespace tracer {
 namespace {
 
 constexpr int kBins = 16;
+// Runs up to this long are binned without clearing every bin first.
+constexpr int kShortRun = 24;
 // Past this depth nodes split at the median, which keeps the walk's stack bounded.
 constexpr int kMedianDepth = 40;
 // Runs shorter than this are not worth a thread of their own.
@@ -69,7 +71,7 @@ static_assert(sizeof(Item) == 32);
 
 // Nodes of one subtree, numbered from 0; `offset` of inner nodes is relative to the first.
 // Leaf offsets name positions in the shared item run and need no fixing.
-using NodeList = std::vector<FlatNode>;
+using NodeList = HugeVector<FlatNode>;
 
 FlatNode node_of(const Bounds& bounds) {
     FlatNode node{};
@@ -116,11 +118,16 @@ struct Builder {
         __m128 box_lo[kBins], box_hi[kBins], centre_lo[kBins], centre_hi[kBins];
     };
 
-    // Bounds::half_area of four-float bounds.
+    // Bounds::half_area of four-float bounds that hold something, the same operations in the
+    // same order on two lanes at a time.
     static double half_area(__m128 lo, __m128 hi) {
-        Bounds b;
-        store(b, lo, hi);
-        return b.half_area();
+        const __m128d cap = _mm_set1_pd(1e15);
+        const __m128d dxy = _mm_min_pd(_mm_sub_pd(_mm_cvtps_pd(hi), _mm_cvtps_pd(lo)), cap);
+        const __m128d dz = _mm_min_sd(_mm_sub_sd(_mm_cvtps_pd(_mm_movehl_ps(hi, hi)), _mm_cvtps_pd(_mm_movehl_ps(lo, lo))),
+                                      cap);
+        const double dx = _mm_cvtsd_f64(dxy), dy = _mm_cvtsd_f64(_mm_unpackhi_pd(dxy, dxy));
+        const double z = _mm_cvtsd_f64(dz);
+        return dx * (dy + z) + dy * z;
     }
     static void store(Bounds& b, __m128 lo, __m128 hi) {
         float v[4];
@@ -131,38 +138,68 @@ struct Builder {
     }
 
     // Puts each item of the run in its bin by its centre on the axis and takes the bounds of
-    // each bin's boxes and centres. The centres are worked out in double and the bounds kept
-    // in float exactly as the scalar forms (0.5 · (lo + hi), std::min and std::max) give them,
-    // two lanes at a time. Items at even and odd places grow bounds of their own, merged at
-    // the end, so that two items running into the same bin do not wait for each other: the
-    // least and greatest of a set of floats do not depend on the order they are taken in
-    // (a NaN is never taken, and boxes hold no −0 to tie with +0; a centre's zero may come
-    // out either way, which no cut or bin tells apart).
+    // each bin's boxes and centres. A centre is 0.5 · lo + 0.5 · hi in float, four lanes at
+    // once: halving is exact, so the one rounding of the sum gives the float nearest the true
+    // centre, as converting the double centre does (the bin itself is worked out in double).
+    // Minimum and maximum are taken as the scalar forms (std::min and std::max) take them.
+    // Items at even and odd places of a long run grow bounds of their own, merged at the end,
+    // so that two items running into the same bin do not wait for each other: the least and
+    // greatest of a set of floats do not depend on the order they are taken in (a NaN is never
+    // taken, and boxes hold no −0 to tie with +0; a centre's zero may come out either way,
+    // which no cut or bin tells apart). A short run sets a bin's bounds from its first item
+    // instead of clearing every bin first.
     void bin_items(int begin, int end, int axis, double base, double scale, Bins& bins) const {
         struct Accumulators {
             __m128 box_lo[kBins], box_hi[kBins], centre_lo[kBins], centre_hi[kBins];
         };
-        Accumulators sets[2];
         int count[kBins] = {};
         const __m128 empty_lo = _mm_set1_ps(std::numeric_limits<float>::max());
         const __m128 empty_hi = _mm_set1_ps(-std::numeric_limits<float>::max());
+        const __m128 half = _mm_set1_ps(0.5f);
+        auto place = [&](Item& item, __m128& lo, __m128& hi, __m128& centre) {
+            lo = _mm_loadu_ps(item.lo);
+            hi = _mm_loadu_ps(item.hi);
+            centre = _mm_add_ps(_mm_mul_ps(lo, half), _mm_mul_ps(hi, half));
+            const double on_axis = 0.5 * (double(item.lo[axis]) + double(item.hi[axis]));
+            const int b = std::clamp(int((on_axis - base) * scale), 0, kBins - 1);
+            item.bin = b;
+            return b;
+        };
+        bins.used = 0;
+        if (end - begin <= kShortRun) {
+            Accumulators a;
+            for (int i = begin; i < end; ++i) {
+                __m128 lo, hi, centre;
+                const int b = place(items[i], lo, hi, centre);
+                // minps(a, b) gives b unless a < b: std::min(bound, value) with value first.
+                const bool first = count[b]++ == 0;
+                a.box_lo[b] = _mm_min_ps(lo, first ? empty_lo : a.box_lo[b]);
+                a.box_hi[b] = _mm_max_ps(hi, first ? empty_hi : a.box_hi[b]);
+                a.centre_lo[b] = _mm_min_ps(centre, first ? empty_lo : a.centre_lo[b]);
+                a.centre_hi[b] = _mm_max_ps(centre, first ? empty_hi : a.centre_hi[b]);
+            }
+            for (int b = 0; b < kBins; ++b) {
+                if (count[b] == 0) continue;
+                const int u = bins.used++;
+                bins.bin[u] = b;
+                bins.count[u] = count[b];
+                bins.box_lo[u] = a.box_lo[b];
+                bins.box_hi[u] = a.box_hi[b];
+                bins.centre_lo[u] = a.centre_lo[b];
+                bins.centre_hi[u] = a.centre_hi[b];
+            }
+            return;
+        }
+        Accumulators sets[2];
         for (Accumulators& a : sets) {
             for (int b = 0; b < kBins; ++b) {
                 a.box_lo[b] = a.centre_lo[b] = empty_lo;
                 a.box_hi[b] = a.centre_hi[b] = empty_hi;
             }
         }
-        const __m128d half = _mm_set1_pd(0.5);
         auto take = [&](Accumulators& a, Item& item) {
-            const __m128 lo = _mm_loadu_ps(item.lo);
-            const __m128 hi = _mm_loadu_ps(item.hi);
-            const __m128d xy = _mm_mul_pd(_mm_add_pd(_mm_cvtps_pd(lo), _mm_cvtps_pd(hi)), half);
-            const double z = 0.5 * (double(item.lo[2]) + double(item.hi[2]));
-            const __m128 centre = _mm_movelh_ps(_mm_cvtpd_ps(xy), _mm_cvtpd_ps(_mm_set_sd(z)));
-            const double on_axis = 0.5 * (double(item.lo[axis]) + double(item.hi[axis]));
-            const int b = std::clamp(int((on_axis - base) * scale), 0, kBins - 1);
-            item.bin = b;
-            // minps(a, b) gives b unless a < b: std::min(bound, value) with value first.
+            __m128 lo, hi, centre;
+            const int b = place(item, lo, hi, centre);
             a.box_lo[b] = _mm_min_ps(lo, a.box_lo[b]);
             a.box_hi[b] = _mm_max_ps(hi, a.box_hi[b]);
             a.centre_lo[b] = _mm_min_ps(centre, a.centre_lo[b]);
@@ -175,7 +212,6 @@ struct Builder {
             take(sets[1], items[i + 1]);
         }
         if (i < end) take(sets[0], items[i]);
-        bins.used = 0;
         for (int b = 0; b < kBins; ++b) {
             if (count[b] == 0) continue;
             const int u = bins.used++;
@@ -427,8 +463,8 @@ void build_flat_hierarchy(FlatHierarchy& hierarchy, int count, const std::functi
     workers = std::clamp(workers, 1, 64);
     // Left unset until the chunks write every field, so that each worker takes the first touch
     // of its own pages.
-    const std::unique_ptr<Item[], decltype(&std::free)> items(
-        static_cast<Item*>(allocate_huge(std::size_t(count) * sizeof(Item))), &std::free);
+    const std::unique_ptr<Item[], decltype(&free_huge)> items(
+        static_cast<Item*>(allocate_huge(std::size_t(count) * sizeof(Item))), &free_huge);
     if (items == nullptr) throw std::bad_alloc();
     for_each_chunk(std::size_t(count), workers, kParallelRun / 2, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {

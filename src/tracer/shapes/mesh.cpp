@@ -168,6 +168,8 @@ void release_mesh_data(MeshData* data) {
     if (data->uvs != nullptr) tracer_free(data->uvs);
     if (data->triangles != nullptr) tracer_free(data->triangles);
     tracer_free(data);
+    // The arrays' pages were kept for the next big block; a scene being freed makes none.
+    trim_huge_pages();
 }
 
 void destroy_mesh(SceneObject* object) {
@@ -409,7 +411,7 @@ void build_mesh_tree(Mesh* mesh) {
         // how many help.
         build_flat_hierarchy(binary, count, box_of, 4, std::clamp(g_options.threads, 1, kMaxRenderThreads));
         collapse_hierarchy(tree->nodes, binary);
-        binary.nodes = {};
+        HugeVector<FlatNode>().swap(binary.nodes);  // its pages serve the records
         tree->records.resize(std::size_t(count));
         for (int i = 0; i < count; ++i) {
             const int index = binary.order[std::size_t(i)];
@@ -431,6 +433,9 @@ void build_mesh_tree(Mesh* mesh) {
         }
     }
     data->tree = tree.release();
+    // The build's temporary arrays took the pages the mesh's filling left; what is left now
+    // waits for no one.
+    trim_huge_pages();
 }
 
 void mesh_post_process(SceneObject* object) {
