@@ -3,11 +3,13 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <bit>
 #include <exception>
 #include <functional>
 #include <limits>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <thread>
 
@@ -416,16 +418,23 @@ struct Builder {
     }
 };
 
+// The float next to f towards −inf (dir < 0) or +inf, as std::nextafter gives it for a
+// finite or infinite f that is not the last float that way; the library call costs more than
+// the whole box of a triangle.
+float next_float(float f, int dir) {
+    if (f == 0.0f) return dir < 0 ? -std::numeric_limits<float>::denorm_min() : std::numeric_limits<float>::denorm_min();
+    const auto bits = std::bit_cast<std::uint32_t>(f);
+    return std::bit_cast<float>((f > 0.0f) == (dir > 0) ? bits + 1 : bits - 1);
+}
+
 float round_down(double v) {
-    float f = float(v);
-    if (double(f) > v) f = std::nextafter(f, -std::numeric_limits<float>::infinity());
-    return f;
+    const float f = float(v);
+    return double(f) > v ? next_float(f, -1) : f;
 }
 
 float round_up(double v) {
-    float f = float(v);
-    if (double(f) < v) f = std::nextafter(f, std::numeric_limits<float>::infinity());
-    return f;
+    const float f = float(v);
+    return double(f) < v ? next_float(f, 1) : f;
 }
 
 }  // namespace
@@ -466,6 +475,10 @@ void build_flat_hierarchy(FlatHierarchy& hierarchy, int count, const std::functi
     const std::unique_ptr<Item[], decltype(&free_huge)> items(
         static_cast<Item*>(allocate_huge(std::size_t(count) * sizeof(Item))), &free_huge);
     if (items == nullptr) throw std::bad_alloc();
+    // The bounds of the whole set are gathered chunk by chunk: least and greatest do not
+    // depend on the order they are taken in.
+    Run all{0, count, {}, {}};
+    std::mutex merge;
     for_each_chunk(std::size_t(count), workers, kParallelRun / 2, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
             const PrimitiveBox box = box_of(int(i));
@@ -479,9 +492,12 @@ void build_flat_hierarchy(FlatHierarchy& hierarchy, int count, const std::functi
             item.index = int(i);
             item.bin = 0;
         }
+        const Run part = run_of(items.get(), int(begin), int(end));
+        const std::lock_guard<std::mutex> lock(merge);
+        all.boxes.grow(part.boxes);
+        all.centres.grow(part.centres);
     });
     const Builder builder{items.get(), std::max(leaf_size, 1)};
-    const Run all = run_of(items.get(), 0, count);
     // Splitting the work pays only on big sets; the tree is the same either way.
     int levels = 0;
     for (int w = workers; w > 1 && count >> (levels + 1) >= kParallelRun; w = (w + 1) / 2) ++levels;
