@@ -140,6 +140,10 @@ void MeshHashTable::reserve(std::size_t entries) {
     if (wanted > slots_.size()) rehash(wanted);
 }
 
+void MeshHashTable::prefetch_hash(std::uint32_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[std::size_t(hash) & (slots_.size() - 1)]);
+}
+
 std::uint32_t MeshHashTable::hash_of_point(float x, float y, float z) {
     return hash_of(cell_of(x, y, z));
 }

@@ -46,9 +46,8 @@ public:
     void reserve(std::size_t entries);
     // Asks the memory system for the slot a later find of the point reads first.
     void prefetch(float x, float y, float z) const { prefetch_hash(hash_of_point(x, y, z)); }
-    void prefetch_hash(std::uint32_t hash) const {
-        if (!slots_.empty()) __builtin_prefetch(&slots_[std::size_t(hash) & (slots_.size() - 1)]);
-    }
+    // Out of line: the compiler drops an inlined prefetch whose address it sees no use of.
+    void prefetch_hash(std::uint32_t hash) const;
 
 private:
     struct Entry {
