@@ -170,18 +170,20 @@ struct Builder {
         bins.used = 0;
         if (end - begin <= kShortRun) {
             Accumulators a;
+            unsigned filled = 0;  // bit b: bin b holds an item
             for (int i = begin; i < end; ++i) {
                 __m128 lo, hi, centre;
                 const int b = place(items[i], lo, hi, centre);
                 // minps(a, b) gives b unless a < b: std::min(bound, value) with value first.
                 const bool first = count[b]++ == 0;
+                filled |= 1u << b;
                 a.box_lo[b] = _mm_min_ps(lo, first ? empty_lo : a.box_lo[b]);
                 a.box_hi[b] = _mm_max_ps(hi, first ? empty_hi : a.box_hi[b]);
                 a.centre_lo[b] = _mm_min_ps(centre, first ? empty_lo : a.centre_lo[b]);
                 a.centre_hi[b] = _mm_max_ps(centre, first ? empty_hi : a.centre_hi[b]);
             }
-            for (int b = 0; b < kBins; ++b) {
-                if (count[b] == 0) continue;
+            for (unsigned rest = filled; rest != 0; rest &= rest - 1) {
+                const int b = __builtin_ctz(rest);
                 const int u = bins.used++;
                 bins.bin[u] = b;
                 bins.count[u] = count[b];
@@ -279,6 +281,7 @@ struct Builder {
 
         const double base = centre_bounds.lo[axis];
         const double scale = kBins / extent;
+        if (n == 2 && leaf_size >= 2) return split_pair(run, axis, base, scale);
         Bins bins;
         bin_items(begin, end, axis, base, scale, bins);
         // A cut between filled bins u − 1 and u: the cuts across the empty bins between them
@@ -339,6 +342,47 @@ struct Builder {
         store(s.left.centres, side[0][2], side[0][3]);
         store(s.right.boxes, side[1][0], side[1][1]);
         store(s.right.centres, side[1][2], side[1][3]);
+        return s;
+    }
+
+    // split() of a pair (two items a leaf may hold), the commonest run by far: the same bins,
+    // cost and order without the bin arrays. One bin holds both: no cut. Two: the one cut
+    // between them, taken when the two boxes cost less than the pair's box.
+    Split split_pair(const Run& run, int axis, double base, double scale) const {
+        Item* pair = items + run.begin;
+        int bin[2];
+        for (int i = 0; i < 2; ++i) {
+            const double on_axis = 0.5 * (double(pair[i].lo[axis]) + double(pair[i].hi[axis]));
+            bin[i] = std::clamp(int((on_axis - base) * scale), 0, kBins - 1);
+            pair[i].bin = bin[i];
+        }
+        if (bin[0] == bin[1]) return Split{};
+        const __m128 empty_lo = _mm_set1_ps(std::numeric_limits<float>::max());
+        const __m128 empty_hi = _mm_set1_ps(-std::numeric_limits<float>::max());
+        const __m128 half = _mm_set1_ps(0.5f);
+        __m128 lo[2], hi[2], centre_lo[2], centre_hi[2];
+        for (int i = 0; i < 2; ++i) {
+            const __m128 l = _mm_loadu_ps(pair[i].lo), h = _mm_loadu_ps(pair[i].hi);
+            const __m128 centre = _mm_add_ps(_mm_mul_ps(l, half), _mm_mul_ps(h, half));
+            lo[i] = _mm_min_ps(l, empty_lo);
+            hi[i] = _mm_max_ps(h, empty_hi);
+            centre_lo[i] = _mm_min_ps(centre, empty_lo);
+            centre_hi[i] = _mm_max_ps(centre, empty_hi);
+        }
+        const int left = bin[0] < bin[1] ? 0 : 1, right = 1 - left;
+        const double cost = half_area(lo[left], hi[left]) + half_area(lo[right], hi[right]);
+        const double area = run.boxes.half_area();
+        if (cost + area >= 2 * area) return Split{};
+        if (left == 1) std::swap(pair[0], pair[1]);
+        Split s;
+        s.leaf = false;
+        s.left.begin = run.begin;
+        s.left.end = s.right.begin = run.begin + 1;
+        s.right.end = run.end;
+        store(s.left.boxes, lo[left], hi[left]);
+        store(s.left.centres, centre_lo[left], centre_hi[left]);
+        store(s.right.boxes, lo[right], hi[right]);
+        store(s.right.centres, centre_lo[right], centre_hi[right]);
         return s;
     }
 
