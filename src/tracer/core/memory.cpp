@@ -110,11 +110,13 @@ constexpr std::size_t kSmallPage = 4096;
 // From this size on a block takes whole huge pages: one fault instead of 256 or more.
 constexpr std::size_t kHugeLeast = std::size_t(1) << 20;
 
-// Big blocks come from regions of whole 2 MB pages that stay mapped. A freed block's pages
-// keep their memory until trim_huge_pages() (or too many of them pile up): a fresh page costs
-// a fault and the system zeroing it, which a mesh build, whose temporary arrays die just
-// before the next ones are made, would otherwise pay again and again. The address sanitizer
-// watches blocks of the C library only, so under it every block is a plain one.
+// Big blocks come from regions of whole 2 MB pages that stay mapped, handed out in units of
+// 64 KB so that blocks lie side by side on the pages (a block of 2.4 MB does not leave 1.6 MB
+// of a page zeroed for nothing). A freed block's units keep their memory until
+// trim_huge_pages() (or too many of them pile up): a fresh page costs a fault and the system
+// zeroing it, which a mesh build, whose temporary arrays die just before the next ones are
+// made, would otherwise pay again and again. The address sanitizer watches blocks of the C
+// library only, so under it every block is a plain one.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kPooled = false;
 #elif defined(__has_feature)
@@ -126,17 +128,18 @@ constexpr bool kPooled = true;
 #else
 constexpr bool kPooled = true;
 #endif
-constexpr std::size_t kRegionPages = 32;   // 64 MB unless a block needs more
-constexpr int kMaxRegions = 64;            // past that, blocks are plain ones
-constexpr std::size_t kMostSparePages = 24;  // freed pages kept with their memory
+constexpr std::size_t kUnit = std::size_t(64) << 10;
+constexpr std::size_t kRegionUnits = 1024;     // 64 MB unless a block needs more
+constexpr int kMaxRegions = 64;                // past that, blocks are plain ones
+constexpr std::size_t kMostSpareUnits = 768;   // freed units kept with their memory (48 MB)
 
-enum PageState : std::uint8_t { kUntouched, kSpare, kUsed };
+enum UnitState : std::uint8_t { kUntouched, kSpare, kUsed };
 
 struct Region {
     char* base = nullptr;
-    std::size_t pages = 0;
-    PageState* state = nullptr;  // each page's
-    std::uint32_t* length = nullptr;  // pages of the block that starts at a page
+    std::size_t units = 0;
+    UnitState* state = nullptr;  // each unit's
+    std::uint32_t* length = nullptr;  // units of the block that starts at a unit
 };
 
 // Regions are only ever added (a region is written before the count that shows it), so
@@ -144,45 +147,46 @@ struct Region {
 Region g_regions[kMaxRegions];
 std::atomic<int> g_region_count{0};
 std::mutex g_pool_lock;
-std::size_t g_spare_pages = 0;
+std::size_t g_spare_units = 0;
 
 Region* region_of(const void* block) {
     const int count = g_region_count.load(std::memory_order_acquire);
     const char* p = static_cast<const char*>(block);
     for (int r = 0; r < count; ++r) {
         Region& region = g_regions[r];
-        if (p >= region.base && p < region.base + region.pages * kHugePage) return &region;
+        if (p >= region.base && p < region.base + region.units * kUnit) return &region;
     }
     return nullptr;
 }
 
-// Gives the memory of spare pages [first, first + n) back to the system (lock held).
-void release_pages(Region& region, std::size_t first, std::size_t n) {
-    madvise(region.base + first * kHugePage, n * kHugePage, MADV_DONTNEED);
-    for (std::size_t p = first; p < first + n; ++p) {
-        if (region.state[p] == kSpare) --g_spare_pages;
-        region.state[p] = kUntouched;
+// Gives the memory of spare units [first, first + n) back to the system (lock held).
+void release_units(Region& region, std::size_t first, std::size_t n) {
+    madvise(region.base + first * kUnit, n * kUnit, MADV_DONTNEED);
+    for (std::size_t u = first; u < first + n; ++u) {
+        if (region.state[u] == kSpare) --g_spare_units;
+        region.state[u] = kUntouched;
     }
 }
 
 void release_spare(Region& region) {
     std::size_t p = 0;
-    while (p < region.pages) {
+    while (p < region.units) {
         if (region.state[p] != kSpare) {
             ++p;
             continue;
         }
         std::size_t q = p;
-        while (q < region.pages && region.state[q] == kSpare) ++q;
-        release_pages(region, p, q - p);
+        while (q < region.units && region.state[q] == kSpare) ++q;
+        release_units(region, p, q - p);
         p = q;
     }
 }
 
-bool add_region(std::size_t pages) {
+bool add_region(std::size_t units) {
     const int count = g_region_count.load(std::memory_order_relaxed);
     if (count == kMaxRegions) return false;
-    const std::size_t bytes = pages * kHugePage;
+    units = (units * kUnit + kHugePage - 1) / kHugePage * (kHugePage / kUnit);  // whole pages
+    const std::size_t bytes = units * kUnit;
     // Mapped a page longer than needed so that a 2 MB boundary falls inside.
     void* mapped = mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) return false;
@@ -191,8 +195,8 @@ bool add_region(std::size_t pages) {
     if (aligned > start) munmap(mapped, aligned - start);
     if (const std::size_t tail = start + kHugePage - aligned; tail > 0)
         munmap(reinterpret_cast<void*>(aligned + bytes), tail);
-    auto* state = static_cast<PageState*>(std::calloc(pages, sizeof(PageState)));
-    auto* length = static_cast<std::uint32_t*>(std::calloc(pages, sizeof(std::uint32_t)));
+    auto* state = static_cast<UnitState*>(std::calloc(units, sizeof(UnitState)));
+    auto* length = static_cast<std::uint32_t*>(std::calloc(units, sizeof(std::uint32_t)));
     if (state == nullptr || length == nullptr) {
         std::free(state);
         std::free(length);
@@ -200,20 +204,20 @@ bool add_region(std::size_t pages) {
         return false;
     }
     madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
-    g_regions[count] = Region{reinterpret_cast<char*>(aligned), pages, state, length};
+    g_regions[count] = Region{reinterpret_cast<char*>(aligned), units, state, length};
     g_region_count.store(count + 1, std::memory_order_release);
     return true;
 }
 
-// The first run of n free pages, taking runs of spare pages (memory already there) before
-// runs that need fresh memory; false when no region has one.
+// The first run of n free units, taking runs of spare units (memory already there) before
+// runs that may need fresh memory; false when no region has one.
 bool find_run(std::size_t n, Region*& found, std::size_t& first) {
     const int count = g_region_count.load(std::memory_order_relaxed);
     for (const bool spare_only : {true, false}) {
         for (int r = 0; r < count; ++r) {
             Region& region = g_regions[r];
             std::size_t run = 0;
-            for (std::size_t p = 0; p < region.pages; ++p) {
+            for (std::size_t p = 0; p < region.units; ++p) {
                 const bool fits = spare_only ? region.state[p] == kSpare : region.state[p] != kUsed;
                 run = fits ? run + 1 : 0;
                 if (run == n) {
@@ -228,19 +232,19 @@ bool find_run(std::size_t n, Region*& found, std::size_t& first) {
 }
 
 void* pooled_block(std::size_t bytes) {
-    const std::size_t n = (bytes + kHugePage - 1) / kHugePage;
+    const std::size_t n = (bytes + kUnit - 1) / kUnit;
     std::lock_guard<std::mutex> lock(g_pool_lock);
     Region* region = nullptr;
     std::size_t first = 0;
     if (!find_run(n, region, first)) {
-        if (!add_region(std::max(n, kRegionPages)) || !find_run(n, region, first)) return nullptr;
+        if (!add_region(std::max(n, kRegionUnits)) || !find_run(n, region, first)) return nullptr;
     }
-    for (std::size_t p = first; p < first + n; ++p) {
-        if (region->state[p] == kSpare) --g_spare_pages;
-        region->state[p] = kUsed;
+    for (std::size_t u = first; u < first + n; ++u) {
+        if (region->state[u] == kSpare) --g_spare_units;
+        region->state[u] = kUsed;
     }
     region->length[first] = std::uint32_t(n);
-    return region->base + first * kHugePage;
+    return region->base + first * kUnit;
 }
 
 }  // namespace
@@ -253,7 +257,7 @@ void* allocate_huge(std::size_t bytes, std::size_t alignment) {
         void* block = nullptr;
         return posix_memalign(&block, alignment, bytes) == 0 ? block : nullptr;
     }
-    if (kPooled && alignment <= kHugePage && bytes <= (std::size_t(1) << 40)) {
+    if (kPooled && alignment <= kUnit && bytes <= (std::size_t(1) << 40)) {
         if (void* block = pooled_block(bytes)) return block;
     }
     // Whole huge pages: a partial one at the end would be filled 4 KB at a time.
@@ -271,12 +275,12 @@ void free_huge(void* block) {
         return;
     }
     std::lock_guard<std::mutex> lock(g_pool_lock);
-    const std::size_t first = std::size_t(static_cast<char*>(block) - region->base) / kHugePage;
+    const std::size_t first = std::size_t(static_cast<char*>(block) - region->base) / kUnit;
     const std::size_t n = region->length[first];
     region->length[first] = 0;
-    for (std::size_t p = first; p < first + n; ++p) region->state[p] = kSpare;
-    g_spare_pages += n;
-    if (g_spare_pages > kMostSparePages) release_pages(*region, first, n);
+    for (std::size_t u = first; u < first + n; ++u) region->state[u] = kSpare;
+    g_spare_units += n;
+    if (g_spare_units > kMostSpareUnits) release_units(*region, first, n);
 }
 
 void trim_huge_pages() {

@@ -31,9 +31,9 @@ T* tracer_new(const char* description, std::source_location site = std::source_l
 void* tracer_alloc_huge(std::size_t size, const char* description,
                         std::source_location site = std::source_location::current());
 
-// Big arrays about to be filled: placed on a 2 MB boundary, rounded up to whole 2 MB pages and
-// backed by huge pages where the system can, so that filling one costs a page fault every 2 MB
-// instead of every 4 KB. The pages of a freed block keep their memory for the next big block
+// Big arrays about to be filled: on 2 MB pages backed by huge pages where the system can, so
+// that filling one costs a page fault every 2 MB instead of every 4 KB; blocks start on a 64 KB
+// boundary and may share a page. The memory of a freed block is kept for the next big block
 // (which therefore comes with whatever was left in it) until trim_huge_pages(). Blocks under
 // 1 MB are plain ones on the given alignment. Freed with free_huge; null when there is no
 // memory.

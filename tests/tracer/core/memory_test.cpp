@@ -89,7 +89,7 @@ TEST(Memory, FreedBigBlocksServeTheNextOnesAndLiveOnesNeverOverlap) {
     ASSERT_NE(first, nullptr);
     const bool pooled = in_huge_pool(first);
     if (pooled) {
-        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(first) % (2 * kMB), 0u);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(first) % (64 << 10), 0u);
     }
     std::memset(first, 0x5A, 3 * kMB);
     free_huge(first);
