@@ -159,10 +159,16 @@ Region* region_of(const void* block) {
     return nullptr;
 }
 
-// Gives the memory of spare units [first, first + n) back to the system (lock held).
+// Gives the memory of the whole 2 MB pages among spare units [first, first + n) back to the
+// system (lock held). Part of a page stays: giving it back would break the page into small
+// ones, for the blocks beside it as well.
 void release_units(Region& region, std::size_t first, std::size_t n) {
-    madvise(region.base + first * kUnit, n * kUnit, MADV_DONTNEED);
-    for (std::size_t u = first; u < first + n; ++u) {
+    constexpr std::size_t kPageUnits = kHugePage / kUnit;
+    const std::size_t from = (first + kPageUnits - 1) / kPageUnits * kPageUnits;
+    const std::size_t to = (first + n) / kPageUnits * kPageUnits;
+    if (to <= from) return;
+    madvise(region.base + from * kUnit, (to - from) * kUnit, MADV_DONTNEED);
+    for (std::size_t u = from; u < to; ++u) {
         if (region.state[u] == kSpare) --g_spare_units;
         region.state[u] = kUntouched;
     }
@@ -176,7 +182,7 @@ void release_spare(Region& region) {
             continue;
         }
         std::size_t q = p;
-        while (q < region.units && region.state[q] == kSpare) ++q;
+        while (q < region.units && region.state[q] != kUsed) ++q;
         release_units(region, p, q - p);
         p = q;
     }
@@ -280,7 +286,7 @@ void free_huge(void* block) {
     region->length[first] = 0;
     for (std::size_t u = first; u < first + n; ++u) region->state[u] = kSpare;
     g_spare_units += n;
-    if (g_spare_units > kMostSpareUnits) release_units(*region, first, n);
+    if (g_spare_units > kMostSpareUnits) release_spare(*region);
 }
 
 void trim_huge_pages() {
