@@ -551,7 +551,9 @@ void build_flat_hierarchy(FlatHierarchy& hierarchy, int count, const std::functi
     reserve_advised(hierarchy.nodes, 2 * std::size_t(count));
     builder.build_parallel(hierarchy.nodes, all, 0, levels);
     hierarchy.order.resize(std::size_t(count));
-    for (int i = 0; i < count; ++i) hierarchy.order[std::size_t(i)] = items[std::size_t(i)].index;
+    for_each_chunk(std::size_t(count), workers, kParallelRun / 2, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) hierarchy.order[i] = items[i].index;
+    });
 }
 
 }  // namespace tracer

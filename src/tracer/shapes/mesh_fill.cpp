@@ -47,6 +47,10 @@ struct Fill {
     int vertex_capacity = 0, normal_capacity = 0;
     std::atomic<std::size_t> vertices_done{0};
     std::atomic<bool> failed{false};
+    // Triangles left out by the geometry pass and by the vertex pass: none (the usual case)
+    // leaves the array as it is.
+    std::atomic<std::size_t> left_out{0};
+    std::size_t collapsed = 0;
 
     const int* corners(std::size_t t) const { return mesh.corners.data() + 3 * t; }
     Vector3 point_at(int source) const { return mesh.points[std::size_t(source)]; }
@@ -56,9 +60,11 @@ struct Fill {
     void shape(std::size_t begin, std::size_t end) {
         const std::size_t points = mesh.points.size();
         const bool with_normals = !mesh.normals.empty();
+        std::size_t dropped = 0;
         for (std::size_t t = begin; t < end; ++t) {
             const int* c = corners(t);
             Shaped& s = shaped[t];
+            ++dropped;  // until kept below
             if (std::any_of(c, c + 3, [&](int i) { return i < 0 || std::size_t(i) >= points; }))
                 continue;
             const bool smooth = with_normals && (mesh.smooth.empty() || mesh.smooth[t] != 0);
@@ -76,7 +82,9 @@ struct Fill {
             s.state = kKept;
             triangle.vertices[0] = triangle.vertices[1] = triangle.vertices[2] = -1;
             data.triangles[t] = triangle;
+            --dropped;
         }
+        left_out += dropped;
     }
 
     void hash_points(std::size_t begin, std::size_t end) {
@@ -129,9 +137,10 @@ struct Fill {
                             cache.vertex(tables.vertices, std::size_t(c[k]), data.vertex_count,
                                          vertex_capacity, data.vertices, point_at(c[k]),
                                          point_hashes[std::size_t(c[k])]);
-                    if (found[0] == found[1] || found[1] == found[2] || found[2] == found[0])
+                    if (found[0] == found[1] || found[1] == found[2] || found[2] == found[0]) {
                         shaped[t].collapsed = 1;
-                    else
+                        ++collapsed;
+                    } else
                         store(data.triangles[t].vertices, found, shaped[t].swapped != 0);
                 }
                 if ((t + 1) % kProgressStep == 0)
@@ -179,6 +188,10 @@ struct Fill {
     }
 
     void compact() {
+        if (left_out == 0 && collapsed == 0) {
+            data.triangle_count = int(triangles);
+            return;
+        }
         int kept = 0;
         for (std::size_t t = 0; t < triangles; ++t) {
             if (shaped[t].state != kKept || shaped[t].collapsed) continue;
