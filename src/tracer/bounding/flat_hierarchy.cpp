@@ -432,9 +432,11 @@ struct Builder {
         std::exception_ptr failure;
         std::thread helper([&] {
             try {
-                // At most 2n − 1 nodes: reserved, the array never moves (and the unused tail is
-                // never touched, so it takes no memory).
-                reserve_advised(right_nodes, 2 * std::size_t(s.right.end - s.right.begin));
+                // Room for the nodes a tree of leaves of a few primitives usually has, so that
+                // the array fits in memory the pool has at hand; it grows in the rare case
+                // (leaves of one) that needs more.
+                const std::size_t n = std::size_t(s.right.end - s.right.begin);
+                reserve_advised(right_nodes, leaf_size > 1 ? n + n / 4 : 2 * n);
                 build_parallel(right_nodes, s.right, depth + 1, levels - 1);
             } catch (...) {
                 failure = std::current_exception();
