@@ -3,11 +3,13 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <bit>
 #include <exception>
 #include <functional>
 #include <limits>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <thread>
 
@@ -19,6 +21,8 @@ namespace tracer {
 namespace {
 
 constexpr int kBins = 16;
+// Runs up to this long are binned without clearing every bin first.
+constexpr int kShortRun = 24;
 // Past this depth nodes split at the median, which keeps the walk's stack bounded.
 constexpr int kMedianDepth = 40;
 // Runs shorter than this are not worth a thread of their own.
@@ -69,7 +73,7 @@ static_assert(sizeof(Item) == 32);
 
 // Nodes of one subtree, numbered from 0; `offset` of inner nodes is relative to the first.
 // Leaf offsets name positions in the shared item run and need no fixing.
-using NodeList = std::vector<FlatNode>;
+using NodeList = HugeVector<FlatNode>;
 
 FlatNode node_of(const Bounds& bounds) {
     FlatNode node{};
@@ -116,11 +120,16 @@ struct Builder {
         __m128 box_lo[kBins], box_hi[kBins], centre_lo[kBins], centre_hi[kBins];
     };
 
-    // Bounds::half_area of four-float bounds.
+    // Bounds::half_area of four-float bounds that hold something, the same operations in the
+    // same order on two lanes at a time.
     static double half_area(__m128 lo, __m128 hi) {
-        Bounds b;
-        store(b, lo, hi);
-        return b.half_area();
+        const __m128d cap = _mm_set1_pd(1e15);
+        const __m128d dxy = _mm_min_pd(_mm_sub_pd(_mm_cvtps_pd(hi), _mm_cvtps_pd(lo)), cap);
+        const __m128d dz = _mm_min_sd(_mm_sub_sd(_mm_cvtps_pd(_mm_movehl_ps(hi, hi)), _mm_cvtps_pd(_mm_movehl_ps(lo, lo))),
+                                      cap);
+        const double dx = _mm_cvtsd_f64(dxy), dy = _mm_cvtsd_f64(_mm_unpackhi_pd(dxy, dxy));
+        const double z = _mm_cvtsd_f64(dz);
+        return dx * (dy + z) + dy * z;
     }
     static void store(Bounds& b, __m128 lo, __m128 hi) {
         float v[4];
@@ -131,38 +140,70 @@ struct Builder {
     }
 
     // Puts each item of the run in its bin by its centre on the axis and takes the bounds of
-    // each bin's boxes and centres. The centres are worked out in double and the bounds kept
-    // in float exactly as the scalar forms (0.5 · (lo + hi), std::min and std::max) give them,
-    // two lanes at a time. Items at even and odd places grow bounds of their own, merged at
-    // the end, so that two items running into the same bin do not wait for each other: the
-    // least and greatest of a set of floats do not depend on the order they are taken in
-    // (a NaN is never taken, and boxes hold no −0 to tie with +0; a centre's zero may come
-    // out either way, which no cut or bin tells apart).
+    // each bin's boxes and centres. A centre is 0.5 · lo + 0.5 · hi in float, four lanes at
+    // once: halving is exact, so the one rounding of the sum gives the float nearest the true
+    // centre, as converting the double centre does (the bin itself is worked out in double).
+    // Minimum and maximum are taken as the scalar forms (std::min and std::max) take them.
+    // Items at even and odd places of a long run grow bounds of their own, merged at the end,
+    // so that two items running into the same bin do not wait for each other: the least and
+    // greatest of a set of floats do not depend on the order they are taken in (a NaN is never
+    // taken, and boxes hold no −0 to tie with +0; a centre's zero may come out either way,
+    // which no cut or bin tells apart). A short run sets a bin's bounds from its first item
+    // instead of clearing every bin first.
     void bin_items(int begin, int end, int axis, double base, double scale, Bins& bins) const {
         struct Accumulators {
             __m128 box_lo[kBins], box_hi[kBins], centre_lo[kBins], centre_hi[kBins];
         };
-        Accumulators sets[2];
         int count[kBins] = {};
         const __m128 empty_lo = _mm_set1_ps(std::numeric_limits<float>::max());
         const __m128 empty_hi = _mm_set1_ps(-std::numeric_limits<float>::max());
+        const __m128 half = _mm_set1_ps(0.5f);
+        auto place = [&](Item& item, __m128& lo, __m128& hi, __m128& centre) {
+            lo = _mm_loadu_ps(item.lo);
+            hi = _mm_loadu_ps(item.hi);
+            centre = _mm_add_ps(_mm_mul_ps(lo, half), _mm_mul_ps(hi, half));
+            const double on_axis = 0.5 * (double(item.lo[axis]) + double(item.hi[axis]));
+            const int b = std::clamp(int((on_axis - base) * scale), 0, kBins - 1);
+            item.bin = b;
+            return b;
+        };
+        bins.used = 0;
+        if (end - begin <= kShortRun) {
+            Accumulators a;
+            unsigned filled = 0;  // bit b: bin b holds an item
+            for (int i = begin; i < end; ++i) {
+                __m128 lo, hi, centre;
+                const int b = place(items[i], lo, hi, centre);
+                // minps(a, b) gives b unless a < b: std::min(bound, value) with value first.
+                const bool first = count[b]++ == 0;
+                filled |= 1u << b;
+                a.box_lo[b] = _mm_min_ps(lo, first ? empty_lo : a.box_lo[b]);
+                a.box_hi[b] = _mm_max_ps(hi, first ? empty_hi : a.box_hi[b]);
+                a.centre_lo[b] = _mm_min_ps(centre, first ? empty_lo : a.centre_lo[b]);
+                a.centre_hi[b] = _mm_max_ps(centre, first ? empty_hi : a.centre_hi[b]);
+            }
+            for (unsigned rest = filled; rest != 0; rest &= rest - 1) {
+                const int b = __builtin_ctz(rest);
+                const int u = bins.used++;
+                bins.bin[u] = b;
+                bins.count[u] = count[b];
+                bins.box_lo[u] = a.box_lo[b];
+                bins.box_hi[u] = a.box_hi[b];
+                bins.centre_lo[u] = a.centre_lo[b];
+                bins.centre_hi[u] = a.centre_hi[b];
+            }
+            return;
+        }
+        Accumulators sets[2];
         for (Accumulators& a : sets) {
             for (int b = 0; b < kBins; ++b) {
                 a.box_lo[b] = a.centre_lo[b] = empty_lo;
                 a.box_hi[b] = a.centre_hi[b] = empty_hi;
             }
         }
-        const __m128d half = _mm_set1_pd(0.5);
         auto take = [&](Accumulators& a, Item& item) {
-            const __m128 lo = _mm_loadu_ps(item.lo);
-            const __m128 hi = _mm_loadu_ps(item.hi);
-            const __m128d xy = _mm_mul_pd(_mm_add_pd(_mm_cvtps_pd(lo), _mm_cvtps_pd(hi)), half);
-            const double z = 0.5 * (double(item.lo[2]) + double(item.hi[2]));
-            const __m128 centre = _mm_movelh_ps(_mm_cvtpd_ps(xy), _mm_cvtpd_ps(_mm_set_sd(z)));
-            const double on_axis = 0.5 * (double(item.lo[axis]) + double(item.hi[axis]));
-            const int b = std::clamp(int((on_axis - base) * scale), 0, kBins - 1);
-            item.bin = b;
-            // minps(a, b) gives b unless a < b: std::min(bound, value) with value first.
+            __m128 lo, hi, centre;
+            const int b = place(item, lo, hi, centre);
             a.box_lo[b] = _mm_min_ps(lo, a.box_lo[b]);
             a.box_hi[b] = _mm_max_ps(hi, a.box_hi[b]);
             a.centre_lo[b] = _mm_min_ps(centre, a.centre_lo[b]);
@@ -175,7 +216,6 @@ struct Builder {
             take(sets[1], items[i + 1]);
         }
         if (i < end) take(sets[0], items[i]);
-        bins.used = 0;
         for (int b = 0; b < kBins; ++b) {
             if (count[b] == 0) continue;
             const int u = bins.used++;
@@ -241,6 +281,7 @@ struct Builder {
 
         const double base = centre_bounds.lo[axis];
         const double scale = kBins / extent;
+        if (n == 2 && leaf_size >= 2) return split_pair(run, axis, base, scale);
         Bins bins;
         bin_items(begin, end, axis, base, scale, bins);
         // A cut between filled bins u − 1 and u: the cuts across the empty bins between them
@@ -304,6 +345,47 @@ struct Builder {
         return s;
     }
 
+    // split() of a pair (two items a leaf may hold), the commonest run by far: the same bins,
+    // cost and order without the bin arrays. One bin holds both: no cut. Two: the one cut
+    // between them, taken when the two boxes cost less than the pair's box.
+    Split split_pair(const Run& run, int axis, double base, double scale) const {
+        Item* pair = items + run.begin;
+        int bin[2];
+        for (int i = 0; i < 2; ++i) {
+            const double on_axis = 0.5 * (double(pair[i].lo[axis]) + double(pair[i].hi[axis]));
+            bin[i] = std::clamp(int((on_axis - base) * scale), 0, kBins - 1);
+            pair[i].bin = bin[i];
+        }
+        if (bin[0] == bin[1]) return Split{};
+        const __m128 empty_lo = _mm_set1_ps(std::numeric_limits<float>::max());
+        const __m128 empty_hi = _mm_set1_ps(-std::numeric_limits<float>::max());
+        const __m128 half = _mm_set1_ps(0.5f);
+        __m128 lo[2], hi[2], centre_lo[2], centre_hi[2];
+        for (int i = 0; i < 2; ++i) {
+            const __m128 l = _mm_loadu_ps(pair[i].lo), h = _mm_loadu_ps(pair[i].hi);
+            const __m128 centre = _mm_add_ps(_mm_mul_ps(l, half), _mm_mul_ps(h, half));
+            lo[i] = _mm_min_ps(l, empty_lo);
+            hi[i] = _mm_max_ps(h, empty_hi);
+            centre_lo[i] = _mm_min_ps(centre, empty_lo);
+            centre_hi[i] = _mm_max_ps(centre, empty_hi);
+        }
+        const int left = bin[0] < bin[1] ? 0 : 1, right = 1 - left;
+        const double cost = half_area(lo[left], hi[left]) + half_area(lo[right], hi[right]);
+        const double area = run.boxes.half_area();
+        if (cost + area >= 2 * area) return Split{};
+        if (left == 1) std::swap(pair[0], pair[1]);
+        Split s;
+        s.leaf = false;
+        s.left.begin = run.begin;
+        s.left.end = s.right.begin = run.begin + 1;
+        s.right.end = run.end;
+        store(s.left.boxes, lo[left], hi[left]);
+        store(s.left.centres, centre_lo[left], centre_hi[left]);
+        store(s.right.boxes, lo[right], hi[right]);
+        store(s.right.centres, centre_lo[right], centre_hi[right]);
+        return s;
+    }
+
     Split median_split(int begin, int end, int axis) const {
         const int middle = begin + (end - begin) / 2;
         std::nth_element(items + begin, items + middle, items + end, [axis](const Item& a, const Item& b) {
@@ -350,9 +432,11 @@ struct Builder {
         std::exception_ptr failure;
         std::thread helper([&] {
             try {
-                // At most 2n − 1 nodes: reserved, the array never moves (and the unused tail is
-                // never touched, so it takes no memory).
-                reserve_advised(right_nodes, 2 * std::size_t(s.right.end - s.right.begin));
+                // Room for the nodes a tree of leaves of a few primitives usually has, so that
+                // the array fits in memory the pool has at hand; it grows in the rare case
+                // (leaves of one) that needs more.
+                const std::size_t n = std::size_t(s.right.end - s.right.begin);
+                reserve_advised(right_nodes, leaf_size > 1 ? n + n / 4 : 2 * n);
                 build_parallel(right_nodes, s.right, depth + 1, levels - 1);
             } catch (...) {
                 failure = std::current_exception();
@@ -380,16 +464,23 @@ struct Builder {
     }
 };
 
+// The float next to f towards −inf (dir < 0) or +inf, as std::nextafter gives it for a
+// finite or infinite f that is not the last float that way; the library call costs more than
+// the whole box of a triangle.
+float next_float(float f, int dir) {
+    if (f == 0.0f) return dir < 0 ? -std::numeric_limits<float>::denorm_min() : std::numeric_limits<float>::denorm_min();
+    const auto bits = std::bit_cast<std::uint32_t>(f);
+    return std::bit_cast<float>((f > 0.0f) == (dir > 0) ? bits + 1 : bits - 1);
+}
+
 float round_down(double v) {
-    float f = float(v);
-    if (double(f) > v) f = std::nextafter(f, -std::numeric_limits<float>::infinity());
-    return f;
+    const float f = float(v);
+    return double(f) > v ? next_float(f, -1) : f;
 }
 
 float round_up(double v) {
-    float f = float(v);
-    if (double(f) < v) f = std::nextafter(f, std::numeric_limits<float>::infinity());
-    return f;
+    const float f = float(v);
+    return double(f) < v ? next_float(f, 1) : f;
 }
 
 }  // namespace
@@ -427,9 +518,13 @@ void build_flat_hierarchy(FlatHierarchy& hierarchy, int count, const std::functi
     workers = std::clamp(workers, 1, 64);
     // Left unset until the chunks write every field, so that each worker takes the first touch
     // of its own pages.
-    const std::unique_ptr<Item[], decltype(&std::free)> items(
-        static_cast<Item*>(allocate_huge(std::size_t(count) * sizeof(Item))), &std::free);
+    const std::unique_ptr<Item[], decltype(&free_huge)> items(
+        static_cast<Item*>(allocate_huge(std::size_t(count) * sizeof(Item))), &free_huge);
     if (items == nullptr) throw std::bad_alloc();
+    // The bounds of the whole set are gathered chunk by chunk: least and greatest do not
+    // depend on the order they are taken in.
+    Run all{0, count, {}, {}};
+    std::mutex merge;
     for_each_chunk(std::size_t(count), workers, kParallelRun / 2, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
             const PrimitiveBox box = box_of(int(i));
@@ -443,9 +538,12 @@ void build_flat_hierarchy(FlatHierarchy& hierarchy, int count, const std::functi
             item.index = int(i);
             item.bin = 0;
         }
+        const Run part = run_of(items.get(), int(begin), int(end));
+        const std::lock_guard<std::mutex> lock(merge);
+        all.boxes.grow(part.boxes);
+        all.centres.grow(part.centres);
     });
     const Builder builder{items.get(), std::max(leaf_size, 1)};
-    const Run all = run_of(items.get(), 0, count);
     // Splitting the work pays only on big sets; the tree is the same either way.
     int levels = 0;
     for (int w = workers; w > 1 && count >> (levels + 1) >= kParallelRun; w = (w + 1) / 2) ++levels;
@@ -455,7 +553,9 @@ void build_flat_hierarchy(FlatHierarchy& hierarchy, int count, const std::functi
     reserve_advised(hierarchy.nodes, 2 * std::size_t(count));
     builder.build_parallel(hierarchy.nodes, all, 0, levels);
     hierarchy.order.resize(std::size_t(count));
-    for (int i = 0; i < count; ++i) hierarchy.order[std::size_t(i)] = items[std::size_t(i)].index;
+    for_each_chunk(std::size_t(count), workers, kParallelRun / 2, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) hierarchy.order[i] = items[i].index;
+    });
 }
 
 }  // namespace tracer

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tracer/bounding/bounding_box.h"
+#include "tracer/core/memory.h"
 #include "tracer/math/vector.h"
 
 namespace tracer {
@@ -22,7 +23,7 @@ struct FlatNode {
 };
 
 struct FlatHierarchy {
-    std::vector<FlatNode> nodes;  // empty when built over no primitives
+    HugeVector<FlatNode> nodes;  // empty when built over no primitives
     std::vector<int> order;       // primitive indices, leaf runs one after the other
 };
 

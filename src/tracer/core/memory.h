@@ -26,15 +26,24 @@ T* tracer_new(const char* description, std::source_location site = std::source_l
     return new (block) T{};
 }
 
-// tracer_alloc for a big array about to be filled, placed as allocate_huge (below) places it.
+// tracer_alloc for a big array about to be filled, placed as allocate_huge (below) places it;
+// freed with tracer_free as any block.
 void* tracer_alloc_huge(std::size_t size, const char* description,
                         std::source_location site = std::source_location::current());
 
-// Big arrays about to be filled: placed on a 2 MB boundary, rounded up to whole 2 MB pages and
-// backed by huge pages where the system can, so that filling one costs a page fault every 2 MB
-// instead of every 4 KB. Blocks under 1 MB are plain ones on the given alignment. Freed with
-// std::free; null when there is no memory.
+// Big arrays about to be filled: on 2 MB pages backed by huge pages where the system can, so
+// that filling one costs a page fault every 2 MB instead of every 4 KB; blocks start on a 64 KB
+// boundary and may share a page. The memory of a freed block is kept for the next big block
+// (which therefore comes with whatever was left in it) until trim_huge_pages(). Blocks under
+// 1 MB are plain ones on the given alignment. Freed with free_huge; null when there is no
+// memory.
 void* allocate_huge(std::size_t bytes, std::size_t alignment = alignof(std::max_align_t));
+// Frees a block of allocate_huge (or of std::malloc); null does nothing.
+void free_huge(void* block);
+// True when the block's pages belong to allocate_huge's pool.
+bool in_huge_pool(const void* block);
+// Gives the memory of the pool's free pages back to the system.
+void trim_huge_pages();
 
 // Asks the system to back the whole 2 MB stretches of a block not yet touched with huge pages
 // (for arrays whose allocation is not ours to place).
@@ -60,7 +69,7 @@ struct HugePageAllocator {
         if (block == nullptr) throw std::bad_alloc();
         return static_cast<T*>(block);
     }
-    void deallocate(T* block, std::size_t) { std::free(block); }
+    void deallocate(T* block, std::size_t) { free_huge(block); }
     template <class U>
     bool operator==(const HugePageAllocator<U>&) const {
         return true;

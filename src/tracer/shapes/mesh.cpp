@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "tracer/bounding/wide_hierarchy.h"
 #include "tracer/core/memory.h"
 #include "tracer/core/messages.h"
+#include "tracer/core/parallel.h"
 #include "tracer/materials/texture.h"
 #include "tracer/render/options.h"
 #include "tracer/render/render_state.h"
@@ -22,6 +24,8 @@ namespace tracer {
 // What the hit test reads of one triangle, so that a leaf's triangles are a few cache lines
 // in a row instead of a triangle, its normal and three vertices scattered over the arrays.
 struct MeshTriangleRecord {
+    // Left unset: the tree's build writes every field of every record.
+    MeshTriangleRecord() {}
     float normal[3];       // the plane normal, as in the normal array
     float distance;        // as in the triangle
     float corners[6];      // the three vertices' coordinates on the projection plane (u, v each)
@@ -68,6 +72,12 @@ double edge_side(double au, double av, double bu, double bv, double cu, double c
 Vector3 to_vector(const MeshVector& v) {
     return {v.x, v.y, v.z};
 }
+
+// The render's workers are idle while the scene is built; nothing built depends on how many
+// help.
+int build_workers() { return std::clamp(g_options.threads, 1, kMaxRenderThreads); }
+// Fewer triangles than this are not worth a thread.
+constexpr std::size_t kLeastMeshChunk = 16384;
 
 // ---- Intersection ---------------------------------------------------------------------------
 
@@ -168,6 +178,8 @@ void release_mesh_data(MeshData* data) {
     if (data->uvs != nullptr) tracer_free(data->uvs);
     if (data->triangles != nullptr) tracer_free(data->triangles);
     tracer_free(data);
+    // The arrays' pages were kept for the next big block; a scene being freed makes none.
+    trim_huge_pages();
 }
 
 void destroy_mesh(SceneObject* object) {
@@ -366,16 +378,29 @@ void compute_mesh_box(Mesh* mesh) {
     if (data == nullptr || data->triangle_count == 0) {
         box = BoundingBox{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
     } else {
+        // Least and greatest do not depend on the order they are taken in (a NaN is never
+        // taken: std::min and std::max keep the bound), so chunks on the workers give the
+        // same box.
         Vector3 lo{kBoundHuge, kBoundHuge, kBoundHuge}, hi{-kBoundHuge, -kBoundHuge, -kBoundHuge};
-        for (int i = 0; i < data->triangle_count; ++i) {
-            for (const int index : data->triangles[i].vertices) {
-                const Vector3 v = to_vector(data->vertices[index]);
-                for (int k = 0; k < 3; ++k) {
-                    lo[k] = std::min(lo[k], v[k]);
-                    hi[k] = std::max(hi[k], v[k]);
-                }
-            }
-        }
+        std::mutex merge;
+        for_each_chunk(std::size_t(data->triangle_count), build_workers(), kLeastMeshChunk,
+                       [&](std::size_t begin, std::size_t end) {
+                           Vector3 l{kBoundHuge, kBoundHuge, kBoundHuge}, h{-kBoundHuge, -kBoundHuge, -kBoundHuge};
+                           for (std::size_t i = begin; i < end; ++i) {
+                               for (const int index : data->triangles[i].vertices) {
+                                   const Vector3 v = to_vector(data->vertices[index]);
+                                   for (int k = 0; k < 3; ++k) {
+                                       l[k] = std::min(l[k], v[k]);
+                                       h[k] = std::max(h[k], v[k]);
+                                   }
+                               }
+                           }
+                           const std::lock_guard<std::mutex> lock(merge);
+                           for (int k = 0; k < 3; ++k) {
+                               lo[k] = std::min(lo[k], l[k]);
+                               hi[k] = std::max(hi[k], h[k]);
+                           }
+                       });
         set_box_bounds(box, lo, hi);
     }
     if (mesh->own_transform != nullptr) recompute_transformed_box(box, *mesh->own_transform);
@@ -405,32 +430,35 @@ void build_mesh_tree(Mesh* mesh) {
     auto tree = std::make_unique<MeshTree>();
     {
         FlatHierarchy binary;
-        // The render's workers are idle while the scene is built; the tree does not depend on
-        // how many help.
-        build_flat_hierarchy(binary, count, box_of, 4, std::clamp(g_options.threads, 1, kMaxRenderThreads));
+        build_flat_hierarchy(binary, count, box_of, 4, build_workers());
         collapse_hierarchy(tree->nodes, binary);
-        binary.nodes = {};
+        HugeVector<FlatNode>().swap(binary.nodes);  // its pages serve the records
         tree->records.resize(std::size_t(count));
-        for (int i = 0; i < count; ++i) {
-            const int index = binary.order[std::size_t(i)];
-            const MeshTriangle& triangle = data->triangles[index];
-            MeshTriangleRecord& r = tree->records[std::size_t(i)];
-            const MeshVector& n = data->normals[triangle.normal];
-            r.normal[0] = n.x;
-            r.normal[1] = n.y;
-            r.normal[2] = n.z;
-            r.distance = triangle.distance;
-            r.axis = triangle_axis(triangle);
-            const Projection axes = kProjections[r.axis];
-            for (int j = 0; j < 3; ++j) {
-                const float* v = &data->vertices[triangle.vertices[j]].x;
-                r.corners[2 * j] = v[axes.u];
-                r.corners[2 * j + 1] = v[axes.v];
+        for_each_chunk(std::size_t(count), build_workers(), kLeastMeshChunk, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) {
+                const int index = binary.order[i];
+                const MeshTriangle& triangle = data->triangles[index];
+                MeshTriangleRecord& r = tree->records[i];
+                const MeshVector& n = data->normals[triangle.normal];
+                r.normal[0] = n.x;
+                r.normal[1] = n.y;
+                r.normal[2] = n.z;
+                r.distance = triangle.distance;
+                r.axis = triangle_axis(triangle);
+                const Projection axes = kProjections[r.axis];
+                for (int j = 0; j < 3; ++j) {
+                    const float* v = &data->vertices[triangle.vertices[j]].x;
+                    r.corners[2 * j] = v[axes.u];
+                    r.corners[2 * j + 1] = v[axes.v];
+                }
+                r.triangle = index;
             }
-            r.triangle = index;
-        }
+        });
     }
     data->tree = tree.release();
+    // The build's temporary arrays took the pages the mesh's filling left; what is left now
+    // waits for no one.
+    trim_huge_pages();
 }
 
 void mesh_post_process(SceneObject* object) {

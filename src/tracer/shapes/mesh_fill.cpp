@@ -28,6 +28,7 @@ enum : std::uint8_t { kLeftOut = 0, kKept = 1 };
 // What the geometry pass learns of a triangle for the table passes.
 struct Shaped {
     MeshVector plane;  // unit plane normal as it will be stored
+    std::uint32_t plane_hash = 0;  // where the normal table's search for it starts
     std::uint8_t state = kLeftOut;
     std::uint8_t swapped = 0;    // the winding swapped the first two corners
     std::uint8_t collapsed = 0;  // two vertices came out as one: written by the vertex pass only
@@ -38,11 +39,18 @@ struct Fill {
     const IndexedMesh& mesh;
     std::size_t triangles;
     HugeVector<Shaped> shaped;
+    // Per source point, where the vertex and the normal tables' searches for its position and
+    // its normal start (worked out on the workers ahead of the passes that search).
+    HugeVector<std::uint32_t> point_hashes, normal_hashes;
     MeshHashTables tables;
     MeshVertexCache cache;
     int vertex_capacity = 0, normal_capacity = 0;
     std::atomic<std::size_t> vertices_done{0};
     std::atomic<bool> failed{false};
+    // Triangles left out by the geometry pass and by the vertex pass: none (the usual case)
+    // leaves the array as it is.
+    std::atomic<std::size_t> left_out{0};
+    std::size_t collapsed = 0;
 
     const int* corners(std::size_t t) const { return mesh.corners.data() + 3 * t; }
     Vector3 point_at(int source) const { return mesh.points[std::size_t(source)]; }
@@ -52,9 +60,11 @@ struct Fill {
     void shape(std::size_t begin, std::size_t end) {
         const std::size_t points = mesh.points.size();
         const bool with_normals = !mesh.normals.empty();
+        std::size_t dropped = 0;
         for (std::size_t t = begin; t < end; ++t) {
             const int* c = corners(t);
             Shaped& s = shaped[t];
+            ++dropped;  // until kept below
             if (std::any_of(c, c + 3, [&](int i) { return i < 0 || std::size_t(i) >= points; }))
                 continue;
             const bool smooth = with_normals && (mesh.smooth.empty() || mesh.smooth[t] != 0);
@@ -68,9 +78,23 @@ struct Fill {
                 continue;
             s.swapped = triangle.vertices[0] == 1;
             s.plane = MeshVector{float(n.x), float(n.y), float(n.z)};
+            s.plane_hash = MeshHashTable::hash_of_point(s.plane.x, s.plane.y, s.plane.z);
             s.state = kKept;
             triangle.vertices[0] = triangle.vertices[1] = triangle.vertices[2] = -1;
             data.triangles[t] = triangle;
+            --dropped;
+        }
+        left_out += dropped;
+    }
+
+    void hash_points(std::size_t begin, std::size_t end) {
+        const bool with_normals = !mesh.normals.empty();
+        for (std::size_t i = begin; i < end; ++i) {
+            const Vector3& p = mesh.points[i];
+            point_hashes[i] = MeshHashTable::hash_of_point(float(p.x), float(p.y), float(p.z));
+            if (!with_normals || i >= mesh.normals.size()) continue;
+            const Vector3& n = mesh.normals[i];
+            normal_hashes[i] = MeshHashTable::hash_of_point(float(n.x), float(n.y), float(n.z));
         }
     }
 
@@ -79,21 +103,18 @@ struct Fill {
         for (int k = 0; k < 3; ++k) {
             const int source = corners(t)[k];
             if (cache.knows_vertex(std::size_t(source))) continue;
-            const Vector3 p = point_at(source);
-            tables.vertices.prefetch(float(p.x), float(p.y), float(p.z));
+            tables.vertices.prefetch_hash(point_hashes[std::size_t(source)]);
         }
     }
 
     void prefetch_normals(std::size_t t) const {
         if (t >= triangles || shaped[t].state != kKept) return;
-        const MeshVector& n = shaped[t].plane;
-        tables.normals.prefetch(n.x, n.y, n.z);
+        tables.normals.prefetch_hash(shaped[t].plane_hash);
         if (!(data.triangles[t].flags & kTriangleSmooth)) return;
         for (int k = 0; k < 3; ++k) {
             const int source = corners(t)[k];
             if (cache.knows_normal(std::size_t(source))) continue;
-            const Vector3& v = mesh.normals[std::size_t(source)];
-            tables.normals.prefetch(float(v.x), float(v.y), float(v.z));
+            tables.normals.prefetch_hash(normal_hashes[std::size_t(source)]);
         }
     }
 
@@ -114,10 +135,12 @@ struct Fill {
                     for (int k = 0; k < 3; ++k)
                         found[k] =
                             cache.vertex(tables.vertices, std::size_t(c[k]), data.vertex_count,
-                                         vertex_capacity, data.vertices, point_at(c[k]));
-                    if (found[0] == found[1] || found[1] == found[2] || found[2] == found[0])
+                                         vertex_capacity, data.vertices, point_at(c[k]),
+                                         point_hashes[std::size_t(c[k])]);
+                    if (found[0] == found[1] || found[1] == found[2] || found[2] == found[0]) {
                         shaped[t].collapsed = 1;
-                    else
+                        ++collapsed;
+                    } else
                         store(data.triangles[t].vertices, found, shaped[t].swapped != 0);
                 }
                 if ((t + 1) % kProgressStep == 0)
@@ -143,7 +166,8 @@ struct Fill {
                 for (int k = 0; k < 3; ++k)
                     found[k] = cache.normal(tables.normals, std::size_t(c[k]), data.normal_count,
                                             normal_capacity, data.normals,
-                                            mesh.normals[std::size_t(c[k])]);
+                                            mesh.normals[std::size_t(c[k])],
+                                            normal_hashes[std::size_t(c[k])]);
                 // Whether the triangle stays is the vertex pass's to say.
                 while (ready <= t) {
                     ready = vertices_done.load(std::memory_order_acquire);
@@ -159,11 +183,15 @@ struct Fill {
                 if (failed || shaped[t].collapsed) continue;
             }
             triangle.normal = add_mesh_vector(tables.normals, data.normal_count, normal_capacity,
-                                              data.normals, widen(shaped[t].plane));
+                                              data.normals, widen(shaped[t].plane), shaped[t].plane_hash);
         }
     }
 
     void compact() {
+        if (left_out == 0 && collapsed == 0) {
+            data.triangle_count = int(triangles);
+            return;
+        }
         int kept = 0;
         for (std::size_t t = 0; t < triangles; ++t) {
             if (shaped[t].state != kKept || shaped[t].collapsed) continue;
@@ -180,7 +208,7 @@ void fill_indexed_mesh(MeshData& data, const IndexedMesh& mesh, int workers) {
     const std::size_t triangles = std::min(mesh.corners.size() / 3, std::size_t(kMaxEntries));
     if (triangles == 0) return;
     HugeVector<Shaped> shaped(triangles);
-    Fill f{data, mesh, triangles, std::move(shaped), {}, MeshVertexCache(mesh.points.size())};
+    Fill f{data, mesh, triangles, std::move(shaped), {}, {}, {}, MeshVertexCache(mesh.points.size())};
     data.triangles = static_cast<MeshTriangle*>(
         tracer_alloc_huge(triangles * sizeof(MeshTriangle), "triangle mesh data"));
     data.triangle_count = 0;
@@ -195,6 +223,10 @@ void fill_indexed_mesh(MeshData& data, const IndexedMesh& mesh, int workers) {
     reserve_mesh_vectors(f.vertex_capacity, data.vertices, int(vertex_bound));
     reserve_mesh_vectors(f.normal_capacity, data.normals, int(normal_bound));
 
+    f.point_hashes.resize(mesh.points.size());
+    if (!mesh.normals.empty()) f.normal_hashes.resize(mesh.points.size());
+    for_each_chunk(mesh.points.size(), workers, 2 * kLeastChunk,
+                   [&f](std::size_t begin, std::size_t end) { f.hash_points(begin, end); });
     for_each_chunk(triangles, workers, kLeastChunk,
                    [&f](std::size_t begin, std::size_t end) { f.shape(begin, end); });
     run_side_by_side(

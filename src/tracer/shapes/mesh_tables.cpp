@@ -38,6 +38,7 @@ struct BucketParts {
 };
 
 constexpr double kBucketFactors[3] = {694.7, 1423.6, 326.0};
+constexpr double kBorderBand = 2e-6;
 
 BucketParts bucket_parts(float x, float y, float z) {
     const float v[3] = {y, z, x};
@@ -67,11 +68,15 @@ void make_room(int count, int& capacity, T*& array) {
     capacity = grown;
 }
 
+std::uint32_t point_hash(const Vector3& v) {
+    return MeshHashTable::hash_of_point(float(v.x), float(v.y), float(v.z));
+}
+
 // The cached answer for a source, or a lookup whose answer is kept when it is final.
 int cached_vector(MeshHashTable& table, HugeVector<int>& known, std::size_t source, int& count,
-                  int& capacity, MeshVector*& array, const Vector3& v) {
+                  int& capacity, MeshVector*& array, const Vector3& v, std::uint32_t hash) {
     if (source < known.size() && known[source] >= 0) return known[source];
-    const int index = add_mesh_vector(table, count, capacity, array, v);
+    const int index = add_mesh_vector(table, count, capacity, array, v, hash);
     const MeshVector& entry = array[index];
     // Compared as numbers, so that a NaN (which matches nothing, not even itself) is never kept.
     if (source < known.size() && entry.x == float(v.x) && entry.y == float(v.y) &&
@@ -135,10 +140,12 @@ void MeshHashTable::reserve(std::size_t entries) {
     if (wanted > slots_.size()) rehash(wanted);
 }
 
-void MeshHashTable::prefetch(float x, float y, float z) const {
-    if (slots_.empty()) return;
-    const std::uint32_t hash = hash_of(cell_of(x, y, z));
-    __builtin_prefetch(&slots_[std::size_t(hash) & (slots_.size() - 1)]);
+void MeshHashTable::prefetch_hash(std::uint32_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[std::size_t(hash) & (slots_.size() - 1)]);
+}
+
+std::uint32_t MeshHashTable::hash_of_point(float x, float y, float z) {
+    return hash_of(cell_of(x, y, z));
 }
 
 int MeshHashTable::newest_match(int head, float x, float y, float z) const {
@@ -149,10 +156,9 @@ int MeshHashTable::newest_match(int head, float x, float y, float z) const {
     return -1;
 }
 
-MeshHashTable::Lookup MeshHashTable::find(float x, float y, float z) const {
+MeshHashTable::Lookup MeshHashTable::find(float x, float y, float z, std::uint32_t hash) const {
     const BucketParts own = bucket_parts(x, y, z);
-    Lookup lookup{-1, Cell{{own.parts[0], own.parts[1], own.parts[2]}}, 0, 0};
-    lookup.hash = hash_of(lookup.cell);
+    Lookup lookup{-1, Cell{{own.parts[0], own.parts[1], own.parts[2]}}, hash, 0};
     if (slots_.empty()) return lookup;
     Recent& recent = recent_[lookup.hash & (kRecentCells - 1)];
     int head = -1;
@@ -176,6 +182,15 @@ MeshHashTable::Lookup MeshHashTable::find(float x, float y, float z) const {
     std::int64_t low[3], high[3];
     bool border = false;
     for (int k = 0; k < 3; ++k) {
+        // A product farther than kBorderBand from every whole number (most are) lies with both
+        // shifted products in its own cell: the shift moves it by at most 2.9e-7 and, below
+        // 1e9, the roundings by less than 4e-7 more.
+        const double product = double(v[k]) * kBucketFactors[k];
+        const double offset = std::fabs(product - double(own.parts[k]));
+        if (std::fabs(product) < 1e9 && offset > kBorderBand && offset < 1.0 - kBorderBand) {
+            low[k] = high[k] = own.parts[k];
+            continue;
+        }
         low[k] = truncated((double(v[k]) - 2.0 * kEpsilon) * kBucketFactors[k]);
         high[k] = truncated((double(v[k]) + 2.0 * kEpsilon) * kBucketFactors[k]);
         border = border || low[k] != high[k];
@@ -212,8 +227,14 @@ void MeshHashTable::add(const Lookup& lookup, float x, float y, float z, int ind
 
 int add_mesh_vector(MeshHashTable& table, int& count, int& capacity, MeshVector*& array,
                     const Vector3& v) {
+    return add_mesh_vector(table, count, capacity, array, v,
+                           MeshHashTable::hash_of_point(float(v.x), float(v.y), float(v.z)));
+}
+
+int add_mesh_vector(MeshHashTable& table, int& count, int& capacity, MeshVector*& array,
+                    const Vector3& v, std::uint32_t hash) {
     const float x = float(v.x), y = float(v.y), z = float(v.z);
-    const MeshHashTable::Lookup found = table.find(x, y, z);
+    const MeshHashTable::Lookup found = table.find(x, y, z, hash);
     if (found.position >= 0) return table.index_at(found.position);
     make_room(count, capacity, array);
     array[count] = MeshVector{x, y, z};
@@ -223,22 +244,31 @@ int add_mesh_vector(MeshHashTable& table, int& count, int& capacity, MeshVector*
 
 int MeshVertexCache::vertex(std::size_t source, int& count, int& capacity, MeshVector*& array,
                             const Vector3& point) {
-    return cached_vector(mesh_tables().vertices, vertices_, source, count, capacity, array, point);
+    if (knows_vertex(source)) return vertices_[source];
+    return cached_vector(mesh_tables().vertices, vertices_, source, count, capacity, array, point, point_hash(point));
 }
 
 int MeshVertexCache::normal(std::size_t source, int& count, int& capacity, MeshVector*& array,
                             const Vector3& normal) {
-    return cached_vector(mesh_tables().normals, normals_, source, count, capacity, array, normal);
+    if (knows_normal(source)) return normals_[source];
+    return cached_vector(mesh_tables().normals, normals_, source, count, capacity, array, normal, point_hash(normal));
 }
 
 int MeshVertexCache::vertex(MeshHashTable& table, std::size_t source, int& count, int& capacity,
                             MeshVector*& array, const Vector3& point) {
-    return cached_vector(table, vertices_, source, count, capacity, array, point);
+    if (knows_vertex(source)) return vertices_[source];
+    return cached_vector(table, vertices_, source, count, capacity, array, point, point_hash(point));
+}
+
+int MeshVertexCache::looked_up(MeshHashTable& table, HugeVector<int>& known, std::size_t source, int& count,
+                               int& capacity, MeshVector*& array, const Vector3& v, std::uint32_t hash) {
+    return cached_vector(table, known, source, count, capacity, array, v, hash);
 }
 
 int MeshVertexCache::normal(MeshHashTable& table, std::size_t source, int& count, int& capacity,
                             MeshVector*& array, const Vector3& normal) {
-    return cached_vector(table, normals_, source, count, capacity, array, normal);
+    if (knows_normal(source)) return normals_[source];
+    return cached_vector(table, normals_, source, count, capacity, array, normal, point_hash(normal));
 }
 
 void begin_mesh_tables() {

@@ -33,14 +33,21 @@ public:
         std::uint32_t hash;
         std::size_t slot;  // the cell's slot, or where it would go
     };
-    Lookup find(float x, float y, float z) const;
+    Lookup find(float x, float y, float z) const { return find(x, y, z, hash_of_point(x, y, z)); }
+    // The same with the point's hash_of_point worked out beforehand.
+    Lookup find(float x, float y, float z, std::uint32_t hash) const;
+    // Where a search of the point starts: a function of its floats alone, so that builders
+    // may work it out ahead of the search, on other threads.
+    static std::uint32_t hash_of_point(float x, float y, float z);
     void add(const Lookup& lookup, float x, float y, float z, int index);
     int index_at(int position) const { return entries_[std::size_t(position)].index; }
 
     // Room for this many entries in all, so that filling the table that far never rehashes it.
     void reserve(std::size_t entries);
     // Asks the memory system for the slot a later find of the point reads first.
-    void prefetch(float x, float y, float z) const;
+    void prefetch(float x, float y, float z) const { prefetch_hash(hash_of_point(x, y, z)); }
+    // Out of line: the compiler drops an inlined prefetch whose address it sees no use of.
+    void prefetch_hash(std::uint32_t hash) const;
 
 private:
     struct Entry {
@@ -86,6 +93,9 @@ struct MeshHashTables {
 // Index of the vector in the array through the table (appending it when it is new).
 int add_mesh_vector(MeshHashTable& table, int& count, int& capacity, MeshVector*& array,
                     const Vector3& v);
+// The same with the hash_of_point of v's floats worked out beforehand.
+int add_mesh_vector(MeshHashTable& table, int& count, int& capacity, MeshVector*& array,
+                    const Vector3& v, std::uint32_t hash);
 
 // The answers of earlier lookups, for builders whose triangles name shared source points by
 // index (a point of a grid is named by six triangles). A source must stand for the same point
@@ -110,6 +120,17 @@ public:
                MeshVector*& array, const Vector3& point);
     int normal(MeshHashTable& table, std::size_t source, int& count, int& capacity,
                MeshVector*& array, const Vector3& normal);
+    // The same with the hash_of_point of the point's (or normal's) floats worked out beforehand.
+    int vertex(MeshHashTable& table, std::size_t source, int& count, int& capacity,
+               MeshVector*& array, const Vector3& point, std::uint32_t hash) {
+        return knows_vertex(source) ? vertices_[source]
+                                    : looked_up(table, vertices_, source, count, capacity, array, point, hash);
+    }
+    int normal(MeshHashTable& table, std::size_t source, int& count, int& capacity,
+               MeshVector*& array, const Vector3& normal, std::uint32_t hash) {
+        return knows_normal(source) ? normals_[source]
+                                    : looked_up(table, normals_, source, count, capacity, array, normal, hash);
+    }
     // True when the source's vertex (or normal) needs no lookup.
     bool knows_vertex(std::size_t source) const {
         return source < vertices_.size() && vertices_[source] >= 0;
@@ -119,6 +140,8 @@ public:
     }
 
 private:
+    static int looked_up(MeshHashTable& table, HugeVector<int>& known, std::size_t source, int& count,
+                         int& capacity, MeshVector*& array, const Vector3& v, std::uint32_t hash);
     HugeVector<int> vertices_, normals_;
 };
 

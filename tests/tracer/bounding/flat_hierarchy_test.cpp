@@ -129,6 +129,41 @@ TEST(FlatHierarchy, SlabEntryMeetsHandWorkedDepths) {
     }
 }
 
+// A widened side is the float nearest the bound moved out by its margin, on the outer side:
+// the largest float not above lo − margin and the smallest not below hi + margin, also around
+// zero, for tiny (subnormal) values and beyond the float range.
+TEST(FlatHierarchy, WidenedBoxesEndOnTheNearestOuterFloats) {
+    const double big = std::numeric_limits<float>::max();
+    const std::pair<double, double> sides[] = {
+        {0.0, 0.0},     {-1e-9, 1e-9},  {1.0, 2.0},      {-3.5, -1.25},   {0.1, 0.3},
+        {1e6, 1e6 + 1}, {3e38, 3.4e38}, {-1e39, 1e39},   {1e-40, 2e-40},  {-2e-45, 0.0},
+        {big, big},     {-big, -big},   {1e-9, 1.5e-9},  {-7.25, 1e-30},  {123456.789, 123456.79},
+    };
+    // For x within the float range: float(x) is at most a step away.
+    auto largest_not_above = [big](double x) {
+        if (x >= big) return float(big);
+        float f = float(x);
+        while (double(f) > x) f = std::nextafter(f, -std::numeric_limits<float>::infinity());
+        while (double(std::nextafter(f, std::numeric_limits<float>::infinity())) <= x)
+            f = std::nextafter(f, std::numeric_limits<float>::infinity());
+        return f;
+    };
+    auto smallest_not_below = [&](double x) { return -largest_not_above(-x); };
+    for (const auto& [lo, hi] : sides) {
+        for (int k = 0; k < 3; ++k) {
+            Vector3 l{0.0, 0.0, 0.0}, h{1.0, 1.0, 1.0};
+            l[k] = lo;
+            h[k] = hi;
+            const PrimitiveBox box = widened_box(l, h);
+            const double margin = 1e-6 * std::max(std::fabs(lo), std::fabs(hi)) + 1e-9;
+            const float want_lo = lo - margin < -big ? -std::numeric_limits<float>::infinity() : largest_not_above(lo - margin);
+            const float want_hi = hi + margin > big ? std::numeric_limits<float>::infinity() : smallest_not_below(hi + margin);
+            EXPECT_EQ(box.lo[k], want_lo) << lo << " " << hi << " axis " << k;
+            EXPECT_EQ(box.hi[k], want_hi) << lo << " " << hi << " axis " << k;
+        }
+    }
+}
+
 // Box sets that stress the builder: scattered, all alike, flat, in tight clusters, in a row,
 // and big enough for the build to be shared between threads.
 struct BoxSet {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "test_support.h"
 #include "tracer/core/messages.h"
@@ -74,6 +77,60 @@ TEST(Memory, HugePageBlocksBehaveAsAnyBlock) {
     reserve_advised(values, 3000000);
     EXPECT_GE(values.capacity(), 3000000u);
     EXPECT_EQ(values.back(), 1499999);
+}
+
+// A freed big block's pages serve the next big block (which finds what was left in them);
+// blocks alive together never share a byte, on one thread or several at once; trimming gives
+// the spare memory back and leaves the pool serving. (Under the address sanitizer big blocks
+// are plain ones: then only the sharing is checked.)
+TEST(Memory, FreedBigBlocksServeTheNextOnesAndLiveOnesNeverOverlap) {
+    constexpr std::size_t kMB = std::size_t(1) << 20;
+    auto* first = static_cast<unsigned char*>(allocate_huge(3 * kMB));
+    ASSERT_NE(first, nullptr);
+    const bool pooled = in_huge_pool(first);
+    if (pooled) {
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(first) % (64 << 10), 0u);
+    }
+    std::memset(first, 0x5A, 3 * kMB);
+    free_huge(first);
+    auto* again = static_cast<unsigned char*>(allocate_huge(3 * kMB));
+    if (pooled) {
+        EXPECT_EQ(again, first);
+        EXPECT_EQ(again[3 * kMB - 1], 0x5A);  // the same memory, not fresh pages
+    }
+    auto* other = static_cast<unsigned char*>(allocate_huge(kMB + 1));
+    EXPECT_FALSE(other < again + 3 * kMB && again < other + kMB + 1);
+    free_huge(again);
+    free_huge(other);
+    trim_huge_pages();
+    auto* after_trim = static_cast<unsigned char*>(allocate_huge(5 * kMB));
+    std::memset(after_trim, 1, 5 * kMB);
+    EXPECT_EQ(after_trim[5 * kMB - 1], 1);
+    free_huge(after_trim);
+    auto* small = allocate_huge(1000);
+    EXPECT_FALSE(in_huge_pool(small));
+    free_huge(small);
+    free_huge(nullptr);
+
+    // Each thread fills its blocks with its own mark and finds the mark whole before freeing.
+    std::vector<int> damaged(4, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t, &damaged] {
+            for (int round = 0; round < 12; ++round) {
+                const std::size_t size = (1 + std::size_t((round * 7 + t * 3) % 6)) * kMB + 4096 * std::size_t(t);
+                auto* block = static_cast<unsigned char*>(allocate_huge(size));
+                std::memset(block, 0x10 + t, size);
+                std::this_thread::yield();
+                for (std::size_t i = 0; i < size; i += 4093) damaged[std::size_t(t)] += block[i] != 0x10 + t;
+                damaged[std::size_t(t)] += block[size - 1] != 0x10 + t;
+                free_huge(block);
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(damaged, std::vector<int>(4, 0));
+    trim_huge_pages();
 }
 
 }  // namespace
