@@ -1,7 +1,9 @@
 #include "tracer/shapes/sphere.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
-#include <cstring>
+#include <cstdint>
 #include <random>
 
 #include "shapes/shape_test_support.h"
@@ -64,7 +66,9 @@ TEST_F(SphereTest, UntransformedSphereHitsAsThroughTheIdentity) {
         return v;
     };
     auto same_bits = [](const std::vector<double>& a, const std::vector<double>& b) {
-        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](double x, double y) {
+            return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y);
+        });
     };
     std::vector<std::pair<Vector3, Vector3>> rays = {
         {{0.5, -0.0, -5}, {0, 0, 1}},           // a hit point with a zero coordinate
