@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -45,15 +47,33 @@ bool write_header(std::FILE* f, int width, int height) {
     return std::fwrite(h, 1, kHeaderSize, f) == kHeaderSize;
 }
 
-// The marker pixel (21, 5, 117 in file order) then zeros: a row never rendered.
+// The marker pixel (21, 5, 117 in file order) then zeros: a row never rendered. Written a
+// megabyte of rows at a time (a row at a time went to the system 4 KB at a time), then flushed,
+// so that the rendered lines can go straight to their places in the file.
 bool write_marker_rows(std::FILE* f, int width, int height) {
-    std::vector<std::uint8_t> row(bmp_row_stride(width), 0);
-    if (!row.empty()) row[0] = 21;
-    if (row.size() > 1) row[1] = 5;
-    if (row.size() > 2) row[2] = 117;
-    for (int y = 0; y < height; ++y)
-        if (std::fwrite(row.data(), 1, row.size(), f) != row.size()) return false;
-    return true;
+    const std::size_t stride = std::size_t(bmp_row_stride(width));
+    const int rows_per_chunk = int(std::max<std::size_t>(1, (std::size_t(1) << 20) / std::max<std::size_t>(stride, 1)));
+    std::vector<std::uint8_t> chunk(stride * std::size_t(std::min(rows_per_chunk, std::max(height, 1))), 0);
+    constexpr std::uint8_t kMarker[3] = {21, 5, 117};
+    for (std::size_t at = 0; at < chunk.size(); at += stride)
+        for (std::size_t k = 0; k < 3 && k < stride; ++k) chunk[at + k] = kMarker[k];
+    for (int y = 0; y < height; y += rows_per_chunk) {
+        const std::size_t bytes = stride * std::size_t(std::min(rows_per_chunk, height - y));
+        if (std::fwrite(chunk.data(), 1, bytes, f) != bytes) return false;
+    }
+    return std::fflush(f) == 0;
+}
+
+// pwrite until every byte is written or it fails; the count written.
+std::size_t write_at(int fd, const std::uint8_t* data, std::size_t bytes, long offset) {
+    std::size_t done = 0;
+    while (done < bytes) {
+        const ssize_t n = pwrite(fd, data + done, bytes - done, off_t(offset) + off_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += std::size_t(n);
+    }
+    return done;
 }
 
 std::uint8_t channel_byte(float c) { return std::uint8_t(long(std::floor(double(c) * 255.0)) % 256); }
@@ -117,7 +137,7 @@ void write_output_line(OutputImage* image, const Colour* line) {
         return;
     }
     const long offset = kHeaderSize + long(image->height - image->next_line - 1) * (3L * w + (w % 4));
-    if (std::fseek(image->stream, offset, SEEK_SET) != 0) fatal_error("Error seeking in BMP image.");
+    if (offset < 0) fatal_error("Error seeking in BMP image.");
     std::vector<std::uint8_t>& row = image->row;
     row.assign(std::size_t(bmp_row_stride(w)), 0);
     for (int x = 0; x < w; ++x) {
@@ -125,10 +145,12 @@ void write_output_line(OutputImage* image, const Colour* line) {
         row[3 * x + 1] = channel_byte(line[x].green);
         row[3 * x + 2] = channel_byte(line[x].red);
     }
+    // The stream holds nothing unwritten (the marker rows were flushed), so the row goes to its
+    // place in one call, and is in the file as soon as it is written.
     const std::size_t bytes = std::size_t(3 * w + (w % 4));
-    if (std::fwrite(row.data(), 1, bytes, image->stream) != bytes) fatal_error("Error writing to BMP image.");
+    if (write_at(fileno(image->stream), row.data(), bytes, offset) != bytes)
+        fatal_error("Error writing to BMP image.");
     ++image->next_line;
-    std::fflush(image->stream);
 }
 
 void finish_output_image(OutputImage* image) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "test_support.h"
 #include "tracer/core/messages.h"
@@ -69,6 +70,31 @@ TEST(BmpWriter, LinesLandTopDownWithPaddingAndUnwrittenRowsKeepTheMarker) {
         EXPECT_EQ(d[row(file_row) + 2], 117);
         for (int i = 3; i < stride; ++i) EXPECT_EQ(d[row(file_row) + i], 0);
     }
+}
+
+// A picture wider and taller than the writer's blocks of marker rows: every row still starts
+// with the marker, and a line is in the file as soon as it is written, before the close.
+TEST(BmpWriter, BigPicturesAreMarkedThroughoutAndLinesReachTheFileAtOnce) {
+    ScratchDirectory dir;
+    const int width = 4001, height = 300;
+    const std::size_t stride = std::size_t(bmp_row_stride(width));
+    OutputImage* image = open_output_image("big.bmp", width, height);
+    std::vector<Colour> line(std::size_t(width), Colour{1.0f, 1.0f, 1.0f, 0.0f, 0.0f});
+    write_output_line(image, line.data());
+    const auto d = read_file("big.bmp");
+    ASSERT_EQ(d.size(), 54 + stride * height);
+    for (int file_row = 0; file_row < height - 1; ++file_row) {
+        const std::size_t at = 54 + std::size_t(file_row) * stride;
+        ASSERT_EQ(d[at], 21) << file_row;
+        ASSERT_EQ(d[at + 1], 5) << file_row;
+        ASSERT_EQ(d[at + 2], 117) << file_row;
+        ASSERT_EQ(d[at + 3], 0) << file_row;
+    }
+    const std::size_t top = 54 + std::size_t(height - 1) * stride;
+    EXPECT_EQ(d[top], 255);
+    EXPECT_EQ(d[top + 3 * std::size_t(width) - 1], 255);
+    EXPECT_EQ(d[top + 3 * std::size_t(width)], 0);  // padding
+    close_output_file(image);
 }
 
 TEST(BmpWriter, UnopenableFileIsAFatalError) {
