@@ -47,12 +47,13 @@ bool write_header(std::FILE* f, int width, int height) {
     return std::fwrite(h, 1, kHeaderSize, f) == kHeaderSize;
 }
 
-// The marker pixel (21, 5, 117 in file order) then zeros: a row never rendered. Written a
-// megabyte of rows at a time (a row at a time went to the system 4 KB at a time), then flushed,
-// so that the rendered lines can go straight to their places in the file.
+// The marker pixel (21, 5, 117 in file order) then zeros: a row never rendered. Written 64 KB
+// of rows at a time (a row at a time went to the system 4 KB at a time; a bigger block costs
+// more in fresh pages than it saves in calls), then flushed, so that the rendered lines can go
+// straight to their places in the file.
 bool write_marker_rows(std::FILE* f, int width, int height) {
     const std::size_t stride = std::size_t(bmp_row_stride(width));
-    const int rows_per_chunk = int(std::max<std::size_t>(1, (std::size_t(1) << 20) / std::max<std::size_t>(stride, 1)));
+    const int rows_per_chunk = int(std::max<std::size_t>(1, (std::size_t(64) << 10) / std::max<std::size_t>(stride, 1)));
     std::vector<std::uint8_t> chunk(stride * std::size_t(std::min(rows_per_chunk, std::max(height, 1))), 0);
     constexpr std::uint8_t kMarker[3] = {21, 5, 117};
     for (std::size_t at = 0; at < chunk.size(); at += stride)
