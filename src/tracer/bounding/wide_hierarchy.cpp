@@ -112,7 +112,7 @@ float exact_float_at_or_above(double v) {
 #if QUORVANE_WIDE_SSE
 
 // Every ray is set up here, shadow rays included: one axis at a time in plain double
-// arithmetic, which gives the same values as any wider form and takes fewer instructions.
+// arithmetic, which gives the same values as a two-wide form in as many instructions.
 WideRay make_wide_ray(const Vector3& origin, const Vector3& direction) {
     WideRay r;
     bool in_range_all = true;
