@@ -149,8 +149,12 @@ void write_output_line(OutputImage* image, const Colour* line) {
     // The stream holds nothing unwritten (the marker rows were flushed), so the row goes to its
     // place in one call, and is in the file as soon as it is written.
     const std::size_t bytes = std::size_t(3 * w + (w % 4));
-    if (write_at(fileno(image->stream), row.data(), bytes, offset) != bytes)
+    errno = 0;
+    if (write_at(fileno(image->stream), row.data(), bytes, offset) != bytes) {
+        // A file that cannot be positioned (a pipe) fails as a seek would have.
+        if (errno == ESPIPE) fatal_error("Error seeking in BMP image.");
         fatal_error("Error writing to BMP image.");
+    }
     ++image->next_line;
 }
 

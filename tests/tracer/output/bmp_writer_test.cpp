@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -95,6 +99,22 @@ TEST(BmpWriter, BigPicturesAreMarkedThroughoutAndLinesReachTheFileAtOnce) {
     EXPECT_EQ(d[top + 3 * std::size_t(width) - 1], 255);
     EXPECT_EQ(d[top + 3 * std::size_t(width)], 0);  // padding
     close_output_file(image);
+}
+
+TEST(BmpWriter, AFileThatCannotBePositionedIsASeekError) {
+    ScratchDirectory dir;
+    ASSERT_EQ(mkfifo("pipe.bmp", 0600), 0);
+    // A reader, so that opening the pipe for writing does not wait; the header and the one
+    // marker row fit in the pipe.
+    const int reader = open("pipe.bmp", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    OutputImage* image = open_output_image("pipe.bmp", 1, 1);
+    tracer_test::MessageRecorder recorder;
+    const Colour line[1] = {};
+    EXPECT_THROW(write_output_line(image, line), RenderAbort);
+    EXPECT_TRUE(recorder.contains("Error seeking in BMP image.")) << recorder.all();
+    close_output_file(image);
+    close(reader);
 }
 
 TEST(BmpWriter, UnopenableFileIsAFatalError) {
