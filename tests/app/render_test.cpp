@@ -148,6 +148,17 @@ private:
         use_perspective_pane();
         frame()->action(kCmdQuickRender)->trigger();
     }
+    // Supersampled, so that the render cannot run to its end before a busy machine lets a
+    // click or a key through; the settings are as they were afterwards.
+    void slow_quick_render(int width, int height) {
+        scene::RenderSettings& settings = controller()->settings();
+        const scene::RenderSettings before = settings;
+        settings.antialiasing = 1;
+        settings.sampling_method = 1;
+        settings.antialias_depth = 3;
+        quick_render(width, height);
+        settings = before;
+    }
     void click(int id, QWidget* parent) {
         auto* button = parent->findChild<QPushButton*>(QString::number(id));
         QVERIFY(button != nullptr);
@@ -329,15 +340,7 @@ private slots:
                  progress->findChild<QPushButton*>(QString::number(kPauseButton))->click();
                  label_resumed = progress->pause_button()->text();
              });
-        // Supersampled, so that the render cannot run to its end before a busy machine lets the
-        // click through.
-        scene::RenderSettings& settings = controller()->settings();
-        const scene::RenderSettings before = settings;
-        settings.antialiasing = 1;
-        settings.sampling_method = 1;
-        settings.antialias_depth = 3;
-        quick_render(800, 600);
-        settings = before;
+        slow_quick_render(800, 600);
         QCOMPARE(label_paused, QString("Resume"));
         QCOMPARE(label_resumed, QString("Pause"));
         QVERIFY2(paints_while_rendering > 0, "the window shows the picture as it grows");
@@ -398,7 +401,7 @@ private slots:
                  QTest::keyClick(progress, Qt::Key_Escape);
                  still_open_after_escape = controller()->progress_dialog() != nullptr;
              });
-        quick_render(1024, 768);
+        slow_quick_render(1024, 768);
         QVERIFY(still_open_after_escape);
         QVERIFY(controller()->progress_dialog() == nullptr);
         QCOMPARE(window()->picture().copy().pixel(512, 767), qRgb(0, 0, 0));
