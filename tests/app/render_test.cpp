@@ -376,7 +376,7 @@ private slots:
                  click(kCancelButton, progress);
                  label_after = progress->pause_button()->text();
              });
-        quick_render(1024, 768);
+        slow_quick_render(1024, 768);
         QVERIFY(controller()->progress_dialog() == nullptr);
         QVERIFY(controller()->job() == nullptr);
         QCOMPARE(label_after, QString("Pause"));
