@@ -371,11 +371,6 @@ void MaterialPanelWidget::add_control(const Field& field, QFormLayout* form) {
         form->addRow(label, made);
 }
 
-QWidget* MaterialPanelWidget::control(int control_id) const {
-    const auto found = controls_.find(control_id);
-    return found == controls_.end() ? nullptr : found->second;
-}
-
 void MaterialPanelWidget::load() {
     if (slopes_ != nullptr) {
         show_slope_map();
@@ -404,51 +399,6 @@ bool MaterialPanelWidget::read() {
     }
     if (ramp_bar_ != nullptr) ramp_bar_->update();
     return true;
-}
-
-std::string MaterialPanelWidget::text(int control_id) const {
-    if (auto* edit = qobject_cast<QLineEdit*>(control(control_id))) return edit->text().toStdString();
-    if (auto* combo = qobject_cast<QComboBox*>(control(control_id))) return combo->currentText().toStdString();
-    return {};
-}
-
-void MaterialPanelWidget::set_text(int control_id, const std::string& text) {
-    if (auto* edit = qobject_cast<QLineEdit*>(control(control_id))) edit->setText(QString::fromStdString(text));
-}
-
-int MaterialPanelWidget::check(int control_id) const {
-    auto* box = qobject_cast<QCheckBox*>(control(control_id));
-    return box != nullptr && box->isChecked() ? 1 : 0;
-}
-
-void MaterialPanelWidget::set_check(int control_id, int state) {
-    if (auto* box = qobject_cast<QCheckBox*>(control(control_id))) box->setChecked(state != 0);
-}
-
-int MaterialPanelWidget::combo_index(int control_id) const {
-    auto* combo = qobject_cast<QComboBox*>(control(control_id));
-    return combo == nullptr ? 0 : combo->currentIndex();
-}
-
-void MaterialPanelWidget::set_combo_index(int control_id, int index) {
-    if (auto* combo = qobject_cast<QComboBox*>(control(control_id))) combo->setCurrentIndex(index);
-}
-
-std::uint32_t MaterialPanelWidget::colour(int control_id) const {
-    auto* button = qobject_cast<ColourButton*>(control(control_id));
-    return button == nullptr ? 0 : button->colour();
-}
-
-void MaterialPanelWidget::set_colour(int control_id, std::uint32_t colour) {
-    if (auto* button = qobject_cast<ColourButton*>(control(control_id))) button->set_colour(colour);
-}
-
-void MaterialPanelWidget::focus(int control_id) {
-    QWidget* target = control(control_id);
-    if (target == nullptr) return;
-    if (!target->window()->isActiveWindow()) target->window()->activateWindow();
-    target->setFocus(Qt::OtherFocusReason);
-    if (auto* edit = qobject_cast<QLineEdit*>(target)) edit->selectAll();
 }
 
 }  // namespace app

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 
+#include "app/widget_field_controls.h"
 #include "framework/data_exchange.h"
 #include "materials/material_panel.h"
 
@@ -20,7 +21,7 @@ class QVBoxLayout;
 
 namespace app {
 
-class MaterialPanelWidget : public QWidget, public framework::FieldControls {
+class MaterialPanelWidget : public QWidget, public WidgetFieldControls {
     Q_OBJECT
 public:
     // The colour ramp's own controls: which peg the colour controls edit (standing in for a
@@ -33,24 +34,12 @@ public:
     MaterialPanelWidget(materials::MaterialPanel& panel, QWidget* parent = nullptr);
 
     materials::MaterialPanel& panel() const { return panel_; }
-    QWidget* control(int control_id) const;
 
     // Members -> controls.
     void load();
     // Controls -> members; false (after the message, with the focus on the control) at the first
     // value that is not a number or lies outside its range.
     bool read();
-
-    // framework::FieldControls
-    std::string text(int control_id) const override;
-    void set_text(int control_id, const std::string& text) override;
-    int check(int control_id) const override;
-    void set_check(int control_id, int state) override;
-    int combo_index(int control_id) const override;
-    void set_combo_index(int control_id, int index) override;
-    std::uint32_t colour(int control_id) const override;
-    void set_colour(int control_id, std::uint32_t colour) override;
-    void focus(int control_id) override;
 
 signals:
     // The user changed something in the window.
@@ -72,7 +61,6 @@ private:
     void choose_bitmap();
 
     materials::MaterialPanel& panel_;
-    std::map<int, QWidget*> controls_;
     QComboBox* pegs_ = nullptr;    // colour ramp: which peg the controls edit
     int peg_ = 0;                  // 0 start, 1..n inner, n + 1 end
     float peg_position_ = 0.0f;    // the chosen inner peg's position while it is edited

@@ -133,65 +133,10 @@ PanelWidget::PanelWidget(scene::ItemPanel& panel, QWidget* parent)
     }
 }
 
-QWidget* PanelWidget::control(int control_id) const {
-    const auto found = controls_.find(control_id);
-    return found == controls_.end() ? nullptr : found->second;
-}
-
-std::string PanelWidget::text(int control_id) const {
-    if (auto* edit = qobject_cast<QLineEdit*>(control(control_id)))
-        return edit->text().toStdString();
-    if (auto* combo = qobject_cast<QComboBox*>(control(control_id)))
-        return combo->currentText().toStdString();
-    return {};
-}
-
-void PanelWidget::set_text(int control_id, const std::string& text) {
-    // setText also clears the edit's modified mark: what it shows now is what the panel holds.
-    if (auto* edit = qobject_cast<QLineEdit*>(control(control_id)))
-        edit->setText(QString::fromStdString(text));
-}
-
-int PanelWidget::check(int control_id) const {
-    auto* box = qobject_cast<QCheckBox*>(control(control_id));
-    return box != nullptr && box->isChecked() ? 1 : 0;
-}
-
-void PanelWidget::set_check(int control_id, int state) {
-    if (auto* box = qobject_cast<QCheckBox*>(control(control_id))) box->setChecked(state != 0);
-}
-
-int PanelWidget::combo_index(int control_id) const {
-    auto* combo = qobject_cast<QComboBox*>(control(control_id));
-    return combo == nullptr ? 0 : combo->currentIndex();
-}
-
-void PanelWidget::set_combo_index(int control_id, int index) {
-    if (auto* combo = qobject_cast<QComboBox*>(control(control_id))) combo->setCurrentIndex(index);
-}
-
-std::uint32_t PanelWidget::colour(int control_id) const {
-    auto* button = qobject_cast<ColourButton*>(control(control_id));
-    return button == nullptr ? 0 : button->colour();
-}
-
-void PanelWidget::set_colour(int control_id, std::uint32_t colour) {
-    if (auto* button = qobject_cast<ColourButton*>(control(control_id))) button->set_colour(colour);
-}
-
 void PanelWidget::focus(int control_id) {
-    QWidget* target = control(control_id);
-    if (target == nullptr) return;
-    // The message box that refused the value may have left no window active (a display without
-    // a window manager gives nothing back): without an active window the control would never
-    // have the focus, so it would never lose it, and what is typed next would never be read.
-    if (!target->window()->isActiveWindow()) target->window()->activateWindow();
-    target->setFocus(Qt::OtherFocusReason);
-    if (auto* edit = qobject_cast<QLineEdit*>(target)) {
-        edit->selectAll();
-        // The refused text is still an edit to read: the next focus loss reads it again.
-        edit->setModified(true);
-    }
+    WidgetFieldControls::focus(control_id);
+    // The refused text is still an edit to read: the next focus loss reads it again.
+    if (auto* edit = qobject_cast<QLineEdit*>(control(control_id))) edit->setModified(true);
 }
 
 bool PanelWidget::eventFilter(QObject* watched, QEvent* event) {

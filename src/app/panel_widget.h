@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 
+#include "app/widget_field_controls.h"
 #include "framework/data_exchange.h"
 #include "scene/panels/item_panel.h"
 
@@ -35,26 +36,16 @@ private:
     std::uint32_t colour_ = 0;
 };
 
-class PanelWidget : public QWidget {
+class PanelWidget : public QWidget, public WidgetFieldControls {
     Q_OBJECT
 public:
     PanelWidget(scene::ItemPanel& panel, QWidget* parent = nullptr);
 
     scene::ItemPanel& panel() const { return panel_; }
-    QWidget* control(int control_id) const;
 
-    // The panel's controls, by id.
-    std::string text(int control_id) const;
-    void set_text(int control_id, const std::string& text);
-    int check(int control_id) const;
-    void set_check(int control_id, int state);
-    int combo_index(int control_id) const;
-    void set_combo_index(int control_id, int index);
-    std::uint32_t colour(int control_id) const;
-    void set_colour(int control_id, std::uint32_t colour);
     // Gives the focus back to a control whose value was refused (activating its window first)
     // and keeps an edit's text marked as not yet read.
-    void focus(int control_id);
+    void focus(int control_id) override;
     // The first edit typed into and not read yet; 0 for none.
     int pending_control() const;
     // The panel has read the control: an edit's change is no longer pending.
@@ -74,7 +65,6 @@ protected:
 
 private:
     scene::ItemPanel& panel_;
-    std::map<int, QWidget*> controls_;
     bool quiet_ = false;
     bool reporting_ = false;
 };

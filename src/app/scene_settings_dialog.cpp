@@ -103,11 +103,6 @@ SettingsPage::SettingsPage(const framework::FieldTable& fields, const std::map<i
     }
 }
 
-QWidget* SettingsPage::control(int control_id) const {
-    const auto found = controls_.find(control_id);
-    return found == controls_.end() ? nullptr : found->second;
-}
-
 void SettingsPage::set_choices(int control_id, const QStringList& choices) {
     auto* combo = qobject_cast<QComboBox*>(control(control_id));
     if (combo == nullptr) return;
@@ -115,56 +110,6 @@ void SettingsPage::set_choices(int control_id, const QStringList& choices) {
     combo->clear();
     combo->addItems(choices);
     combo->setEditText(kept);
-}
-
-std::string SettingsPage::text(int control_id) const {
-    if (auto* edit = qobject_cast<QLineEdit*>(control(control_id))) return edit->text().toStdString();
-    if (auto* combo = qobject_cast<QComboBox*>(control(control_id))) return combo->currentText().toStdString();
-    return {};
-}
-
-void SettingsPage::set_text(int control_id, const std::string& text) {
-    if (auto* edit = qobject_cast<QLineEdit*>(control(control_id))) edit->setText(QString::fromStdString(text));
-    if (auto* combo = qobject_cast<QComboBox*>(control(control_id)); combo != nullptr && combo->isEditable()) {
-        const int found = combo->findText(QString::fromStdString(text));
-        if (found >= 0) combo->setCurrentIndex(found);
-        combo->setEditText(QString::fromStdString(text));
-    }
-}
-
-int SettingsPage::check(int control_id) const {
-    auto* box = qobject_cast<QCheckBox*>(control(control_id));
-    return box != nullptr && box->isChecked() ? 1 : 0;
-}
-
-void SettingsPage::set_check(int control_id, int state) {
-    if (auto* box = qobject_cast<QCheckBox*>(control(control_id))) box->setChecked(state != 0);
-}
-
-int SettingsPage::combo_index(int control_id) const {
-    auto* combo = qobject_cast<QComboBox*>(control(control_id));
-    return combo == nullptr ? 0 : combo->currentIndex();
-}
-
-void SettingsPage::set_combo_index(int control_id, int index) {
-    auto* combo = qobject_cast<QComboBox*>(control(control_id));
-    if (combo != nullptr && index >= 0 && index < combo->count()) combo->setCurrentIndex(index);
-}
-
-std::uint32_t SettingsPage::colour(int control_id) const {
-    auto* button = qobject_cast<ColourButton*>(control(control_id));
-    return button == nullptr ? 0 : button->colour();
-}
-
-void SettingsPage::set_colour(int control_id, std::uint32_t colour) {
-    if (auto* button = qobject_cast<ColourButton*>(control(control_id))) button->set_colour(colour);
-}
-
-void SettingsPage::focus(int control_id) {
-    QWidget* widget = control(control_id);
-    if (widget == nullptr) return;
-    widget->setFocus();
-    if (auto* edit = qobject_cast<QLineEdit*>(widget)) edit->selectAll();
 }
 
 CSceneSettingsDlg::CSceneSettingsDlg(QWidget* parent) : QDialog(parent) {

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "app/document_commands.h"
+#include "app/widget_field_controls.h"
 #include "framework/data_exchange.h"
 #include "scene/settings/scene_settings.h"
 
@@ -27,27 +28,13 @@ class RollupCtrl;
 
 // One page's controls, one per field of a table, each named by its control id. A string field
 // given choices becomes an editable combo: it offers the choices and takes any text.
-class SettingsPage : public QWidget, public framework::FieldControls {
+class SettingsPage : public QWidget, public WidgetFieldControls {
     Q_OBJECT
 public:
     SettingsPage(const framework::FieldTable& fields, const std::map<int, QStringList>& choices,
                  QWidget* parent = nullptr);
 
-    QWidget* control(int control_id) const;
     void set_choices(int control_id, const QStringList& choices);
-
-    std::string text(int control_id) const override;
-    void set_text(int control_id, const std::string& text) override;
-    int check(int control_id) const override;
-    void set_check(int control_id, int state) override;
-    int combo_index(int control_id) const override;
-    void set_combo_index(int control_id, int index) override;
-    std::uint32_t colour(int control_id) const override;
-    void set_colour(int control_id, std::uint32_t colour) override;
-    void focus(int control_id) override;
-
-private:
-    std::map<int, QWidget*> controls_;
 };
 
 class CSceneSettingsDlg : public QDialog {
