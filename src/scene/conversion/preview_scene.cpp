@@ -104,19 +104,10 @@ void add_test_sphere(const std::string& material, const MaterialSource& material
 void build_preview_scene(const PreviewScene& preview, const MaterialSource& materials) {
     tracer::TracerScene& s = tracer::g_scene;
     const PreviewCameraPlace& place = preview.environment ? kEnvironmentPreviewCamera : kMaterialPreviewCamera;
-    s.camera = make_preview_camera(place);
-    s.light_count = 0;
-    s.light_list = nullptr;
-    s.object_list = nullptr;
-    s.atmosphere_ior = 1.0;
-    s.atmosphere_dispersion = 1.0;
-    s.antialias_threshold = tracer::g_options.antialias_threshold;
-    s.background = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    scene::begin_tracer_scene(make_preview_camera(place), {0.0f, 0.0f, 0.0f, 0.0f, 0.0f});
 
     s.sky_sphere = materials.CopySkySphere(preview.sky_sphere);
-    s.rainbow_list = materials.CopyRainbow(preview.rainbow);
-    for (tracer::Rainbow* r = s.rainbow_list; r != nullptr; r = r->next)
-        if (r->pigment != nullptr) tracer::post_pigment(r->pigment);
+    scene::set_scene_rainbows(materials.CopyRainbow(preview.rainbow));
 
     tracer::g_options.photon.surface_spacing = 0.02;
     tracer::g_options.photons = true;

@@ -173,6 +173,24 @@ void apply_photon_settings(const PhotonSettings& panel) {
     }
 }
 
+void begin_tracer_scene(tracer::Camera* camera, const tracer::Colour& background) {
+    tracer::TracerScene& s = tracer::g_scene;
+    s.camera = camera;
+    s.light_count = 0;
+    s.light_list = nullptr;
+    s.object_list = nullptr;
+    s.atmosphere_ior = 1.0;
+    s.atmosphere_dispersion = 1.0;
+    s.antialias_threshold = tracer::g_options.antialias_threshold;
+    s.background = background;
+}
+
+void set_scene_rainbows(tracer::Rainbow* rainbows) {
+    tracer::g_scene.rainbow_list = rainbows;
+    for (tracer::Rainbow* r = rainbows; r != nullptr; r = r->next)
+        if (r->pigment != nullptr) tracer::post_pigment(r->pigment);
+}
+
 tracer::Texture* checker_texture(const tracer::Colour& second) {
     tracer::Pigment* checker = tracer::create_pigment();
     checker->type = tracer::kCheckerPattern;
@@ -207,22 +225,12 @@ void build_tracer_scene(tracer::RenderHost& host, const SceneSettings& settings,
                         const MaterialSource* materials) {
     tracer::TracerScene& s = tracer::g_scene;
     if (host.camera_source == nullptr) tracer::fatal_error("There is no camera to render the scene from.");
-    s.camera = host.camera_source->make_camera();
-
-    s.light_count = 0;
-    s.light_list = nullptr;
-    s.object_list = nullptr;
-    s.atmosphere_ior = 1.0;
-    s.atmosphere_dispersion = 1.0;
-    s.antialias_threshold = tracer::g_options.antialias_threshold;
-    s.background = {1.0f, 1.0f, 1.0f, 0.0f, 0.0f};
+    begin_tracer_scene(host.camera_source->make_camera(), {1.0f, 1.0f, 1.0f, 0.0f, 0.0f});
 
     apply_scene_settings(settings, render, materials);
     if (materials != nullptr) {
         const EnvironmentChoice& chosen = settings.environment;
-        s.rainbow_list = materials->CopyRainbow(chosen.rainbow.empty() ? kDefaultRainbowName : chosen.rainbow);
-        for (tracer::Rainbow* r = s.rainbow_list; r != nullptr; r = r->next)
-            if (r->pigment != nullptr) tracer::post_pigment(r->pigment);
+        set_scene_rainbows(materials->CopyRainbow(chosen.rainbow.empty() ? kDefaultRainbowName : chosen.rainbow));
         s.sky_sphere = materials->CopySkySphere(chosen.sky_sphere.empty() ? kDefaultSkySphereName : chosen.sky_sphere);
     }
     add_ground_plane();

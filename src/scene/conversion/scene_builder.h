@@ -35,6 +35,13 @@ class EngGenCamera;
 // and the fatal error goes on.
 void aim_camera(tracer::Camera* camera);
 
+// How every tracer scene starts: the given camera and background, no lights, no objects,
+// plain air and the options' antialiasing threshold.
+void begin_tracer_scene(tracer::Camera* camera, const tracer::Colour& background);
+
+// Makes the rainbows the scene's, their pigments made ready for the render.
+void set_scene_rainbows(tracer::Rainbow* rainbows);
+
 // A unit checker of white and `second` with a default finish: the floors of the scene render
 // and of the material preview.
 tracer::Texture* checker_texture(const tracer::Colour& second);
