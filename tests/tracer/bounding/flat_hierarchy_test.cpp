@@ -445,14 +445,23 @@ void check_wide(const WideHierarchy& wide, const FlatHierarchy& binary, int inde
     EXPECT_GE(used, 1) << name;
 }
 
+// A binary tree over the boxes and the four-wide one collapsed from it.
+struct BothTrees {
+    FlatHierarchy binary;
+    WideHierarchy wide;
+    BothTrees(const std::vector<PrimitiveBox>& boxes, int workers) {
+        tracer::build_flat_hierarchy(binary, boxes, 4, workers);
+        tracer::collapse_hierarchy(wide, binary);
+    }
+};
+
 TEST(WideHierarchy, CollapseKeepsEveryLeafOnceUnderBoxesThatHoldIt) {
     for (const BoxSet& set : kBoxSets) {
         std::mt19937 engine(3);
         const std::vector<PrimitiveBox> boxes = set.make(engine);
-        FlatHierarchy binary;
-        tracer::build_flat_hierarchy(binary, boxes, 4, 1);
-        WideHierarchy wide;
-        tracer::collapse_hierarchy(wide, binary);
+        const BothTrees trees(boxes, 1);
+        const FlatHierarchy& binary = trees.binary;
+        const WideHierarchy& wide = trees.wide;
         ASSERT_FALSE(wide.nodes.empty()) << set.name;
         std::vector<int> runs_seen(boxes.size(), 0);
         check_wide(wide, binary, 0, runs_seen, set.name);
@@ -523,10 +532,8 @@ TEST(WideHierarchy, FourWideTestAcceptsEveryBoxTheDoubleTestAccepts) {
 }
 
 TEST(WideHierarchy, ParallelRaysAndEmptyChildren) {
-    WideHierarchy wide;
-    FlatHierarchy binary;
-    tracer::build_flat_hierarchy(binary, {box_of(0, 0, 0, 1, 1, 1)}, 4, 1);
-    tracer::collapse_hierarchy(wide, binary);
+    const BothTrees trees({box_of(0, 0, 0, 1, 1, 1)}, 1);
+    const WideHierarchy& wide = trees.wide;
     ASSERT_EQ(wide.nodes.size(), 1u);
     const Vector3 directions[] = {{0, 0, 1}, {0, -0.0, 1}, {1e-35, 0, 1}, {0.6, 0.8, 0}};
     for (const Vector3& d : directions) {
@@ -559,10 +566,9 @@ TEST(WideHierarchy, WalkFindsWhatTheBinaryWalkAndALoopFind) {
     for (const BoxSet& set : kBoxSets) {
         std::mt19937 engine(23);
         const std::vector<PrimitiveBox> boxes = set.make(engine);
-        FlatHierarchy binary;
-        tracer::build_flat_hierarchy(binary, boxes, 4, 2);
-        WideHierarchy wide;
-        tracer::collapse_hierarchy(wide, binary);
+        const BothTrees trees(boxes, 2);
+        const FlatHierarchy& binary = trees.binary;
+        const WideHierarchy& wide = trees.wide;
         const int rays = boxes.size() > 10000 ? 100 : 600;
         for (const RayKind& kind : kRayKinds) {
             int hits = 0;
