@@ -318,6 +318,22 @@ TEST_F(MeshTest, NoPointIsInsideEvenAClosedMesh) {
     EXPECT_FALSE(inside(mesh, {5, 5, 5}));
 }
 
+// The nearest hits of one ray on the mesh walked through its tree and on its copy without one.
+struct TreeAndList {
+    bool hit_a = false, hit_b = false;
+    tracer::Intersection a, b;
+};
+TreeAndList nearest_both(tracer::SceneObject* with_tree, tracer::SceneObject* without, const Vector3& origin,
+                         const Vector3& direction) {
+    tracer::Ray ray;
+    ray.origin = origin;
+    ray.direction = direction;
+    TreeAndList both;
+    both.hit_a = tracer::nearest_intersection(both.a, with_tree, &ray);
+    both.hit_b = tracer::nearest_intersection(both.b, without, &ray);
+    return both;
+}
+
 TEST_F(MeshTest, TreeWalkFindsTheSameNearestHitAsEveryTriangle) {
     const tracer::Transform t = placement();
     for (const tracer::Transform* transform :
@@ -337,12 +353,7 @@ TEST_F(MeshTest, TreeWalkFindsTheSameNearestHitAsEveryTriangle) {
             const Vector3 origin = centre + tracer::normalize({next(), next(), next()}) * 6.0;
             const Vector3 aim = centre + Vector3{next(), next(), next()} * 1.2;
             const Vector3 direction = tracer::normalize(aim - origin);
-            tracer::Ray ray;
-            ray.origin = origin;
-            ray.direction = direction;
-            tracer::Intersection a, b;
-            const bool hit_a = tracer::nearest_intersection(a, with_tree, &ray);
-            const bool hit_b = tracer::nearest_intersection(b, without, &ray);
+            const auto [hit_a, hit_b, a, b] = nearest_both(with_tree, without, origin, direction);
             ASSERT_EQ(hit_a, hit_b) << i;
             if (!hit_a) continue;
             ++hit_count;
@@ -407,12 +418,7 @@ TEST_F(MeshTest, TreeGivesTheListWalksTriangleOnEqualDepths) {
                 origin = tracer::transform_point(t, origin);
                 direction = tracer::normalize(tracer::transform_direction(t, direction));
             }
-            tracer::Ray ray;
-            ray.origin = origin;
-            ray.direction = direction;
-            tracer::Intersection a, b;
-            const bool hit_a = tracer::nearest_intersection(a, with_tree, &ray);
-            const bool hit_b = tracer::nearest_intersection(b, without, &ray);
+            const auto [hit_a, hit_b, a, b] = nearest_both(with_tree, without, origin, direction);
             ASSERT_EQ(hit_a, hit_b) << r;
             if (!hit_b) continue;
             ++hit_count;
