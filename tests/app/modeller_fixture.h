@@ -5,8 +5,10 @@
 // on their pictures.
 
 #include <QApplication>
+#include <QDir>
 #include <QImage>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
 #include <cmath>
@@ -30,6 +32,19 @@ namespace app_test {
 
 using app::CRenderWnd;
 using engine::KVector;
+
+// A fresh temporary directory as the working directory while it lives (pictures and files a
+// test makes land there); the one before comes back after.
+class ScratchWorkingDirectory {
+public:
+    ScratchWorkingDirectory() { QDir::setCurrent(directory_.path()); }
+    ~ScratchWorkingDirectory() { QDir::setCurrent(previous_); }
+    QString path() const { return directory_.path(); }
+
+private:
+    QString previous_ = QDir::currentPath();
+    QTemporaryDir directory_;
+};
 
 // Where a world point shows in a pane, in the pane's window pixels (y downwards).
 inline QPointF projected(CRenderWnd* window, const KVector& p) {

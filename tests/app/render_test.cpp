@@ -111,8 +111,7 @@ class RenderTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> directory;
-    QString previous_directory;
+    std::unique_ptr<app_test::ScratchWorkingDirectory> directory;
     std::unique_ptr<CQuorvaneApp> application;
     std::unique_ptr<framework::ScopedMessageCapture> messages;
     RedMaterial red;
@@ -169,9 +168,7 @@ private slots:
     void initTestCase() { CQuorvaneApp::configure_settings(); }
 
     void init() {
-        directory = std::make_unique<QTemporaryDir>();
-        previous_directory = QDir::currentPath();
-        QDir::setCurrent(directory->path());
+        directory = std::make_unique<app_test::ScratchWorkingDirectory>();
         messages = std::make_unique<framework::ScopedMessageCapture>();
         application = std::make_unique<CQuorvaneApp>(false);
         controller()->set_material_source(&red);
@@ -185,7 +182,6 @@ private slots:
         application.reset();
         QVERIFY(!RenderJob::any_running());
         messages.reset();
-        QDir::setCurrent(previous_directory);
         directory.reset();
     }
 

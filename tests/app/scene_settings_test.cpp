@@ -291,9 +291,7 @@ private slots:
     // the fog's grey 153/255, since a ray that hits nothing travels far beyond the fog's
     // distance, raised to the power assumed gamma / display gamma = 1.9 / 2.2 as every pixel is.
     void aFogAddedInTheDialogFogsTheRender() {
-        QTemporaryDir directory;
-        const QString previous = QDir::currentPath();
-        QDir::setCurrent(directory.path());
+        const app_test::ScratchWorkingDirectory directory;
         RenderController* render = application->render_controller();
         render->settings().width = 40;
         render->settings().height = 30;
@@ -310,7 +308,6 @@ private slots:
         });
         open_from_toolbar();
         const QRgb fogged = sky();
-        QDir::setCurrent(previous);
 
         QVERIFY(messages->messages().empty());
         QCOMPARE(clear, qRgb(0, 0, 0));

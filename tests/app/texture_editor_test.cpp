@@ -108,8 +108,7 @@ class TextureEditorTest : public QObject, public app_test::ModellerFixture {
 
 private:
     std::vector<QTimer*> watchers;
-    std::unique_ptr<QTemporaryDir> directory;
-    QString previous_directory;
+    std::unique_ptr<app_test::ScratchWorkingDirectory> directory;
 
     CTextureEditor* editor() { return application->texture_editor(); }
     materials::MaterialTree& tree() { return application->file_commands()->materials(); }
@@ -193,9 +192,7 @@ private slots:
     void initTestCase() { CQuorvaneApp::configure_settings(); }
 
     void init() {
-        directory = std::make_unique<QTemporaryDir>();
-        previous_directory = QDir::currentPath();
-        QDir::setCurrent(directory->path());
+        directory = std::make_unique<app_test::ScratchWorkingDirectory>();
         QVERIFY(start());
         frame()->action(kCmdMaterialEditor)->trigger();
         QVERIFY(QTest::qWaitForWindowExposed(editor()));
@@ -206,7 +203,6 @@ private slots:
         watchers.clear();
         stop();
         QVERIFY(!RenderJob::any_running());
-        QDir::setCurrent(previous_directory);
         directory.reset();
     }
 
