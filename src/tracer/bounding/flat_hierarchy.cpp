@@ -68,6 +68,10 @@ struct Item {
     int bin;  // where the latest binning of its run put it
 
     double centre(int axis) const { return 0.5 * (double(lo[axis]) + double(hi[axis])); }
+    // The bin of the binning from base at scale bins a unit that the centre falls in.
+    int bin_of(int axis, double base, double scale) const {
+        return std::clamp(int((centre(axis) - base) * scale), 0, kBins - 1);
+    }
 };
 static_assert(sizeof(Item) == 32);
 
@@ -99,6 +103,14 @@ Run run_of(const Item* items, int begin, int end) {
         run.centres.grow_point(c);
     }
     return run;
+}
+
+// Four lanes of box centres, 0.5 · lo + 0.5 · hi in float: halving is exact, so the one
+// rounding of the sum gives the float nearest the true centre, as converting the double
+// centre does.
+__m128 centre_lanes(__m128 lo, __m128 hi) {
+    const __m128 half = _mm_set1_ps(0.5f);
+    return _mm_add_ps(_mm_mul_ps(lo, half), _mm_mul_ps(hi, half));
 }
 
 struct Builder {
@@ -140,9 +152,7 @@ struct Builder {
     }
 
     // Puts each item of the run in its bin by its centre on the axis and takes the bounds of
-    // each bin's boxes and centres. A centre is 0.5 · lo + 0.5 · hi in float, four lanes at
-    // once: halving is exact, so the one rounding of the sum gives the float nearest the true
-    // centre, as converting the double centre does (the bin itself is worked out in double).
+    // each bin's boxes and centres (centre_lanes; the bin itself is worked out in double).
     // Minimum and maximum are taken as the scalar forms (std::min and std::max) take them.
     // Items at even and odd places of a long run grow bounds of their own, merged at the end,
     // so that two items running into the same bin do not wait for each other: the least and
@@ -157,13 +167,11 @@ struct Builder {
         int count[kBins] = {};
         const __m128 empty_lo = _mm_set1_ps(std::numeric_limits<float>::max());
         const __m128 empty_hi = _mm_set1_ps(-std::numeric_limits<float>::max());
-        const __m128 half = _mm_set1_ps(0.5f);
         auto place = [&](Item& item, __m128& lo, __m128& hi, __m128& centre) {
             lo = _mm_loadu_ps(item.lo);
             hi = _mm_loadu_ps(item.hi);
-            centre = _mm_add_ps(_mm_mul_ps(lo, half), _mm_mul_ps(hi, half));
-            const double on_axis = 0.5 * (double(item.lo[axis]) + double(item.hi[axis]));
-            const int b = std::clamp(int((on_axis - base) * scale), 0, kBins - 1);
+            centre = centre_lanes(lo, hi);
+            const int b = item.bin_of(axis, base, scale);
             item.bin = b;
             return b;
         };
@@ -352,18 +360,16 @@ struct Builder {
         Item* pair = items + run.begin;
         int bin[2];
         for (int i = 0; i < 2; ++i) {
-            const double on_axis = 0.5 * (double(pair[i].lo[axis]) + double(pair[i].hi[axis]));
-            bin[i] = std::clamp(int((on_axis - base) * scale), 0, kBins - 1);
+            bin[i] = pair[i].bin_of(axis, base, scale);
             pair[i].bin = bin[i];
         }
         if (bin[0] == bin[1]) return Split{};
         const __m128 empty_lo = _mm_set1_ps(std::numeric_limits<float>::max());
         const __m128 empty_hi = _mm_set1_ps(-std::numeric_limits<float>::max());
-        const __m128 half = _mm_set1_ps(0.5f);
         __m128 lo[2], hi[2], centre_lo[2], centre_hi[2];
         for (int i = 0; i < 2; ++i) {
             const __m128 l = _mm_loadu_ps(pair[i].lo), h = _mm_loadu_ps(pair[i].hi);
-            const __m128 centre = _mm_add_ps(_mm_mul_ps(l, half), _mm_mul_ps(h, half));
+            const __m128 centre = centre_lanes(l, h);
             lo[i] = _mm_min_ps(l, empty_lo);
             hi[i] = _mm_max_ps(h, empty_hi);
             centre_lo[i] = _mm_min_ps(centre, empty_lo);
