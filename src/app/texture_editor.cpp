@@ -322,13 +322,18 @@ QTreeWidgetItem* CTextureEditor::widget_item(const materials::MaterialTreeItem* 
     return nullptr;
 }
 
-void CTextureEditor::refresh() {
-    // The panels of the tree that was there are gone with it: nothing to read.
+void CTextureEditor::clear_tree_widget() {
+    // The panels of the tree shown are going with it: nothing to read.
     clear_pages(false);
     right_clicked_ = nullptr;
+    const QSignalBlocker quiet(tree_widget_);
+    tree_widget_->clear();
+}
+
+void CTextureEditor::refresh() {
+    clear_tree_widget();
     {
         const QSignalBlocker quiet(tree_widget_);
-        tree_widget_->clear();
         for (const auto& root : tree_.roots()) add_item_widgets(nullptr, *root);
     }
     show_environment_names();
@@ -341,12 +346,7 @@ bool CTextureEditor::root_text_used(const std::string& text) const {
 }
 
 void CTextureEditor::RemoveAll() {
-    clear_pages(false);
-    right_clicked_ = nullptr;
-    {
-        const QSignalBlocker quiet(tree_widget_);
-        tree_widget_->clear();
-    }
+    clear_tree_widget();
     tree_.clear();
 }
 

@@ -148,6 +148,8 @@ private:
     void show_pages(materials::MaterialTreeItem* item);
     void read_environment_names();
     void show_environment_names();
+    // Takes every node and page off the window (the tree itself stays).
+    void clear_tree_widget();
     void set_mode(int mode);
     void preview_ended();
     void mark_modified();
