@@ -167,36 +167,4 @@ void CRenderSettingsDlg::press_ok() {
     accept();
 }
 
-std::string CRenderSettingsDlg::text(int control_id) const {
-    if (auto* edit = findChild<QLineEdit*>(id_name(control_id))) return edit->text().toStdString();
-    return {};
-}
-
-void CRenderSettingsDlg::set_text(int control_id, const std::string& text) {
-    if (auto* edit = findChild<QLineEdit*>(id_name(control_id))) edit->setText(QString::fromStdString(text));
-}
-
-int CRenderSettingsDlg::check(int control_id) const {
-    auto* box = findChild<QCheckBox*>(id_name(control_id));
-    return box != nullptr && box->isChecked() ? 1 : 0;
-}
-
-void CRenderSettingsDlg::set_check(int control_id, int state) {
-    if (auto* box = findChild<QCheckBox*>(id_name(control_id))) box->setChecked(state != 0);
-}
-
-int CRenderSettingsDlg::combo_index(int control_id) const {
-    auto* combo = findChild<QComboBox*>(id_name(control_id));
-    return combo != nullptr ? combo->currentIndex() : 0;
-}
-
-void CRenderSettingsDlg::set_combo_index(int control_id, int index) {
-    auto* combo = findChild<QComboBox*>(id_name(control_id));
-    if (combo != nullptr && index >= 0 && index < combo->count()) combo->setCurrentIndex(index);
-}
-
-void CRenderSettingsDlg::focus(int control_id) {
-    if (QWidget* widget = control(control_id)) widget->setFocus();
-}
-
 }  // namespace app

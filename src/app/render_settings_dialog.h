@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+#include "app/widget_field_controls.h"
 #include "framework/data_exchange.h"
 #include "scene/settings/render_settings.h"
 
@@ -14,7 +15,7 @@ namespace app {
 
 inline constexpr int kRenderResult = scene::kRenderButton;
 
-class CRenderSettingsDlg : public QDialog, private framework::FieldControls {
+class CRenderSettingsDlg : public QDialog, private WidgetFieldControls {
     Q_OBJECT
 public:
     explicit CRenderSettingsDlg(scene::RenderSettings& settings, QWidget* parent = nullptr);
@@ -22,7 +23,8 @@ public:
     // Fills the controls from the settings (camera names, chosen camera) and runs modally.
     int exec() override;
 
-    QWidget* control(int control_id) const;
+    // Its controls are found by their object names.
+    QWidget* control(int control_id) const override;
 
 private:
     void press_render();
@@ -31,16 +33,6 @@ private:
     // Reads the controls into the settings; false (after the exchange's message) when one is
     // refused.
     bool read_controls();
-
-    std::string text(int control_id) const override;
-    void set_text(int control_id, const std::string& text) override;
-    int check(int control_id) const override;
-    void set_check(int control_id, int state) override;
-    int combo_index(int control_id) const override;
-    void set_combo_index(int control_id, int index) override;
-    std::uint32_t colour(int) const override { return 0; }
-    void set_colour(int, std::uint32_t) override {}
-    void focus(int control_id) override;
 
     scene::RenderSettings& settings_;
     QComboBox* camera_combo_ = nullptr;

@@ -1,7 +1,8 @@
 #pragma once
-// The field exchange over Qt controls kept by id: line edits (and editable combo boxes) hold
+// The field exchange over Qt controls found by id: line edits (and editable combo boxes) hold
 // texts, check boxes checks, combo boxes choices, colour buttons colours. The option panels'
-// windows, the material editor's panels and the scene settings' pages keep their controls so.
+// windows, the material editor's panels, the scene settings' pages and the render settings
+// dialog exchange their fields so.
 
 #include <QWidget>
 #include <cstdint>
@@ -14,7 +15,8 @@ namespace app {
 
 class WidgetFieldControls : public framework::FieldControls {
 public:
-    QWidget* control(int control_id) const;
+    // The control with the id: by default one of those kept in controls_.
+    virtual QWidget* control(int control_id) const;
 
     std::string text(int control_id) const override;
     void set_text(int control_id, const std::string& text) override;
