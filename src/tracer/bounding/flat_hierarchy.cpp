@@ -27,6 +27,12 @@ constexpr int kShortRun = 24;
 constexpr int kMedianDepth = 40;
 // Runs shorter than this are not worth a thread of their own.
 constexpr int kParallelRun = 20000;
+// In sets at least this big, runs up to kMidpointRun split at the middle of their centres'
+// extent instead of by the binned cost: a third of the binning's work, and on big sets (fine
+// meshes, crowds of objects) the lower levels cost no more to walk. Small sets, where one
+// badly placed cut costs most and the build is cheap anyway, bin all the way down.
+constexpr int kMidpointSet = 65536;
+constexpr int kMidpointRun = 4096;
 
 struct Bounds {
     float lo[3] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
@@ -116,6 +122,7 @@ __m128 centre_lanes(__m128 lo, __m128 hi) {
 struct Builder {
     Item* items;
     int leaf_size;
+    int midpoint_run;  // runs up to this long split at the middle of their centres
 
     // A split into two runs, or a leaf when `leaf` is set.
     struct Split {
@@ -290,6 +297,10 @@ struct Builder {
         const double base = centre_bounds.lo[axis];
         const double scale = kBins / extent;
         if (n == 2 && leaf_size >= 2) return split_pair(run, axis, base, scale);
+        if (n <= midpoint_run) {
+            Split s;
+            if (midpoint_split(run, axis, s)) return s;
+        }
         Bins bins;
         bin_items(begin, end, axis, base, scale, bins);
         // A cut between filled bins u − 1 and u: the cuts across the empty bins between them
@@ -390,6 +401,55 @@ struct Builder {
         store(s.right.boxes, lo[right], hi[right]);
         store(s.right.centres, centre_lo[right], centre_hi[right]);
         return s;
+    }
+
+    // Splits the run at the middle of its centres' extent on the axis: a pass that puts each
+    // item on its side, the partition, and a pass over each side for its bounds. False (and
+    // nothing moved) when every centre falls on one side.
+    bool midpoint_split(const Run& run, int axis, Split& s) const {
+        const int begin = run.begin, end = run.end, n = end - begin;
+        const float mid = 0.5f * run.centres.lo[axis] + 0.5f * run.centres.hi[axis];
+        int middle = begin;
+        for (int i = begin; i < end; ++i) {
+            const float c = 0.5f * items[i].lo[axis] + 0.5f * items[i].hi[axis];
+            const int right = c < mid ? 0 : 1;
+            items[i].bin = right;
+            middle += 1 - right;
+        }
+        if (middle == begin || middle == end) return false;
+        partition_at(begin, middle, end, 1);
+        const Run left = bounds_of(begin, middle), right = bounds_of(middle, end);
+        if (n <= leaf_size) {
+            const double cost = (middle - begin) * left.boxes.half_area() + (end - middle) * right.boxes.half_area();
+            const double area = run.boxes.half_area();
+            if (cost + area >= n * area) {
+                s = Split{};
+                return true;
+            }
+        }
+        s.leaf = false;
+        s.left = left;
+        s.right = right;
+        return true;
+    }
+
+    // run_of in four float lanes.
+    Run bounds_of(int begin, int end) const {
+        const __m128 empty_lo = _mm_set1_ps(std::numeric_limits<float>::max());
+        const __m128 empty_hi = _mm_set1_ps(-std::numeric_limits<float>::max());
+        __m128 box_lo = empty_lo, box_hi = empty_hi, centre_lo = empty_lo, centre_hi = empty_hi;
+        for (int i = begin; i < end; ++i) {
+            const __m128 lo = _mm_loadu_ps(items[i].lo), hi = _mm_loadu_ps(items[i].hi);
+            const __m128 c = centre_lanes(lo, hi);
+            box_lo = _mm_min_ps(lo, box_lo);
+            box_hi = _mm_max_ps(hi, box_hi);
+            centre_lo = _mm_min_ps(c, centre_lo);
+            centre_hi = _mm_max_ps(c, centre_hi);
+        }
+        Run r{begin, end, {}, {}};
+        store(r.boxes, box_lo, box_hi);
+        store(r.centres, centre_lo, centre_hi);
+        return r;
     }
 
     Split median_split(int begin, int end, int axis) const {
@@ -549,7 +609,7 @@ void build_flat_hierarchy(FlatHierarchy& hierarchy, int count, const std::functi
         all.boxes.grow(part.boxes);
         all.centres.grow(part.centres);
     });
-    const Builder builder{items.get(), std::max(leaf_size, 1)};
+    const Builder builder{items.get(), std::max(leaf_size, 1), count >= kMidpointSet ? kMidpointRun : 0};
     // Splitting the work pays only on big sets; the tree is the same either way.
     int levels = 0;
     for (int w = workers; w > 1 && count >> (levels + 1) >= kParallelRun; w = (w + 1) / 2) ++levels;

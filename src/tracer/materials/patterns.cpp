@@ -77,9 +77,16 @@ double wrinkles_value(const PatternHeader* header, const Vector3& p) {
     return 0.5 * (first + sum);
 }
 
+// Whether a whole number is odd, as fmod(s, 2) != 0 says, without the library call on the
+// common sizes: every checker point asks. Beyond 2^53 every double is even; not finite is odd.
+bool odd_whole(double s) {
+    if (std::fabs(s) < 0x1p53) return (static_cast<long long>(s) & 1) != 0;
+    return std::fmod(s, 2.0) != 0.0;
+}
+
 double checker_value(const Vector3& p) {
     const double s = std::floor(p.x + 0.001) + std::floor(p.y + 0.001) + std::floor(p.z + 0.001);
-    return std::fmod(s, 2.0) != 0.0 ? 1.0 : 0.0;
+    return odd_whole(s) ? 1.0 : 0.0;
 }
 
 double brick_value(const PatternHeader* header, const Vector3& p) {

@@ -206,6 +206,26 @@ const BoxSet kBoxSets[] = {
          return boxes;
      }},
     {"big, shared between threads", [](std::mt19937& e) { return scattered(e, 90000, 50, 0.8); }},
+    {"big, in tight clusters",
+     [](std::mt19937& e) {
+         // Runs whose centres lie a few floats apart: the middle of their extent is a cut
+         // between neighbouring floats. Whole boxes move by steps of 2^-17, which every corner
+         // below 64 takes exactly.
+         std::vector<PrimitiveBox> boxes;
+         std::uniform_int_distribution<int> step(0, 3);
+         for (const PrimitiveBox& centre : scattered(e, 40, 20, 0.5)) {
+             for (int i = 0; i < 1700; ++i) {
+                 PrimitiveBox b = centre;
+                 const float shift = float(step(e)) * 0x1p-17f;
+                 for (int k = 0; k < 3; ++k) {
+                     b.lo[k] += shift;
+                     b.hi[k] += shift;
+                 }
+                 boxes.push_back(b);
+             }
+         }
+         return boxes;
+     }},
 };
 
 bool same_tree(const FlatHierarchy& a, const FlatHierarchy& b) {
