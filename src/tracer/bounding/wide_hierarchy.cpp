@@ -112,7 +112,8 @@ float exact_float_at_or_above(double v) {
 #if QUORVANE_WIDE_SSE
 
 // Every ray is set up here, shadow rays included: one axis at a time in plain double
-// arithmetic, which gives the same values as a two-wide form in as many instructions.
+// arithmetic (a two-wide form takes as many instructions). The double test's slab ray is only
+// made for the rays that take that test.
 WideRay make_wide_ray(const Vector3& origin, const Vector3& direction) {
     WideRay r;
     bool in_range_all = true;
@@ -120,12 +121,10 @@ WideRay make_wide_ray(const Vector3& origin, const Vector3& direction) {
     for (int k = 0; k < 3; ++k) {
         const double o = origin[k], d = direction[k];
         const bool parallel = d == 0.0;
-        // 1 / ±0 is ±inf, the right sign for the double test's ±1e300 and for the float test.
+        // 1 / ±0 is ±inf, the right sign for the float test. The inverse has the direction's
+        // sign (a NaN aside, whose ray takes the double test and its rows below).
         const double inverse = 1.0 / d;
-        r.slab.origin[k] = o;
-        r.slab.inverse[k] = parallel ? std::copysign(1e300, d) : inverse;
-        const bool negative = std::signbit(r.slab.inverse[k]);
-        r.slab.negative[k] = negative;
+        const bool negative = std::signbit(d);
         r.near_row[k] = negative ? 3 + k : k;
         r.far_row[k] = negative ? k : 3 + k;
         // Components so small that their inverse leaves the float range, huge ones and huge
@@ -146,6 +145,13 @@ WideRay make_wide_ray(const Vector3& origin, const Vector3& direction) {
     const double margin = (double(wide_detail::kAbsolute) + error) * (1.0 + 1e-6);
     r.fast = in_range_all && margin < 1e30;
     r.margin = _mm_set1_ps(r.fast ? float(margin) : 0.0f);
+    if (!r.fast) {
+        r.slab = make_slab_ray(origin, direction);
+        for (int k = 0; k < 3; ++k) {
+            r.near_row[k] = r.slab.negative[k] ? 3 + k : k;
+            r.far_row[k] = r.slab.negative[k] ? k : 3 + k;
+        }
+    }
     return r;
 }
 

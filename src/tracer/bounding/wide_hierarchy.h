@@ -62,9 +62,9 @@ inline float float_at_or_above(double v) {
     return exact_float_at_or_above(v);
 }
 
-// A ray prepared for both tests.
+// A ray prepared for the walk.
 struct WideRay {
-    SlabRay slab;
+    SlabRay slab;       // for the double test: set only when the ray is not `fast`
     bool fast = false;  // the float test bounds the double one for this ray
     int near_row[3], far_row[3];  // rows of the plane met first / last on each axis
     // The origin rounded to floats, the inverses as floats, and how far the entry and exit

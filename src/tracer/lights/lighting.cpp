@@ -61,7 +61,8 @@ void point_shadow_test(const LightSource* light, double& distance, Ray& shadow_r
     SceneObject* cached = slot != nullptr ? *slot : nullptr;
     if (cached != nullptr && blocked_by_cache(cached, distance, shadow_ray, colour)) return;
     bool first = true;
-    Intersection nearest;
+    PendingIntersection pending;
+    Intersection& nearest = pending.get();
     for (;;) {
         const bool found = find_nearest_hit(
             g_frame.hierarchy, g_scene.object_list, &shadow_ray, distance, nearest,

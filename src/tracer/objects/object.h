@@ -3,6 +3,8 @@
 // intersection stacks through which classes report hits.
 
 #include <cstdint>
+#include <new>
+#include <type_traits>
 
 #include "tracer/bounding/bounding_box.h"
 #include "tracer/math/transform.h"
@@ -117,6 +119,18 @@ struct Intersection {
     const void* scratch_pointer = nullptr;
     int final_word = 0;
 };
+
+// Room for the hit a nearest-hit search fills before anything reads it. A plain Intersection
+// sets every field to zero first, which every ray and shadow test would pay for nothing. An
+// intersection is plain data: the search's copy into this room makes it.
+class PendingIntersection {
+public:
+    Intersection& get() { return *std::launder(reinterpret_cast<Intersection*>(bytes_)); }
+
+private:
+    alignas(Intersection) unsigned char bytes_[sizeof(Intersection)];
+};
+static_assert(std::is_trivially_copyable_v<Intersection> && std::is_trivially_destructible_v<Intersection>);
 
 struct IntersectionStack {
     IntersectionStack* next = nullptr;  // pool link

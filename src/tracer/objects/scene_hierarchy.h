@@ -67,15 +67,24 @@ bool find_nearest_hit(const SceneHierarchy* hierarchy, SceneObject* list, Ray* r
     for (std::size_t i = 0; i < hierarchy->unbounded.size(); ++i)
         consider(hierarchy->unbounded[i], hierarchy->unbounded_position[i]);
     const WideRay wide = make_wide_ray(ray->origin, ray->direction);
+    // Only objects that share a leaf (boxes the builder could not tell apart) need the double
+    // test's ray; most walks never make it.
+    SlabRay slab;
+    bool have_slab = !wide.fast;
+    if (have_slab) slab = wide.slab;
     double bound = best_depth;
     walk_wide_hierarchy(hierarchy->tree, wide, bound, [&](int first, int count, double& walk_best) {
         // A single object's box is the one the walk just tested (widened); objects that share
         // a leaf get their own box tested before the exact test.
         for (int p = first; p < first + count; ++p) {
             if (count > 1) {
+                if (!have_slab) {
+                    slab = make_slab_ray(ray->origin, ray->direction);
+                    have_slab = true;
+                }
                 double entry;
                 const PrimitiveBox& box = hierarchy->bounded_boxes[std::size_t(p)];
-                if (!slab_entry(box.lo, box.hi, wide.slab, walk_best, entry)) continue;
+                if (!slab_entry(box.lo, box.hi, slab, walk_best, entry)) continue;
             }
             consider(hierarchy->bounded[std::size_t(p)], hierarchy->bounded_position[std::size_t(p)]);
             walk_best = best_depth;

@@ -542,7 +542,8 @@ double trace_ray(Ray* ray, Colour& colour, double weight) {
         hidden = kNoShadowFlag;
     else if (state.in_reflection)
         hidden = kNoReflectionFlag;
-    Intersection best;
+    PendingIntersection pending;
+    Intersection& best = pending.get();
     const bool found = find_nearest_hit(g_frame.hierarchy, g_scene.object_list, ray, kBoundHuge, best,
                                         [hidden](const SceneObject* object) { return !(object->flags & hidden); });
 

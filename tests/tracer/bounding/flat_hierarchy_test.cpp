@@ -536,7 +536,7 @@ TEST(WideHierarchy, FourWideTestAcceptsEveryBoxTheDoubleTestAccepts) {
                 const float lo[3] = {node.bounds[0][j], node.bounds[1][j], node.bounds[2][j]};
                 const float hi[3] = {node.bounds[3][j], node.bounds[4][j], node.bounds[5][j]};
                 double entry;
-                if (!tracer::slab_entry_within(lo, hi, ray.slab, bound, entry)) continue;
+                if (!tracer::slab_entry_within(lo, hi, tracer::make_slab_ray(o, d), bound, entry)) continue;
                 ++accepted;
                 ASSERT_TRUE(mask & (1 << j)) << kind.name << " ray " << i << " box " << j;
                 EXPECT_LE(double(entries[j]), entry) << kind.name << " ray " << i << " box " << j;
