@@ -66,6 +66,15 @@ bool find_nearest_hit(const SceneHierarchy* hierarchy, SceneObject* list, Ray* r
     }
     for (std::size_t i = 0; i < hierarchy->unbounded.size(); ++i)
         consider(hierarchy->unbounded[i], hierarchy->unbounded_position[i]);
+    if (hierarchy->bounded.size() == 1) {
+        // A scene of one bounded object (a model on a ground plane): its box's double test,
+        // which the walk's float test only ever widens, without setting up the walk.
+        double entry;
+        const PrimitiveBox& box = hierarchy->bounded_boxes[0];
+        if (slab_entry(box.lo, box.hi, make_slab_ray(ray->origin, ray->direction), best_depth, entry))
+            consider(hierarchy->bounded[0], hierarchy->bounded_position[0]);
+        return found;
+    }
     const WideRay wide = make_wide_ray(ray->origin, ray->direction);
     // Only objects that share a leaf (boxes the builder could not tell apart) need the double
     // test's ray; most walks never make it.

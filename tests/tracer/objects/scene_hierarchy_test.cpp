@@ -210,6 +210,13 @@ TEST(SceneHierarchy, NearestHitEqualsTheListWalkForRandomRays) {
         {"tori", [](SceneList& l, Dice& d) { add_tori(l, d, 30); }},
         {"meshes", [](SceneList& l, Dice& d) { add_meshes(l, d, 8); }},
         {"planes and discs", [](SceneList& l, Dice& d) { add_planes_and_discs(l, d); }},
+        {"one bounded object and a floor",
+         [](SceneList& l, Dice& d) {
+             tracer::Plane* floor = tracer::create_plane();
+             floor->distance = 7.0;  // y = −7
+             l.add(floor);
+             add_meshes(l, d, 1);
+         }},
         {"mix with equal-depth twins",
          [](SceneList& l, Dice& d) {
              add_spheres(l, d, 15);
