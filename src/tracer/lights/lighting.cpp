@@ -85,7 +85,8 @@ void setup_ray_towards(const Vector3& centre, double& distance, Ray& light_ray, 
     light_ray.origin = point;
     light_ray.direction = centre - point;
     distance = length(light_ray.direction);
-    light_ray.direction = normalize(light_ray.direction);
+    // normalize() as it is written, without taking the length a second time.
+    light_ray.direction = light_ray.direction * (1.0 / distance);
     if (shading_ray.index + 1 >= kMaxContainingInteriors) fatal_error("ERROR - Containing Index too high.");
     light_ray.index = shading_ray.index;
     for (int i = 0; i <= shading_ray.index; ++i) light_ray.interiors[i] = shading_ray.interiors[i];

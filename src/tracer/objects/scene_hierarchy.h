@@ -69,10 +69,11 @@ bool find_nearest_hit(const SceneHierarchy* hierarchy, SceneObject* list, Ray* r
     if (hierarchy->bounded.size() == 1) {
         // A scene of one bounded object (a model on a ground plane): its box's double test,
         // which the walk's float test only ever widens, without setting up the walk.
+        SceneObject* only = hierarchy->bounded[0];
         double entry;
         const PrimitiveBox& box = hierarchy->bounded_boxes[0];
-        if (slab_entry(box.lo, box.hi, make_slab_ray(ray->origin, ray->direction), best_depth, entry))
-            consider(hierarchy->bounded[0], hierarchy->bounded_position[0]);
+        if (accept(only) && slab_entry(box.lo, box.hi, make_slab_ray(ray->origin, ray->direction), best_depth, entry))
+            consider(only, hierarchy->bounded_position[0]);
         return found;
     }
     const WideRay wide = make_wide_ray(ray->origin, ray->direction);
