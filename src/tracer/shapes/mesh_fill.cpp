@@ -1,6 +1,7 @@
 #include "tracer/shapes/mesh_fill.h"
 
 #include <algorithm>
+#include <bit>
 #include <atomic>
 #include <exception>
 #include <thread>
@@ -23,28 +24,47 @@ constexpr std::size_t kAhead = 8;
 // The vertex pass tells the normal pass how far it has got every this many triangles.
 constexpr std::size_t kProgressStep = 512;
 
-enum : std::uint8_t { kLeftOut = 0, kKept = 1 };
+// Until the normal pass, a triangle's record carries what the geometry pass learnt of it for
+// the table passes, in fields those passes fill last: a flag bit for a triangle left out and
+// one for a winding that swapped the first two corners, its unit plane normal's floats (as
+// stored) in the u/v indices and the normal table's hash of it in the normal index. The
+// normal pass puts the final values there; a triangle left out or collapsed is dropped by the
+// compaction with whatever it holds.
+constexpr std::uint32_t kLeftOutMark = 0x80000000u;
+constexpr std::uint32_t kSwappedMark = 0x40000000u;
 
-// What the geometry pass learns of a triangle for the table passes.
-struct Shaped {
-    MeshVector plane;  // unit plane normal as it will be stored
-    std::uint32_t plane_hash = 0;  // where the normal table's search for it starts
-    std::uint8_t state = kLeftOut;
-    std::uint8_t swapped = 0;    // the winding swapped the first two corners
-    std::uint8_t collapsed = 0;  // two vertices came out as one: written by the vertex pass only
+// A lookup of a source point's vertex (or normal) with the answers kept per source, as
+// MeshVertexCache keeps them: only an entry holding exactly the source's floats is final.
+struct Side {
+    Side(int& count_, MeshVector*& array_) : count(count_), array(array_) {}
+
+    MeshArrayTable table;
+    HugeVector<int> known;  // per source, its final index or -1
+    int& count;             // the mesh's count and array
+    int capacity = 0;
+    MeshVector*& array;
+
+    int index_of(std::size_t source, const Vector3& v, std::uint32_t hash) {
+        int& answer = known[source];
+        if (answer >= 0) return answer;
+        const float x = float(v.x), y = float(v.y), z = float(v.z);
+        const int index = add_mesh_vector(table, count, capacity, array, x, y, z, hash);
+        const MeshVector& entry = array[index];
+        // Compared as numbers, so that a NaN (which matches nothing, not even itself) is never kept.
+        if (entry.x == x && entry.y == y && entry.z == z) answer = index;
+        return index;
+    }
+    bool knows(std::size_t source) const { return known[source] >= 0; }
 };
 
 struct Fill {
     MeshData& data;
     const IndexedMesh& mesh;
     std::size_t triangles;
-    HugeVector<Shaped> shaped;
     // Per source point, where the vertex and the normal tables' searches for its position and
     // its normal start (worked out on the workers ahead of the passes that search).
     HugeVector<std::uint32_t> point_hashes, normal_hashes;
-    MeshHashTables tables;
-    MeshVertexCache cache;
-    int vertex_capacity = 0, normal_capacity = 0;
+    Side vertices{data.vertex_count, data.vertices}, normals{data.normal_count, data.normals};
     std::atomic<std::size_t> vertices_done{0};
     std::atomic<bool> failed{false};
     // Triangles left out by the geometry pass and by the vertex pass: none (the usual case)
@@ -54,7 +74,6 @@ struct Fill {
 
     const int* corners(std::size_t t) const { return mesh.corners.data() + 3 * t; }
     Vector3 point_at(int source) const { return mesh.points[std::size_t(source)]; }
-    static Vector3 widen(const MeshVector& v) { return {v.x, v.y, v.z}; }
 
     // Plane, winding and interpolation vector of every triangle, independent of the tables.
     void shape(std::size_t begin, std::size_t end) {
@@ -63,10 +82,12 @@ struct Fill {
         std::size_t dropped = 0;
         for (std::size_t t = begin; t < end; ++t) {
             const int* c = corners(t);
-            Shaped& s = shaped[t];
-            ++dropped;  // until kept below
-            if (std::any_of(c, c + 3, [&](int i) { return i < 0 || std::size_t(i) >= points; }))
+            MeshTriangle& stored = data.triangles[t];
+            if (std::any_of(c, c + 3, [&](int i) { return i < 0 || std::size_t(i) >= points; })) {
+                stored.flags = kLeftOutMark;
+                ++dropped;
                 continue;
+            }
             const bool smooth = with_normals && (mesh.smooth.empty() || mesh.smooth[t] != 0);
             MeshTriangle triangle;
             triangle.vertices[0] = 0;
@@ -74,15 +95,18 @@ struct Fill {
             triangle.vertices[2] = 2;
             Vector3 n;
             if (!shape_triangle(triangle, smooth, point_at(c[0]), point_at(c[1]), point_at(c[2]),
-                                n))
+                                n)) {
+                stored.flags = kLeftOutMark;
+                ++dropped;
                 continue;
-            s.swapped = triangle.vertices[0] == 1;
-            s.plane = MeshVector{float(n.x), float(n.y), float(n.z)};
-            s.plane_hash = MeshHashTable::hash_of_point(s.plane.x, s.plane.y, s.plane.z);
-            s.state = kKept;
+            }
+            if (triangle.vertices[0] == 1) triangle.flags |= kSwappedMark;
             triangle.vertices[0] = triangle.vertices[1] = triangle.vertices[2] = -1;
-            data.triangles[t] = triangle;
-            --dropped;
+            const float plane[3] = {float(n.x), float(n.y), float(n.z)};
+            for (int k = 0; k < 3; ++k) triangle.uvs[k] = std::bit_cast<int>(plane[k]);
+            triangle.normal =
+                std::bit_cast<int>(MeshHashTable::hash_of_point(plane[0], plane[1], plane[2]));
+            stored = triangle;
         }
         left_out += dropped;
     }
@@ -99,22 +123,24 @@ struct Fill {
     }
 
     void prefetch_vertices(std::size_t t) const {
-        if (t >= triangles || shaped[t].state != kKept) return;
+        if (t >= triangles || (data.triangles[t].flags & kLeftOutMark)) return;
         for (int k = 0; k < 3; ++k) {
             const int source = corners(t)[k];
-            if (cache.knows_vertex(std::size_t(source))) continue;
-            tables.vertices.prefetch_hash(point_hashes[std::size_t(source)]);
+            if (vertices.knows(std::size_t(source))) continue;
+            vertices.table.prefetch_hash(point_hashes[std::size_t(source)]);
         }
     }
 
     void prefetch_normals(std::size_t t) const {
-        if (t >= triangles || shaped[t].state != kKept) return;
-        tables.normals.prefetch_hash(shaped[t].plane_hash);
-        if (!(data.triangles[t].flags & kTriangleSmooth)) return;
+        if (t >= triangles) return;
+        const MeshTriangle& triangle = data.triangles[t];
+        if (triangle.flags & kLeftOutMark) return;
+        normals.table.prefetch_hash(std::bit_cast<std::uint32_t>(triangle.normal));
+        if (!(triangle.flags & kTriangleSmooth)) return;
         for (int k = 0; k < 3; ++k) {
             const int source = corners(t)[k];
-            if (cache.knows_normal(std::size_t(source))) continue;
-            tables.normals.prefetch_hash(normal_hashes[std::size_t(source)]);
+            if (normals.knows(std::size_t(source))) continue;
+            normals.table.prefetch_hash(normal_hashes[std::size_t(source)]);
         }
     }
 
@@ -129,19 +155,20 @@ struct Fill {
         try {
             for (std::size_t t = 0; t < triangles; ++t) {
                 prefetch_vertices(t + kAhead);
-                if (shaped[t].state == kKept) {
+                MeshTriangle& triangle = data.triangles[t];
+                const std::uint32_t flags = triangle.flags;
+                if (!(flags & kLeftOutMark)) {
                     const int* c = corners(t);
                     int found[3];
-                    for (int k = 0; k < 3; ++k)
-                        found[k] =
-                            cache.vertex(tables.vertices, std::size_t(c[k]), data.vertex_count,
-                                         vertex_capacity, data.vertices, point_at(c[k]),
-                                         point_hashes[std::size_t(c[k])]);
-                    if (found[0] == found[1] || found[1] == found[2] || found[2] == found[0]) {
-                        shaped[t].collapsed = 1;
+                    for (int k = 0; k < 3; ++k) {
+                        const std::size_t source = std::size_t(c[k]);
+                        found[k] = vertices.index_of(source, mesh.points[source], point_hashes[source]);
+                    }
+                    // A collapsed triangle keeps the vertex indices −1 the geometry pass gave it.
+                    if (found[0] == found[1] || found[1] == found[2] || found[2] == found[0])
                         ++collapsed;
-                    } else
-                        store(data.triangles[t].vertices, found, shaped[t].swapped != 0);
+                    else
+                        store(triangle.vertices, found, (flags & kSwappedMark) != 0);
                 }
                 if ((t + 1) % kProgressStep == 0)
                     vertices_done.store(t + 1, std::memory_order_release);
@@ -158,32 +185,33 @@ struct Fill {
         std::size_t ready = 0;
         for (std::size_t t = 0; t < triangles; ++t) {
             prefetch_normals(t + kAhead);
-            if (shaped[t].state != kKept) continue;
             MeshTriangle& triangle = data.triangles[t];
-            if ((triangle.flags & kTriangleSmooth) != 0) {
+            const std::uint32_t flags = triangle.flags;
+            if (flags & kLeftOutMark) continue;
+            int found[3];
+            const bool smooth = (flags & kTriangleSmooth) != 0;
+            if (smooth) {
                 const int* c = corners(t);
-                int found[3];
-                for (int k = 0; k < 3; ++k)
-                    found[k] = cache.normal(tables.normals, std::size_t(c[k]), data.normal_count,
-                                            normal_capacity, data.normals,
-                                            mesh.normals[std::size_t(c[k])],
-                                            normal_hashes[std::size_t(c[k])]);
-                // Whether the triangle stays is the vertex pass's to say.
-                while (ready <= t) {
-                    ready = vertices_done.load(std::memory_order_acquire);
-                    if (ready <= t) std::this_thread::yield();
+                for (int k = 0; k < 3; ++k) {
+                    const std::size_t source = std::size_t(c[k]);
+                    found[k] = normals.index_of(source, mesh.normals[source], normal_hashes[source]);
                 }
-                if (failed || shaped[t].collapsed) continue;
-                store(triangle.vertex_normals, found, shaped[t].swapped != 0);
-            } else {
-                while (ready <= t) {
-                    ready = vertices_done.load(std::memory_order_acquire);
-                    if (ready <= t) std::this_thread::yield();
-                }
-                if (failed || shaped[t].collapsed) continue;
             }
-            triangle.normal = add_mesh_vector(tables.normals, data.normal_count, normal_capacity,
-                                              data.normals, widen(shaped[t].plane), shaped[t].plane_hash);
+            // Whether the triangle stays is the vertex pass's to say.
+            while (ready <= t) {
+                ready = vertices_done.load(std::memory_order_acquire);
+                if (ready <= t) std::this_thread::yield();
+            }
+            if (failed || triangle.vertices[0] < 0) continue;
+            if (smooth) store(triangle.vertex_normals, found, (flags & kSwappedMark) != 0);
+            const float x = std::bit_cast<float>(triangle.uvs[0]);
+            const float y = std::bit_cast<float>(triangle.uvs[1]);
+            const float z = std::bit_cast<float>(triangle.uvs[2]);
+            triangle.normal = add_mesh_vector(normals.table, normals.count, normals.capacity,
+                                              normals.array, x, y, z,
+                                              std::bit_cast<std::uint32_t>(triangle.normal));
+            triangle.uvs[0] = triangle.uvs[1] = triangle.uvs[2] = -1;
+            triangle.flags = flags & ~kSwappedMark;
         }
     }
 
@@ -194,8 +222,9 @@ struct Fill {
         }
         int kept = 0;
         for (std::size_t t = 0; t < triangles; ++t) {
-            if (shaped[t].state != kKept || shaped[t].collapsed) continue;
-            if (std::size_t(kept) != t) data.triangles[kept] = data.triangles[t];
+            const MeshTriangle& triangle = data.triangles[t];
+            if ((triangle.flags & kLeftOutMark) || triangle.vertices[0] < 0) continue;
+            if (std::size_t(kept) != t) data.triangles[kept] = triangle;
             ++kept;
         }
         data.triangle_count = kept;
@@ -207,21 +236,26 @@ struct Fill {
 void fill_indexed_mesh(MeshData& data, const IndexedMesh& mesh, int workers) {
     const std::size_t triangles = std::min(mesh.corners.size() / 3, std::size_t(kMaxEntries));
     if (triangles == 0) return;
-    HugeVector<Shaped> shaped(triangles);
-    Fill f{data, mesh, triangles, std::move(shaped), {}, {}, {}, MeshVertexCache(mesh.points.size())};
-    data.triangles = static_cast<MeshTriangle*>(
-        tracer_alloc_huge(triangles * sizeof(MeshTriangle), "triangle mesh data"));
-    data.triangle_count = 0;
+    Fill f{data, mesh, triangles, {}, {}};
     // Distinct vertices cannot outnumber the points named, nor normals the points' normals
-    // and one plane normal a triangle: sized once, the tables and arrays never move.
+    // and one plane normal a triangle (NaNs aside, which match nothing and grow them): sized
+    // once, the tables and arrays do not move.
     const std::size_t named = std::min(mesh.points.size(), 3 * triangles);
     const std::size_t vertex_bound = std::min(named, std::size_t(kMaxEntries));
     const std::size_t normal_bound =
         std::min((mesh.normals.empty() ? 0 : named) + triangles, std::size_t(kMaxEntries));
-    f.tables.vertices.reserve(vertex_bound);
-    f.tables.normals.reserve(normal_bound);
-    reserve_mesh_vectors(f.vertex_capacity, data.vertices, int(vertex_bound));
-    reserve_mesh_vectors(f.normal_capacity, data.normals, int(normal_bound));
+    // What dies with the fill is placed before what the mesh keeps: the memory the tables
+    // leave then lies in one stretch with that of the indexed mesh, which its maker drops next,
+    // where the next big blocks (the mesh's tree) fit without asking for fresh memory.
+    f.vertices.table.reserve(vertex_bound);
+    f.normals.table.reserve(normal_bound);
+    f.vertices.known.assign(mesh.points.size(), -1);
+    if (!mesh.normals.empty()) f.normals.known.assign(mesh.points.size(), -1);
+    data.triangles = static_cast<MeshTriangle*>(
+        tracer_alloc_huge(triangles * sizeof(MeshTriangle), "triangle mesh data"));
+    data.triangle_count = 0;
+    reserve_mesh_vectors(f.vertices.capacity, f.vertices.array, int(vertex_bound));
+    reserve_mesh_vectors(f.normals.capacity, f.normals.array, int(normal_bound));
 
     f.point_hashes.resize(mesh.points.size());
     if (!mesh.normals.empty()) f.normal_hashes.resize(mesh.points.size());

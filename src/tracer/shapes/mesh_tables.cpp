@@ -56,6 +56,45 @@ bool within_tolerance(float ex, float ey, float ez, float x, float y, float z) {
            std::fabs(double(ez) - z) < kEpsilon;
 }
 
+// The newest entry within tolerance of the point, starting from `best`, the newest in its own
+// cell: a point within tolerance may truncate to a neighbouring cell on any axis, and those
+// cells count when they fold into the same bucket. `newest_in(cell, x, y, z)` searches one.
+template <class NewestIn>
+int newest_with_neighbours(const BucketParts& own, float x, float y, float z, int best,
+                           NewestIn newest_in) {
+    const float v[3] = {y, z, x};
+    std::int64_t low[3], high[3];
+    bool border = false;
+    for (int k = 0; k < 3; ++k) {
+        // A product farther than kBorderBand from every whole number (most are) lies with both
+        // shifted products in its own cell: the shift moves it by at most 2.9e-7 and, below
+        // 1e9, the roundings by less than 4e-7 more.
+        const double product = double(v[k]) * kBucketFactors[k];
+        const double offset = std::fabs(product - double(own.parts[k]));
+        if (std::fabs(product) < 1e9 && offset > kBorderBand && offset < 1.0 - kBorderBand) {
+            low[k] = high[k] = own.parts[k];
+            continue;
+        }
+        low[k] = truncated((double(v[k]) - 2.0 * kEpsilon) * kBucketFactors[k]);
+        high[k] = truncated((double(v[k]) + 2.0 * kEpsilon) * kBucketFactors[k]);
+        border = border || low[k] != high[k];
+    }
+    if (!border) return best;
+    const MeshHashTable::Cell own_cell{{own.parts[0], own.parts[1], own.parts[2]}};
+    const std::uint32_t own_bucket = bucket_key(own) % kMeshHashBuckets;
+    for (std::int64_t a = low[0]; a <= high[0]; ++a) {
+        for (std::int64_t b = low[1]; b <= high[1]; ++b) {
+            for (std::int64_t c = low[2]; c <= high[2]; ++c) {
+                const MeshHashTable::Cell cell{{a, b, c}};
+                if (cell == own_cell || std::uint32_t(a ^ b ^ c) % kMeshHashBuckets != own_bucket)
+                    continue;
+                best = std::max(best, newest_in(cell, x, y, z));
+            }
+        }
+    }
+    return best;
+}
+
 template <class T>
 void make_room(int count, int& capacity, T*& array) {
     if (count < capacity && array != nullptr) return;
@@ -174,42 +213,11 @@ MeshHashTable::Lookup MeshHashTable::find(float x, float y, float z, std::uint32
         head = slots_[lookup.slot].head;
         if (head >= 0) recent = Recent{lookup.hash, head, std::uint32_t(lookup.slot)};
     }
-    int best = newest_match(head, x, y, z);
-
-    // A point within tolerance may truncate to a neighbouring cell on any axis; those cells
-    // count when they fold into the same bucket.
-    const float v[3] = {y, z, x};
-    std::int64_t low[3], high[3];
-    bool border = false;
-    for (int k = 0; k < 3; ++k) {
-        // A product farther than kBorderBand from every whole number (most are) lies with both
-        // shifted products in its own cell: the shift moves it by at most 2.9e-7 and, below
-        // 1e9, the roundings by less than 4e-7 more.
-        const double product = double(v[k]) * kBucketFactors[k];
-        const double offset = std::fabs(product - double(own.parts[k]));
-        if (std::fabs(product) < 1e9 && offset > kBorderBand && offset < 1.0 - kBorderBand) {
-            low[k] = high[k] = own.parts[k];
-            continue;
-        }
-        low[k] = truncated((double(v[k]) - 2.0 * kEpsilon) * kBucketFactors[k]);
-        high[k] = truncated((double(v[k]) + 2.0 * kEpsilon) * kBucketFactors[k]);
-        border = border || low[k] != high[k];
-    }
-    if (border) {
-        const std::uint32_t own_bucket = bucket_key(own) % kMeshHashBuckets;
-        for (std::int64_t a = low[0]; a <= high[0]; ++a) {
-            for (std::int64_t b = low[1]; b <= high[1]; ++b) {
-                for (std::int64_t c = low[2]; c <= high[2]; ++c) {
-                    const Cell cell{{a, b, c}};
-                    if (cell == lookup.cell ||
-                        std::uint32_t(a ^ b ^ c) % kMeshHashBuckets != own_bucket)
-                        continue;
-                    best = std::max(best, newest_match(chain_head(cell, hash_of(cell)), x, y, z));
-                }
-            }
-        }
-    }
-    lookup.position = best;
+    lookup.position = newest_with_neighbours(
+        own, x, y, z, newest_match(head, x, y, z),
+        [this](const Cell& cell, float px, float py, float pz) {
+            return newest_match(chain_head(cell, hash_of(cell)), px, py, pz);
+        });
     return lookup;
 }
 
@@ -223,6 +231,76 @@ void MeshHashTable::add(const Lookup& lookup, float x, float y, float z, int ind
     entries_.push_back(Entry{x, y, z, index, slots_[slot].head});
     slots_[slot] = Slot{position, lookup.hash};
     recent_[lookup.hash & (kRecentCells - 1)] = Recent{lookup.hash, position, std::uint32_t(slot)};
+}
+
+void MeshArrayTable::rehash(std::size_t slots) {
+    HugeVector<Slot> old = std::move(slots_);
+    slots_ = {};
+    slots_.assign(slots, Slot{-1, 0});
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& s : old) {
+        if (s.head < 0) continue;
+        std::size_t slot = std::size_t(s.hash) & mask;
+        while (slots_[slot].head >= 0) slot = (slot + 1) & mask;
+        slots_[slot] = s;
+    }
+}
+
+void MeshArrayTable::reserve(std::size_t entries) {
+    next_.reserve(entries);
+    const std::size_t wanted = std::bit_ceil(std::max<std::size_t>(64, (3 * entries + 1) / 2));
+    if (wanted > slots_.size()) rehash(wanted);
+}
+
+void MeshArrayTable::prefetch_hash(std::uint32_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[std::size_t(hash) & (slots_.size() - 1)]);
+}
+
+std::size_t MeshArrayTable::slot_of(const MeshVector* array, const MeshHashTable::Cell& cell,
+                                    std::uint32_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t slot = std::size_t(hash) & mask;
+    for (;;) {
+        const Slot& s = slots_[slot];
+        if (s.head < 0) return slot;
+        if (s.hash == hash) {
+            const MeshVector& e = array[s.head];
+            if (MeshHashTable::cell_of(e.x, e.y, e.z) == cell) return slot;
+        }
+        slot = (slot + 1) & mask;
+    }
+}
+
+int MeshArrayTable::newest_match(const MeshVector* array, int head, float x, float y, float z) const {
+    for (int e = head; e >= 0; e = next_[std::size_t(e)]) {
+        const MeshVector& entry = array[e];
+        if (within_tolerance(entry.x, entry.y, entry.z, x, y, z)) return e;
+    }
+    return -1;
+}
+
+int MeshArrayTable::find(const MeshVector* array, float x, float y, float z, std::uint32_t hash,
+                         std::size_t& slot) const {
+    slot = 0;
+    if (slots_.empty()) return -1;
+    const BucketParts own = bucket_parts(x, y, z);
+    slot = slot_of(array, MeshHashTable::Cell{{own.parts[0], own.parts[1], own.parts[2]}}, hash);
+    return newest_with_neighbours(
+        own, x, y, z, newest_match(array, slots_[slot].head, x, y, z),
+        [this, array](const MeshHashTable::Cell& cell, float px, float py, float pz) {
+            const int head = slots_[slot_of(array, cell, MeshHashTable::hash_of(cell))].head;
+            return newest_match(array, head, px, py, pz);
+        });
+}
+
+void MeshArrayTable::add(const MeshVector* array, std::size_t slot, std::uint32_t hash, int index) {
+    if (slots_.empty() || too_full(next_.size() + 1, slots_.size())) {
+        rehash(std::max<std::size_t>(64, slots_.size() * 2));
+        const MeshVector& e = array[index];
+        slot = slot_of(array, MeshHashTable::cell_of(e.x, e.y, e.z), hash);
+    }
+    next_.push_back(slots_[slot].head);
+    slots_[slot] = Slot{index, hash};
 }
 
 int add_mesh_vector(MeshHashTable& table, int& count, int& capacity, MeshVector*& array,
@@ -239,6 +317,17 @@ int add_mesh_vector(MeshHashTable& table, int& count, int& capacity, MeshVector*
     make_room(count, capacity, array);
     array[count] = MeshVector{x, y, z};
     table.add(found, x, y, z, count);
+    return count++;
+}
+
+int add_mesh_vector(MeshArrayTable& table, int& count, int& capacity, MeshVector*& array,
+                    float x, float y, float z, std::uint32_t hash) {
+    std::size_t slot = 0;
+    const int found = table.find(array, x, y, z, hash, slot);
+    if (found >= 0) return found;
+    make_room(count, capacity, array);
+    array[count] = MeshVector{x, y, z};
+    table.add(array, slot, hash, count);
     return count++;
 }
 

@@ -50,6 +50,8 @@ public:
     void prefetch_hash(std::uint32_t hash) const;
 
 private:
+    friend class MeshArrayTable;  // shares the cells and their hashes
+
     struct Entry {
         float x, y, z;
         int index;
@@ -83,6 +85,43 @@ private:
     static constexpr std::size_t kRecentCells = 4096;
     mutable std::vector<Recent> recent_;
 };
+
+// The same search for a builder that enters every new vector at the end of one array, the
+// table and the array starting empty together: the table's entry i is the array's entry i, so
+// it keeps no coordinates of its own (it reads them from the array) and holds four bytes an
+// entry where MeshHashTable holds twenty. What it finds is what MeshHashTable finds.
+class MeshArrayTable {
+public:
+    // Room for this many entries in all, so that filling the table that far never rehashes it.
+    void reserve(std::size_t entries);
+    // Index of the newest of the array's entries (those entered so far) within tolerance of
+    // the point in its bucket, or -1; then `slot` is where add() puts it. `hash` is the
+    // point's MeshHashTable::hash_of_point.
+    int find(const MeshVector* array, float x, float y, float z, std::uint32_t hash,
+             std::size_t& slot) const;
+    // Enters the array's entry `index`, the next one, already written there, after a find
+    // that gave -1 and told the slot.
+    void add(const MeshVector* array, std::size_t slot, std::uint32_t hash, int index);
+    // Out of line: the compiler drops an inlined prefetch whose address it sees no use of.
+    void prefetch_hash(std::uint32_t hash) const;
+
+private:
+    struct Slot {
+        int head;  // newest entry of the cell's chain, -1: free
+        std::uint32_t hash;
+    };
+    std::size_t slot_of(const MeshVector* array, const MeshHashTable::Cell& cell,
+                        std::uint32_t hash) const;
+    int newest_match(const MeshVector* array, int head, float x, float y, float z) const;
+    void rehash(std::size_t slots);
+
+    HugeVector<int> next_;  // per entry, the older entry of its chain, or -1
+    HugeVector<Slot> slots_;
+};
+
+// add_mesh_vector through an array table whose entries are those of `array`.
+int add_mesh_vector(MeshArrayTable& table, int& count, int& capacity, MeshVector*& array,
+                    float x, float y, float z, std::uint32_t hash);
 
 struct MeshHashTables {
     MeshHashTable vertices;

@@ -188,6 +188,17 @@ IndexedMesh flat(IndexedMesh mesh) {
     return mesh;
 }
 
+// A NaN matches nothing, not even itself, so every naming of a NaN point or normal is a new
+// entry: with one in `every` of them NaN the arrays and tables outgrow what the fill sized
+// them for (at most one entry a point and one plane normal a triangle).
+IndexedMesh with_nans(IndexedMesh mesh, std::size_t every_point, std::size_t every_normal) {
+    for (std::size_t i = 0; i < mesh.points.size(); ++i) {
+        if (every_point > 0 && i % every_point == 0) mesh.points[i].y = std::nan("");
+        if (every_normal > 0 && i % every_normal == 0) mesh.normals[i].z = std::nan("");
+    }
+    return mesh;
+}
+
 TEST(MeshFill, GivesTheArraysOfTheOneByOneFillForAnyThreadCount) {
     struct Case {
         const char* name;
@@ -200,6 +211,8 @@ TEST(MeshFill, GivesTheArraysOfTheOneByOneFillForAnyThreadCount) {
         {"awkward sheet 140 x 130", awkward_sheet(140, 130, 3)},
         {"flat awkward sheet 140 x 130", flat(awkward_sheet(140, 130, 4))},
         {"small awkward sheet", awkward_sheet(9, 7, 5)},
+        {"torus of NaN normals", with_nans(torus(30, 20), 0, 1)},
+        {"torus with NaN points and normals", with_nans(torus(150, 60), 7, 3)},
         {"one triangle", IndexedMesh{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {}, {0, 1, 2}, {}}},
         {"nothing", IndexedMesh{}},
     };
