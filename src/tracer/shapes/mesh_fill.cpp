@@ -33,37 +33,46 @@ constexpr std::size_t kProgressStep = 512;
 constexpr std::uint32_t kLeftOutMark = 0x80000000u;
 constexpr std::uint32_t kSwappedMark = 0x40000000u;
 
-// A lookup of a source point's vertex (or normal) with the answers kept per source, as
-// MeshVertexCache keeps them: only an entry holding exactly the source's floats is final.
+// What the vertex (or normal) lookups keep of a source point, side by side so that a lookup
+// reads one place: where the table's search for it starts (worked out on the workers ahead of
+// the pass that searches) and the index found for it once that is final, as MeshVertexCache
+// keeps it (only an entry holding exactly the source's floats is final), or -1.
+struct Source {
+    Source() {}  // written by the hashing pass, not twice
+    std::uint32_t hash;
+    int known;
+};
+
 struct Side {
     Side(int& count_, MeshVector*& array_) : count(count_), array(array_) {}
 
     MeshArrayTable table;
-    HugeVector<int> known;  // per source, its final index or -1
-    int& count;             // the mesh's count and array
+    HugeVector<Source> sources;
+    int& count;  // the mesh's count and array
     int capacity = 0;
     MeshVector*& array;
 
-    int index_of(std::size_t source, const Vector3& v, std::uint32_t hash) {
-        int& answer = known[source];
-        if (answer >= 0) return answer;
+    int index_of(std::size_t source, const Vector3& v) {
+        Source& s = sources[source];
+        if (s.known >= 0) return s.known;
         const float x = float(v.x), y = float(v.y), z = float(v.z);
-        const int index = add_mesh_vector(table, count, capacity, array, x, y, z, hash);
+        const int index = table.enter(count, capacity, array, x, y, z, s.hash);
         const MeshVector& entry = array[index];
         // Compared as numbers, so that a NaN (which matches nothing, not even itself) is never kept.
-        if (entry.x == x && entry.y == y && entry.z == z) answer = index;
+        if (entry.x == x && entry.y == y && entry.z == z) s.known = index;
         return index;
     }
-    bool knows(std::size_t source) const { return known[source] >= 0; }
+    // Asks for the table slot a lookup of the source will read, unless it needs none.
+    void prefetch(std::size_t source) const {
+        const Source& s = sources[source];
+        if (s.known < 0) table.prefetch_hash(s.hash);
+    }
 };
 
 struct Fill {
     MeshData& data;
     const IndexedMesh& mesh;
     std::size_t triangles;
-    // Per source point, where the vertex and the normal tables' searches for its position and
-    // its normal start (worked out on the workers ahead of the passes that search).
-    HugeVector<std::uint32_t> point_hashes, normal_hashes;
     Side vertices{data.vertex_count, data.vertices}, normals{data.normal_count, data.normals};
     std::atomic<std::size_t> vertices_done{0};
     std::atomic<bool> failed{false};
@@ -79,6 +88,7 @@ struct Fill {
     void shape(std::size_t begin, std::size_t end) {
         const std::size_t points = mesh.points.size();
         const bool with_normals = !mesh.normals.empty();
+        const bool all_normals = mesh.normals.size() >= points;
         std::size_t dropped = 0;
         for (std::size_t t = begin; t < end; ++t) {
             const int* c = corners(t);
@@ -88,7 +98,10 @@ struct Fill {
                 ++dropped;
                 continue;
             }
-            const bool smooth = with_normals && (mesh.smooth.empty() || mesh.smooth[t] != 0);
+            // A corner past the end of a short normal array has no normal: flat.
+            const bool smooth =
+                with_normals && (t >= mesh.smooth.size() || mesh.smooth[t] != 0) &&
+                (all_normals || std::all_of(c, c + 3, [&](int i) { return std::size_t(i) < mesh.normals.size(); }));
             MeshTriangle triangle;
             triangle.vertices[0] = 0;
             triangle.vertices[1] = 1;
@@ -115,20 +128,22 @@ struct Fill {
         const bool with_normals = !mesh.normals.empty();
         for (std::size_t i = begin; i < end; ++i) {
             const Vector3& p = mesh.points[i];
-            point_hashes[i] = MeshHashTable::hash_of_point(float(p.x), float(p.y), float(p.z));
-            if (!with_normals || i >= mesh.normals.size()) continue;
+            Source& vertex = vertices.sources[i];
+            vertex.hash = MeshHashTable::hash_of_point(float(p.x), float(p.y), float(p.z));
+            vertex.known = -1;
+            if (!with_normals) continue;
+            Source& normal = normals.sources[i];
+            normal.known = -1;
+            normal.hash = 0;
+            if (i >= mesh.normals.size()) continue;
             const Vector3& n = mesh.normals[i];
-            normal_hashes[i] = MeshHashTable::hash_of_point(float(n.x), float(n.y), float(n.z));
+            normal.hash = MeshHashTable::hash_of_point(float(n.x), float(n.y), float(n.z));
         }
     }
 
     void prefetch_vertices(std::size_t t) const {
         if (t >= triangles || (data.triangles[t].flags & kLeftOutMark)) return;
-        for (int k = 0; k < 3; ++k) {
-            const int source = corners(t)[k];
-            if (vertices.knows(std::size_t(source))) continue;
-            vertices.table.prefetch_hash(point_hashes[std::size_t(source)]);
-        }
+        for (int k = 0; k < 3; ++k) vertices.prefetch(std::size_t(corners(t)[k]));
     }
 
     void prefetch_normals(std::size_t t) const {
@@ -137,11 +152,7 @@ struct Fill {
         if (triangle.flags & kLeftOutMark) return;
         normals.table.prefetch_hash(std::bit_cast<std::uint32_t>(triangle.normal));
         if (!(triangle.flags & kTriangleSmooth)) return;
-        for (int k = 0; k < 3; ++k) {
-            const int source = corners(t)[k];
-            if (normals.knows(std::size_t(source))) continue;
-            normals.table.prefetch_hash(normal_hashes[std::size_t(source)]);
-        }
+        for (int k = 0; k < 3; ++k) normals.prefetch(std::size_t(corners(t)[k]));
     }
 
     // The corner order the winding left: the first two swapped or not.
@@ -160,10 +171,8 @@ struct Fill {
                 if (!(flags & kLeftOutMark)) {
                     const int* c = corners(t);
                     int found[3];
-                    for (int k = 0; k < 3; ++k) {
-                        const std::size_t source = std::size_t(c[k]);
-                        found[k] = vertices.index_of(source, mesh.points[source], point_hashes[source]);
-                    }
+                    for (int k = 0; k < 3; ++k)
+                        found[k] = vertices.index_of(std::size_t(c[k]), mesh.points[std::size_t(c[k])]);
                     // A collapsed triangle keeps the vertex indices −1 the geometry pass gave it.
                     if (found[0] == found[1] || found[1] == found[2] || found[2] == found[0])
                         ++collapsed;
@@ -192,10 +201,8 @@ struct Fill {
             const bool smooth = (flags & kTriangleSmooth) != 0;
             if (smooth) {
                 const int* c = corners(t);
-                for (int k = 0; k < 3; ++k) {
-                    const std::size_t source = std::size_t(c[k]);
-                    found[k] = normals.index_of(source, mesh.normals[source], normal_hashes[source]);
-                }
+                for (int k = 0; k < 3; ++k)
+                    found[k] = normals.index_of(std::size_t(c[k]), mesh.normals[std::size_t(c[k])]);
             }
             // Whether the triangle stays is the vertex pass's to say.
             while (ready <= t) {
@@ -207,9 +214,8 @@ struct Fill {
             const float x = std::bit_cast<float>(triangle.uvs[0]);
             const float y = std::bit_cast<float>(triangle.uvs[1]);
             const float z = std::bit_cast<float>(triangle.uvs[2]);
-            triangle.normal = add_mesh_vector(normals.table, normals.count, normals.capacity,
-                                              normals.array, x, y, z,
-                                              std::bit_cast<std::uint32_t>(triangle.normal));
+            triangle.normal = normals.table.enter(normals.count, normals.capacity, normals.array,
+                                                  x, y, z, std::bit_cast<std::uint32_t>(triangle.normal));
             triangle.uvs[0] = triangle.uvs[1] = triangle.uvs[2] = -1;
             triangle.flags = flags & ~kSwappedMark;
         }
@@ -236,7 +242,7 @@ struct Fill {
 void fill_indexed_mesh(MeshData& data, const IndexedMesh& mesh, int workers) {
     const std::size_t triangles = std::min(mesh.corners.size() / 3, std::size_t(kMaxEntries));
     if (triangles == 0) return;
-    Fill f{data, mesh, triangles, {}, {}};
+    Fill f{data, mesh, triangles};
     // Distinct vertices cannot outnumber the points named, nor normals the points' normals
     // and one plane normal a triangle (NaNs aside, which match nothing and grow them): sized
     // once, the tables and arrays do not move.
@@ -249,16 +255,14 @@ void fill_indexed_mesh(MeshData& data, const IndexedMesh& mesh, int workers) {
     // where the next big blocks (the mesh's tree) fit without asking for fresh memory.
     f.vertices.table.reserve(vertex_bound);
     f.normals.table.reserve(normal_bound);
-    f.vertices.known.assign(mesh.points.size(), -1);
-    if (!mesh.normals.empty()) f.normals.known.assign(mesh.points.size(), -1);
+    f.vertices.sources.resize(mesh.points.size());
+    if (!mesh.normals.empty()) f.normals.sources.resize(mesh.points.size());
     data.triangles = static_cast<MeshTriangle*>(
         tracer_alloc_huge(triangles * sizeof(MeshTriangle), "triangle mesh data"));
     data.triangle_count = 0;
     reserve_mesh_vectors(f.vertices.capacity, f.vertices.array, int(vertex_bound));
     reserve_mesh_vectors(f.normals.capacity, f.normals.array, int(normal_bound));
 
-    f.point_hashes.resize(mesh.points.size());
-    if (!mesh.normals.empty()) f.normal_hashes.resize(mesh.points.size());
     for_each_chunk(mesh.points.size(), workers, 2 * kLeastChunk,
                    [&f](std::size_t begin, std::size_t end) { f.hash_points(begin, end); });
     for_each_chunk(triangles, workers, kLeastChunk,

@@ -56,14 +56,11 @@ bool within_tolerance(float ex, float ey, float ez, float x, float y, float z) {
            std::fabs(double(ez) - z) < kEpsilon;
 }
 
-// The newest entry within tolerance of the point, starting from `best`, the newest in its own
-// cell: a point within tolerance may truncate to a neighbouring cell on any axis, and those
-// cells count when they fold into the same bucket. `newest_in(cell, x, y, z)` searches one.
-template <class NewestIn>
-int newest_with_neighbours(const BucketParts& own, float x, float y, float z, int best,
-                           NewestIn newest_in) {
+// Whether a point within tolerance of (x, y, z) may truncate to a neighbouring cell on some
+// axis; then [low, high] are the parts it may truncate to on each axis.
+inline bool near_border(const BucketParts& own, float x, float y, float z, std::int64_t (&low)[3],
+                        std::int64_t (&high)[3]) {
     const float v[3] = {y, z, x};
-    std::int64_t low[3], high[3];
     bool border = false;
     for (int k = 0; k < 3; ++k) {
         // A product farther than kBorderBand from every whole number (most are) lies with both
@@ -79,7 +76,16 @@ int newest_with_neighbours(const BucketParts& own, float x, float y, float z, in
         high[k] = truncated((double(v[k]) + 2.0 * kEpsilon) * kBucketFactors[k]);
         border = border || low[k] != high[k];
     }
-    if (!border) return best;
+    return border;
+}
+
+// The newest entry within tolerance of the point among the neighbouring cells (see
+// near_border) that fold into its own cell's bucket, or `best` when that is newer.
+// `newest_in(cell, x, y, z)` searches one cell.
+template <class NewestIn>
+int newest_in_neighbours(const BucketParts& own, const std::int64_t (&low)[3],
+                         const std::int64_t (&high)[3], float x, float y, float z, int best,
+                         NewestIn newest_in) {
     const MeshHashTable::Cell own_cell{{own.parts[0], own.parts[1], own.parts[2]}};
     const std::uint32_t own_bucket = bucket_key(own) % kMeshHashBuckets;
     for (std::int64_t a = low[0]; a <= high[0]; ++a) {
@@ -213,11 +219,14 @@ MeshHashTable::Lookup MeshHashTable::find(float x, float y, float z, std::uint32
         head = slots_[lookup.slot].head;
         if (head >= 0) recent = Recent{lookup.hash, head, std::uint32_t(lookup.slot)};
     }
-    lookup.position = newest_with_neighbours(
-        own, x, y, z, newest_match(head, x, y, z),
-        [this](const Cell& cell, float px, float py, float pz) {
-            return newest_match(chain_head(cell, hash_of(cell)), px, py, pz);
-        });
+    lookup.position = newest_match(head, x, y, z);
+    std::int64_t low[3], high[3];
+    if (near_border(own, x, y, z, low, high))
+        lookup.position = newest_in_neighbours(
+            own, low, high, x, y, z, lookup.position,
+            [this](const Cell& cell, float px, float py, float pz) {
+                return newest_match(chain_head(cell, hash_of(cell)), px, py, pz);
+            });
     return lookup;
 }
 
@@ -256,6 +265,7 @@ void MeshArrayTable::prefetch_hash(std::uint32_t hash) const {
     if (!slots_.empty()) __builtin_prefetch(&slots_[std::size_t(hash) & (slots_.size() - 1)]);
 }
 
+// The slot holding the cell's chain, or the free slot where it would go.
 std::size_t MeshArrayTable::slot_of(const MeshVector* array, const MeshHashTable::Cell& cell,
                                     std::uint32_t hash) const {
     const std::size_t mask = slots_.size() - 1;
@@ -279,28 +289,49 @@ int MeshArrayTable::newest_match(const MeshVector* array, int head, float x, flo
     return -1;
 }
 
-int MeshArrayTable::find(const MeshVector* array, float x, float y, float z, std::uint32_t hash,
-                         std::size_t& slot) const {
-    slot = 0;
-    if (slots_.empty()) return -1;
-    const BucketParts own = bucket_parts(x, y, z);
-    slot = slot_of(array, MeshHashTable::Cell{{own.parts[0], own.parts[1], own.parts[2]}}, hash);
-    return newest_with_neighbours(
-        own, x, y, z, newest_match(array, slots_[slot].head, x, y, z),
+// Out of line: few points lie near a cell border.
+int MeshArrayTable::newest_near(const MeshVector* array, float x, float y, float z,
+                                const std::int64_t (&low)[3], const std::int64_t (&high)[3],
+                                int best) const {
+    return newest_in_neighbours(
+        bucket_parts(x, y, z), low, high, x, y, z, best,
         [this, array](const MeshHashTable::Cell& cell, float px, float py, float pz) {
             const int head = slots_[slot_of(array, cell, MeshHashTable::hash_of(cell))].head;
             return newest_match(array, head, px, py, pz);
         });
 }
 
-void MeshArrayTable::add(const MeshVector* array, std::size_t slot, std::uint32_t hash, int index) {
-    if (slots_.empty() || too_full(next_.size() + 1, slots_.size())) {
-        rehash(std::max<std::size_t>(64, slots_.size() * 2));
-        const MeshVector& e = array[index];
-        slot = slot_of(array, MeshHashTable::cell_of(e.x, e.y, e.z), hash);
+int MeshArrayTable::enter(int& count, int& capacity, MeshVector*& array, float x, float y, float z,
+                          std::uint32_t hash) {
+    if (slots_.empty()) rehash(64);
+    const BucketParts own = bucket_parts(x, y, z);
+    const MeshHashTable::Cell cell{{own.parts[0], own.parts[1], own.parts[2]}};
+    // slot_of, inline: most searches end at the first slot.
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t slot = std::size_t(hash) & mask;
+    for (;;) {
+        const Slot& s = slots_[slot];
+        if (s.head < 0) break;
+        if (s.hash == hash) {
+            const MeshVector& e = array[s.head];
+            if (MeshHashTable::cell_of(e.x, e.y, e.z) == cell) break;
+        }
+        slot = (slot + 1) & mask;
+    }
+    int found = newest_match(array, slots_[slot].head, x, y, z);
+    std::int64_t low[3], high[3];
+    if (near_border(own, x, y, z, low, high)) found = newest_near(array, x, y, z, low, high, found);
+    if (found >= 0) return found;
+
+    make_room(count, capacity, array);
+    array[count] = MeshVector{x, y, z};
+    if (too_full(next_.size() + 1, slots_.size())) {
+        rehash(slots_.size() * 2);
+        slot = slot_of(array, cell, hash);
     }
     next_.push_back(slots_[slot].head);
-    slots_[slot] = Slot{index, hash};
+    slots_[slot] = Slot{count, hash};
+    return count++;
 }
 
 int add_mesh_vector(MeshHashTable& table, int& count, int& capacity, MeshVector*& array,
@@ -317,17 +348,6 @@ int add_mesh_vector(MeshHashTable& table, int& count, int& capacity, MeshVector*
     make_room(count, capacity, array);
     array[count] = MeshVector{x, y, z};
     table.add(found, x, y, z, count);
-    return count++;
-}
-
-int add_mesh_vector(MeshArrayTable& table, int& count, int& capacity, MeshVector*& array,
-                    float x, float y, float z, std::uint32_t hash) {
-    std::size_t slot = 0;
-    const int found = table.find(array, x, y, z, hash, slot);
-    if (found >= 0) return found;
-    make_room(count, capacity, array);
-    array[count] = MeshVector{x, y, z};
-    table.add(array, slot, hash, count);
     return count++;
 }
 

@@ -94,14 +94,11 @@ class MeshArrayTable {
 public:
     // Room for this many entries in all, so that filling the table that far never rehashes it.
     void reserve(std::size_t entries);
-    // Index of the newest of the array's entries (those entered so far) within tolerance of
-    // the point in its bucket, or -1; then `slot` is where add() puts it. `hash` is the
-    // point's MeshHashTable::hash_of_point.
-    int find(const MeshVector* array, float x, float y, float z, std::uint32_t hash,
-             std::size_t& slot) const;
-    // Enters the array's entry `index`, the next one, already written there, after a find
-    // that gave -1 and told the slot.
-    void add(const MeshVector* array, std::size_t slot, std::uint32_t hash, int index);
+    // add_mesh_vector with this table for `array`, whose `count` entries are the table's:
+    // the index of the newest entry within tolerance of the point in its bucket, or of the
+    // point appended. `hash` is the point's MeshHashTable::hash_of_point.
+    int enter(int& count, int& capacity, MeshVector*& array, float x, float y, float z,
+              std::uint32_t hash);
     // Out of line: the compiler drops an inlined prefetch whose address it sees no use of.
     void prefetch_hash(std::uint32_t hash) const;
 
@@ -113,6 +110,8 @@ private:
     std::size_t slot_of(const MeshVector* array, const MeshHashTable::Cell& cell,
                         std::uint32_t hash) const;
     int newest_match(const MeshVector* array, int head, float x, float y, float z) const;
+    int newest_near(const MeshVector* array, float x, float y, float z,
+                    const std::int64_t (&low)[3], const std::int64_t (&high)[3], int best) const;
     void rehash(std::size_t slots);
 
     HugeVector<int> next_;  // per entry, the older entry of its chain, or -1
@@ -120,8 +119,10 @@ private:
 };
 
 // add_mesh_vector through an array table whose entries are those of `array`.
-int add_mesh_vector(MeshArrayTable& table, int& count, int& capacity, MeshVector*& array,
-                    float x, float y, float z, std::uint32_t hash);
+inline int add_mesh_vector(MeshArrayTable& table, int& count, int& capacity, MeshVector*& array,
+                           float x, float y, float z, std::uint32_t hash) {
+    return table.enter(count, capacity, array, x, y, z, hash);
+}
 
 struct MeshHashTables {
     MeshHashTable vertices;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -229,6 +230,41 @@ TEST(MeshFill, GivesTheArraysOfTheOneByOneFillForAnyThreadCount) {
             if (data->normals != nullptr) tracer::tracer_free(data->normals);
             tracer::tracer_free(data);
         }
+    }
+}
+
+// Normals that stop short of the points and smooth flags that stop short of the triangles:
+// a triangle naming a point without a normal is flat, one past the flags' end is smooth, as
+// the same mesh with the normals padded and every flag written out gives.
+TEST(MeshFill, ShortNormalAndFlagArraysReadNothingPastTheirEnds) {
+    IndexedMesh cut = torus(40, 30);
+    const std::size_t kept_normals = cut.points.size() * 2 / 3;
+    cut.normals.resize(kept_normals);
+    const std::size_t triangles = cut.corners.size() / 3;
+    for (std::size_t t = 0; t < triangles / 2; ++t) cut.smooth.push_back(t % 3 == 0 ? 0 : 1);
+
+    IndexedMesh meant = cut;
+    meant.normals.resize(cut.points.size(), Vector3{0.0, 1.0, 0.0});
+    meant.smooth.resize(triangles, 1);
+    int flat_for_want_of_normals = 0;
+    for (std::size_t t = 0; t < triangles; ++t) {
+        const int* c = &meant.corners[3 * t];
+        if (std::any_of(c, c + 3, [&](int i) { return std::size_t(i) >= kept_normals; })) {
+            flat_for_want_of_normals += meant.smooth[t];
+            meant.smooth[t] = 0;
+        }
+    }
+    ASSERT_GT(flat_for_want_of_normals, 0);
+    const Filled expected = one_by_one(meant);
+    for (const int workers : {1, 2}) {
+        SCOPED_TRACE(workers);
+        tracer::MeshData* data = tracer::create_mesh_data();
+        tracer::fill_indexed_mesh(*data, cut, workers);
+        expect_same(expected, *data);
+        tracer::tracer_free(data->triangles);
+        tracer::tracer_free(data->vertices);
+        tracer::tracer_free(data->normals);
+        tracer::tracer_free(data);
     }
 }
 
