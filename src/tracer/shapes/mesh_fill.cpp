@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <atomic>
 #include <exception>
 #include <thread>
@@ -90,6 +91,8 @@ struct Fill {
         const bool with_normals = !mesh.normals.empty();
         const bool all_normals = mesh.normals.size() >= points;
         std::size_t dropped = 0;
+        float last_plane[3] = {std::nanf(""), 0.0f, 0.0f};  // equal to no plane
+        std::uint32_t last_hash = 0;
         for (std::size_t t = begin; t < end; ++t) {
             const int* c = corners(t);
             MeshTriangle& stored = data.triangles[t];
@@ -117,8 +120,13 @@ struct Fill {
             triangle.vertices[0] = triangle.vertices[1] = triangle.vertices[2] = -1;
             const float plane[3] = {float(n.x), float(n.y), float(n.z)};
             for (int k = 0; k < 3; ++k) triangle.uvs[k] = std::bit_cast<int>(plane[k]);
-            triangle.normal =
-                std::bit_cast<int>(MeshHashTable::hash_of_point(plane[0], plane[1], plane[2]));
+            // The two halves of a flat quad (most quads of generated surfaces) share a plane:
+            // equal numbers hash alike.
+            if (!(plane[0] == last_plane[0] && plane[1] == last_plane[1] && plane[2] == last_plane[2])) {
+                last_hash = MeshHashTable::hash_of_point(plane[0], plane[1], plane[2]);
+                std::copy(plane, plane + 3, last_plane);
+            }
+            triangle.normal = std::bit_cast<int>(last_hash);
             stored = triangle;
         }
         left_out += dropped;
@@ -192,6 +200,7 @@ struct Fill {
 
     void normal_pass() {
         std::size_t ready = 0;
+        int last_plane = -1;  // the index of the last plane normal entered, when final
         for (std::size_t t = 0; t < triangles; ++t) {
             prefetch_normals(t + kAhead);
             MeshTriangle& triangle = data.triangles[t];
@@ -214,8 +223,17 @@ struct Fill {
             const float x = std::bit_cast<float>(triangle.uvs[0]);
             const float y = std::bit_cast<float>(triangle.uvs[1]);
             const float z = std::bit_cast<float>(triangle.uvs[2]);
-            triangle.normal = normals.table.enter(normals.count, normals.capacity, normals.array,
-                                                  x, y, z, std::bit_cast<std::uint32_t>(triangle.normal));
+            // A plane equal to the last one (the other half of a flat quad) has its answer, when
+            // that was final as the per-source answers are: an entry holding its very numbers.
+            const MeshVector* last = last_plane >= 0 ? &normals.array[last_plane] : nullptr;
+            if (last != nullptr && last->x == x && last->y == y && last->z == z) {
+                triangle.normal = last_plane;
+            } else {
+                triangle.normal = normals.table.enter(normals.count, normals.capacity, normals.array, x, y,
+                                                      z, std::bit_cast<std::uint32_t>(triangle.normal));
+                const MeshVector& entry = normals.array[triangle.normal];
+                last_plane = entry.x == x && entry.y == y && entry.z == z ? triangle.normal : -1;
+            }
             triangle.uvs[0] = triangle.uvs[1] = triangle.uvs[2] = -1;
             triangle.flags = flags & ~kSwappedMark;
         }

@@ -183,6 +183,41 @@ IndexedMesh awkward_sheet(int columns, int rows, unsigned seed) {
     return mesh;
 }
 
+// A plane sheet z = 0 whose vertex normals lie within or just outside tolerance of its plane
+// normal (0, 0, −1) (the corners' order gives it), some exactly on it, some with −0 for +0:
+// the plane normals, all equal, must find the entries the one-by-one fill finds, which the
+// vertex normals entered between two triangles can change.
+IndexedMesh hair_off_plane(int columns, int rows, unsigned seed) {
+    std::mt19937 engine(seed);
+    std::uniform_int_distribution<int> pick(0, 4);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    IndexedMesh mesh;
+    for (int i = 0; i < columns; ++i) {
+        for (int j = 0; j < rows; ++j) {
+            mesh.points.push_back({i * 0.01, j * 0.02, 0.0});
+            // Until half way no normal is exactly the plane's: until one is, the answer for
+            // the plane normal changes with each vertex normal entered within tolerance of it
+            // that finds no entry within tolerance of itself.
+            const int kind = i < columns / 2 ? 2 + pick(engine) % 3 : pick(engine);
+            switch (kind) {
+                case 0: mesh.normals.push_back({0.0, 0.0, -1.0}); break;
+                case 1: mesh.normals.push_back({-0.0, -0.0, -1.0}); break;
+                case 2: mesh.normals.push_back({unit(engine) * 1e-10, 0.0, -1.0}); break;
+                case 3: mesh.normals.push_back({0.0, unit(engine) * 3e-10, -1.0}); break;
+                default: mesh.normals.push_back(tracer::normalize({unit(engine), unit(engine), -1.0})); break;
+            }
+        }
+    }
+    // The first quad's halves have one plane but two answers: the first half finds the
+    // normal of point (0, 0), 0.9e-10 off; the second enters that of point (0, 1), 1.4e-10
+    // from it but within tolerance of the plane's, and finds that newer one.
+    mesh.normals[0] = {-0.9e-10, 0.0, -1.0};
+    mesh.normals[1] = {0.5e-10, 0.0, -1.0};
+    mesh.normals[std::size_t(rows)] = mesh.normals[std::size_t(rows) + 1] = tracer::normalize({0.3, 0.2, -1.0});
+    mesh.corners = grid_corners(columns, rows, false);
+    return mesh;
+}
+
 IndexedMesh flat(IndexedMesh mesh) {
     mesh.normals.clear();
     mesh.smooth.clear();
@@ -212,6 +247,7 @@ TEST(MeshFill, GivesTheArraysOfTheOneByOneFillForAnyThreadCount) {
         {"awkward sheet 140 x 130", awkward_sheet(140, 130, 3)},
         {"flat awkward sheet 140 x 130", flat(awkward_sheet(140, 130, 4))},
         {"small awkward sheet", awkward_sheet(9, 7, 5)},
+        {"plane sheet, normals a hair off its plane's", hair_off_plane(130, 70, 6)},
         {"torus of NaN normals", with_nans(torus(30, 20), 0, 1)},
         {"torus with NaN points and normals", with_nans(torus(150, 60), 7, 3)},
         {"one triangle", IndexedMesh{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {}, {0, 1, 2}, {}}},
