@@ -22,6 +22,7 @@ constexpr std::size_t kLeastChunk = 16384;
 // How many triangles ahead the table slots are asked for: far enough for the memory to answer,
 // near enough that the slots are still in the cache when they are read.
 constexpr std::size_t kAhead = 8;
+static_assert(kAhead > 0, "the normal pass's prefetch reads the triangle before the one it asks for");
 // The vertex pass tells the normal pass how far it has got every this many triangles.
 constexpr std::size_t kProgressStep = 512;
 
@@ -158,7 +159,10 @@ struct Fill {
         if (t >= triangles) return;
         const MeshTriangle& triangle = data.triangles[t];
         if (triangle.flags & kLeftOutMark) return;
-        normals.table.prefetch_hash(std::bit_cast<std::uint32_t>(triangle.normal));
+        // The plane of a flat quad's second half is its first half's: its slot is on its way.
+        const MeshTriangle& before = data.triangles[t - 1];
+        if ((before.flags & kLeftOutMark) || before.normal != triangle.normal)
+            normals.table.prefetch_hash(std::bit_cast<std::uint32_t>(triangle.normal));
         if (!(triangle.flags & kTriangleSmooth)) return;
         for (int k = 0; k < 3; ++k) normals.prefetch(std::size_t(corners(t)[k]));
     }

@@ -56,19 +56,31 @@ bool within_tolerance(float ex, float ey, float ez, float x, float y, float z) {
            std::fabs(double(ez) - z) < kEpsilon;
 }
 
+// True when the product of the coordinate lies with both its products shifted by twice the
+// tolerance in its own cell `part`: when it is farther than kBorderBand from every whole number
+// (most are), as the shift moves it by at most 2.9e-7 and, below 1e9, the roundings by less
+// than 4e-7 more.
+inline bool inside_part(double product, std::int64_t part) {
+    const double offset = std::fabs(product - double(part));
+    return std::fabs(product) < 1e9 && offset > kBorderBand && offset < 1.0 - kBorderBand;
+}
+
+// True when every point within tolerance of (x, y, z) truncates to its own cell: no
+// neighbouring cell need be searched (the common case, tested without leaving the caller).
+inline bool inside_own_cell(const BucketParts& own, float x, float y, float z) {
+    return inside_part(double(y) * kBucketFactors[0], own.parts[0]) &&
+           inside_part(double(z) * kBucketFactors[1], own.parts[1]) &&
+           inside_part(double(x) * kBucketFactors[2], own.parts[2]);
+}
+
 // Whether a point within tolerance of (x, y, z) may truncate to a neighbouring cell on some
 // axis; then [low, high] are the parts it may truncate to on each axis.
-inline bool near_border(const BucketParts& own, float x, float y, float z, std::int64_t (&low)[3],
-                        std::int64_t (&high)[3]) {
+bool near_border(const BucketParts& own, float x, float y, float z, std::int64_t (&low)[3],
+                 std::int64_t (&high)[3]) {
     const float v[3] = {y, z, x};
     bool border = false;
     for (int k = 0; k < 3; ++k) {
-        // A product farther than kBorderBand from every whole number (most are) lies with both
-        // shifted products in its own cell: the shift moves it by at most 2.9e-7 and, below
-        // 1e9, the roundings by less than 4e-7 more.
-        const double product = double(v[k]) * kBucketFactors[k];
-        const double offset = std::fabs(product - double(own.parts[k]));
-        if (std::fabs(product) < 1e9 && offset > kBorderBand && offset < 1.0 - kBorderBand) {
+        if (inside_part(double(v[k]) * kBucketFactors[k], own.parts[k])) {
             low[k] = high[k] = own.parts[k];
             continue;
         }
@@ -221,7 +233,7 @@ MeshHashTable::Lookup MeshHashTable::find(float x, float y, float z, std::uint32
     }
     lookup.position = newest_match(head, x, y, z);
     std::int64_t low[3], high[3];
-    if (near_border(own, x, y, z, low, high))
+    if (!inside_own_cell(own, x, y, z) && near_border(own, x, y, z, low, high))
         lookup.position = newest_in_neighbours(
             own, low, high, x, y, z, lookup.position,
             [this](const Cell& cell, float px, float py, float pz) {
@@ -261,9 +273,7 @@ void MeshArrayTable::reserve(std::size_t entries) {
     if (wanted > slots_.size()) rehash(wanted);
 }
 
-void MeshArrayTable::prefetch_hash(std::uint32_t hash) const {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[std::size_t(hash) & (slots_.size() - 1)]);
-}
+void MeshArrayTable::prefetch_out_of_line(const void* address) { __builtin_prefetch(address); }
 
 // The slot holding the cell's chain, or the free slot where it would go.
 std::size_t MeshArrayTable::slot_of(const MeshVector* array, const MeshHashTable::Cell& cell,
@@ -290,11 +300,12 @@ int MeshArrayTable::newest_match(const MeshVector* array, int head, float x, flo
 }
 
 // Out of line: few points lie near a cell border.
-int MeshArrayTable::newest_near(const MeshVector* array, float x, float y, float z,
-                                const std::int64_t (&low)[3], const std::int64_t (&high)[3],
-                                int best) const {
+int MeshArrayTable::newest_near(const MeshVector* array, float x, float y, float z, int best) const {
+    const BucketParts own = bucket_parts(x, y, z);
+    std::int64_t low[3], high[3];
+    if (!near_border(own, x, y, z, low, high)) return best;
     return newest_in_neighbours(
-        bucket_parts(x, y, z), low, high, x, y, z, best,
+        own, low, high, x, y, z, best,
         [this, array](const MeshHashTable::Cell& cell, float px, float py, float pz) {
             const int head = slots_[slot_of(array, cell, MeshHashTable::hash_of(cell))].head;
             return newest_match(array, head, px, py, pz);
@@ -319,8 +330,7 @@ int MeshArrayTable::enter(int& count, int& capacity, MeshVector*& array, float x
         slot = (slot + 1) & mask;
     }
     int found = newest_match(array, slots_[slot].head, x, y, z);
-    std::int64_t low[3], high[3];
-    if (near_border(own, x, y, z, low, high)) found = newest_near(array, x, y, z, low, high, found);
+    if (!inside_own_cell(own, x, y, z)) found = newest_near(array, x, y, z, found);
     if (found >= 0) return found;
 
     make_room(count, capacity, array);

@@ -99,19 +99,29 @@ public:
     // point appended. `hash` is the point's MeshHashTable::hash_of_point.
     int enter(int& count, int& capacity, MeshVector*& array, float x, float y, float z,
               std::uint32_t hash);
-    // Out of line: the compiler drops an inlined prefetch whose address it sees no use of.
-    void prefetch_hash(std::uint32_t hash) const;
+    // Asks the memory system for the slot a later search from `hash` reads first. Inline, for
+    // the loops that ask for many; written so that the compiler keeps it although nothing
+    // reads what it fetched (it drops a plain inlined prefetch).
+    void prefetch_hash(std::uint32_t hash) const {
+        if (slots_.empty()) return;
+        const Slot* slot = &slots_[std::size_t(hash) & (slots_.size() - 1)];
+#if defined(__x86_64__) || defined(__i386__)
+        asm volatile("prefetcht0 %0" : : "m"(*slot));
+#else
+        prefetch_out_of_line(slot);
+#endif
+    }
 
 private:
     struct Slot {
         int head;  // newest entry of the cell's chain, -1: free
         std::uint32_t hash;
     };
+    static void prefetch_out_of_line(const void* address);
     std::size_t slot_of(const MeshVector* array, const MeshHashTable::Cell& cell,
                         std::uint32_t hash) const;
     int newest_match(const MeshVector* array, int head, float x, float y, float z) const;
-    int newest_near(const MeshVector* array, float x, float y, float z,
-                    const std::int64_t (&low)[3], const std::int64_t (&high)[3], int best) const;
+    int newest_near(const MeshVector* array, float x, float y, float z, int best) const;
     void rehash(std::size_t slots);
 
     HugeVector<int> next_;  // per entry, the older entry of its chain, or -1
