@@ -317,6 +317,7 @@ int MeshArrayTable::enter(int& count, int& capacity, MeshVector*& array, float x
     if (slots_.empty()) rehash(64);
     const BucketParts own = bucket_parts(x, y, z);
     const MeshHashTable::Cell cell{{own.parts[0], own.parts[1], own.parts[2]}};
+    const bool inside = inside_own_cell(own, x, y, z);
     // slot_of, inline: most searches end at the first slot.
     const std::size_t mask = slots_.size() - 1;
     std::size_t slot = std::size_t(hash) & mask;
@@ -325,12 +326,15 @@ int MeshArrayTable::enter(int& count, int& capacity, MeshVector*& array, float x
         if (s.head < 0) break;
         if (s.hash == hash) {
             const MeshVector& e = array[s.head];
+            // An entry within tolerance of a point that lies inside its own cell lies in that
+            // cell: this is the cell's chain, and its newest entry is the answer.
+            if (inside && within_tolerance(e.x, e.y, e.z, x, y, z)) return s.head;
             if (MeshHashTable::cell_of(e.x, e.y, e.z) == cell) break;
         }
         slot = (slot + 1) & mask;
     }
     int found = newest_match(array, slots_[slot].head, x, y, z);
-    if (!inside_own_cell(own, x, y, z)) found = newest_near(array, x, y, z, found);
+    if (!inside) found = newest_near(array, x, y, z, found);
     if (found >= 0) return found;
 
     make_room(count, capacity, array);
