@@ -84,7 +84,7 @@ struct Fill {
     std::size_t collapsed = 0;
 
     const int* corners(std::size_t t) const { return mesh.corners.data() + 3 * t; }
-    Vector3 point_at(int source) const { return mesh.points[std::size_t(source)]; }
+    const Vector3& point_at(int source) const { return mesh.points[std::size_t(source)]; }
 
     // Plane, winding and interpolation vector of every triangle, independent of the tables.
     void shape(std::size_t begin, std::size_t end) {
