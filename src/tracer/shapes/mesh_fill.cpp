@@ -1,9 +1,9 @@
 #include "tracer/shapes/mesh_fill.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
-#include <atomic>
 #include <exception>
 #include <thread>
 #include <utility>
