@@ -13,8 +13,10 @@ namespace tracer {
 struct IndexedMesh {
     HugeVector<Vector3> points;   // object space
     HugeVector<Vector3> normals;  // unit vertex normals, one a point; empty: every triangle flat
+                                  // (a triangle naming a point past its end is flat too)
     HugeVector<int> corners;      // three point indices a triangle
-    HugeVector<std::uint8_t> smooth;  // per triangle, when there are normals; empty: all smooth
+    HugeVector<std::uint8_t> smooth;  // per triangle, when there are normals; empty (or short):
+                                      // the triangles past its end smooth
 };
 
 // Fills empty mesh data with exactly the vertices, normals and triangles, in the same order,

@@ -56,6 +56,63 @@ bool within_tolerance(float ex, float ey, float ez, float x, float y, float z) {
            std::fabs(double(ez) - z) < kEpsilon;
 }
 
+// True when the product of the coordinate lies with both its products shifted by twice the
+// tolerance in its own cell `part`: when it is farther than kBorderBand from every whole number
+// (most are), as the shift moves it by at most 2.9e-7 and, below 1e9, the roundings by less
+// than 4e-7 more.
+inline bool inside_part(double product, std::int64_t part) {
+    const double offset = std::fabs(product - double(part));
+    return std::fabs(product) < 1e9 && offset > kBorderBand && offset < 1.0 - kBorderBand;
+}
+
+// True when every point within tolerance of (x, y, z) truncates to its own cell: no
+// neighbouring cell need be searched (the common case, tested without leaving the caller).
+inline bool inside_own_cell(const BucketParts& own, float x, float y, float z) {
+    return inside_part(double(y) * kBucketFactors[0], own.parts[0]) &&
+           inside_part(double(z) * kBucketFactors[1], own.parts[1]) &&
+           inside_part(double(x) * kBucketFactors[2], own.parts[2]);
+}
+
+// Whether a point within tolerance of (x, y, z) may truncate to a neighbouring cell on some
+// axis; then [low, high] are the parts it may truncate to on each axis.
+bool near_border(const BucketParts& own, float x, float y, float z, std::int64_t (&low)[3],
+                 std::int64_t (&high)[3]) {
+    const float v[3] = {y, z, x};
+    bool border = false;
+    for (int k = 0; k < 3; ++k) {
+        if (inside_part(double(v[k]) * kBucketFactors[k], own.parts[k])) {
+            low[k] = high[k] = own.parts[k];
+            continue;
+        }
+        low[k] = truncated((double(v[k]) - 2.0 * kEpsilon) * kBucketFactors[k]);
+        high[k] = truncated((double(v[k]) + 2.0 * kEpsilon) * kBucketFactors[k]);
+        border = border || low[k] != high[k];
+    }
+    return border;
+}
+
+// The newest entry within tolerance of the point among the neighbouring cells (see
+// near_border) that fold into its own cell's bucket, or `best` when that is newer.
+// `newest_in(cell, x, y, z)` searches one cell.
+template <class NewestIn>
+int newest_in_neighbours(const BucketParts& own, const std::int64_t (&low)[3],
+                         const std::int64_t (&high)[3], float x, float y, float z, int best,
+                         NewestIn newest_in) {
+    const MeshHashTable::Cell own_cell{{own.parts[0], own.parts[1], own.parts[2]}};
+    const std::uint32_t own_bucket = bucket_key(own) % kMeshHashBuckets;
+    for (std::int64_t a = low[0]; a <= high[0]; ++a) {
+        for (std::int64_t b = low[1]; b <= high[1]; ++b) {
+            for (std::int64_t c = low[2]; c <= high[2]; ++c) {
+                const MeshHashTable::Cell cell{{a, b, c}};
+                if (cell == own_cell || std::uint32_t(a ^ b ^ c) % kMeshHashBuckets != own_bucket)
+                    continue;
+                best = std::max(best, newest_in(cell, x, y, z));
+            }
+        }
+    }
+    return best;
+}
+
 template <class T>
 void make_room(int count, int& capacity, T*& array) {
     if (count < capacity && array != nullptr) return;
@@ -174,42 +231,14 @@ MeshHashTable::Lookup MeshHashTable::find(float x, float y, float z, std::uint32
         head = slots_[lookup.slot].head;
         if (head >= 0) recent = Recent{lookup.hash, head, std::uint32_t(lookup.slot)};
     }
-    int best = newest_match(head, x, y, z);
-
-    // A point within tolerance may truncate to a neighbouring cell on any axis; those cells
-    // count when they fold into the same bucket.
-    const float v[3] = {y, z, x};
+    lookup.position = newest_match(head, x, y, z);
     std::int64_t low[3], high[3];
-    bool border = false;
-    for (int k = 0; k < 3; ++k) {
-        // A product farther than kBorderBand from every whole number (most are) lies with both
-        // shifted products in its own cell: the shift moves it by at most 2.9e-7 and, below
-        // 1e9, the roundings by less than 4e-7 more.
-        const double product = double(v[k]) * kBucketFactors[k];
-        const double offset = std::fabs(product - double(own.parts[k]));
-        if (std::fabs(product) < 1e9 && offset > kBorderBand && offset < 1.0 - kBorderBand) {
-            low[k] = high[k] = own.parts[k];
-            continue;
-        }
-        low[k] = truncated((double(v[k]) - 2.0 * kEpsilon) * kBucketFactors[k]);
-        high[k] = truncated((double(v[k]) + 2.0 * kEpsilon) * kBucketFactors[k]);
-        border = border || low[k] != high[k];
-    }
-    if (border) {
-        const std::uint32_t own_bucket = bucket_key(own) % kMeshHashBuckets;
-        for (std::int64_t a = low[0]; a <= high[0]; ++a) {
-            for (std::int64_t b = low[1]; b <= high[1]; ++b) {
-                for (std::int64_t c = low[2]; c <= high[2]; ++c) {
-                    const Cell cell{{a, b, c}};
-                    if (cell == lookup.cell ||
-                        std::uint32_t(a ^ b ^ c) % kMeshHashBuckets != own_bucket)
-                        continue;
-                    best = std::max(best, newest_match(chain_head(cell, hash_of(cell)), x, y, z));
-                }
-            }
-        }
-    }
-    lookup.position = best;
+    if (!inside_own_cell(own, x, y, z) && near_border(own, x, y, z, low, high))
+        lookup.position = newest_in_neighbours(
+            own, low, high, x, y, z, lookup.position,
+            [this](const Cell& cell, float px, float py, float pz) {
+                return newest_match(chain_head(cell, hash_of(cell)), px, py, pz);
+            });
     return lookup;
 }
 
@@ -223,6 +252,100 @@ void MeshHashTable::add(const Lookup& lookup, float x, float y, float z, int ind
     entries_.push_back(Entry{x, y, z, index, slots_[slot].head});
     slots_[slot] = Slot{position, lookup.hash};
     recent_[lookup.hash & (kRecentCells - 1)] = Recent{lookup.hash, position, std::uint32_t(slot)};
+}
+
+void MeshArrayTable::rehash(std::size_t slots) {
+    HugeVector<Slot> old = std::move(slots_);
+    slots_ = {};
+    slots_.assign(slots, Slot{-1, 0});
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& s : old) {
+        if (s.head < 0) continue;
+        std::size_t slot = std::size_t(s.hash) & mask;
+        while (slots_[slot].head >= 0) slot = (slot + 1) & mask;
+        slots_[slot] = s;
+    }
+}
+
+void MeshArrayTable::reserve(std::size_t entries) {
+    next_.reserve(entries);
+    const std::size_t wanted = std::bit_ceil(std::max<std::size_t>(64, (3 * entries + 1) / 2));
+    if (wanted > slots_.size()) rehash(wanted);
+}
+
+void MeshArrayTable::prefetch_out_of_line(const void* address) { __builtin_prefetch(address); }
+
+// The slot holding the cell's chain, or the free slot where it would go.
+std::size_t MeshArrayTable::slot_of(const MeshVector* array, const MeshHashTable::Cell& cell,
+                                    std::uint32_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t slot = std::size_t(hash) & mask;
+    for (;;) {
+        const Slot& s = slots_[slot];
+        if (s.head < 0) return slot;
+        if (s.hash == hash) {
+            const MeshVector& e = array[s.head];
+            if (MeshHashTable::cell_of(e.x, e.y, e.z) == cell) return slot;
+        }
+        slot = (slot + 1) & mask;
+    }
+}
+
+int MeshArrayTable::newest_match(const MeshVector* array, int head, float x, float y, float z) const {
+    for (int e = head; e >= 0; e = next_[std::size_t(e)]) {
+        const MeshVector& entry = array[e];
+        if (within_tolerance(entry.x, entry.y, entry.z, x, y, z)) return e;
+    }
+    return -1;
+}
+
+// Out of line: few points lie near a cell border.
+int MeshArrayTable::newest_near(const MeshVector* array, float x, float y, float z, int best) const {
+    const BucketParts own = bucket_parts(x, y, z);
+    std::int64_t low[3], high[3];
+    if (!near_border(own, x, y, z, low, high)) return best;
+    return newest_in_neighbours(
+        own, low, high, x, y, z, best,
+        [this, array](const MeshHashTable::Cell& cell, float px, float py, float pz) {
+            const int head = slots_[slot_of(array, cell, MeshHashTable::hash_of(cell))].head;
+            return newest_match(array, head, px, py, pz);
+        });
+}
+
+int MeshArrayTable::enter(int& count, int& capacity, MeshVector*& array, float x, float y, float z,
+                          std::uint32_t hash) {
+    if (slots_.empty()) rehash(64);
+    const BucketParts own = bucket_parts(x, y, z);
+    const MeshHashTable::Cell cell{{own.parts[0], own.parts[1], own.parts[2]}};
+    const bool inside = inside_own_cell(own, x, y, z);
+    // slot_of, inline: most searches end at the first slot.
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t slot = std::size_t(hash) & mask;
+    for (;;) {
+        const Slot& s = slots_[slot];
+        if (s.head < 0) break;
+        if (s.hash == hash) {
+            const MeshVector& e = array[s.head];
+            // An entry within tolerance of a point that lies inside its own cell lies in that
+            // cell: this is the cell's chain, and its newest entry is the answer.
+            if (inside && within_tolerance(e.x, e.y, e.z, x, y, z)) return s.head;
+            if (MeshHashTable::cell_of(e.x, e.y, e.z) == cell) break;
+        }
+        slot = (slot + 1) & mask;
+    }
+    int found = newest_match(array, slots_[slot].head, x, y, z);
+    if (!inside) found = newest_near(array, x, y, z, found);
+    if (found >= 0) return found;
+
+    make_room(count, capacity, array);
+    array[count] = MeshVector{x, y, z};
+    if (too_full(next_.size() + 1, slots_.size())) {
+        rehash(slots_.size() * 2);
+        slot = slot_of(array, cell, hash);
+    }
+    next_.push_back(slots_[slot].head);
+    slots_[slot] = Slot{count, hash};
+    return count++;
 }
 
 int add_mesh_vector(MeshHashTable& table, int& count, int& capacity, MeshVector*& array,

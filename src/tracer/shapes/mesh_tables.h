@@ -50,6 +50,8 @@ public:
     void prefetch_hash(std::uint32_t hash) const;
 
 private:
+    friend class MeshArrayTable;  // shares the cells and their hashes
+
     struct Entry {
         float x, y, z;
         int index;
@@ -83,6 +85,54 @@ private:
     static constexpr std::size_t kRecentCells = 4096;
     mutable std::vector<Recent> recent_;
 };
+
+// The same search for a builder that enters every new vector at the end of one array, the
+// table and the array starting empty together: the table's entry i is the array's entry i, so
+// it keeps no coordinates of its own (it reads them from the array) and holds four bytes an
+// entry where MeshHashTable holds twenty. What it finds is what MeshHashTable finds.
+class MeshArrayTable {
+public:
+    // Room for this many entries in all, so that filling the table that far never rehashes it.
+    void reserve(std::size_t entries);
+    // add_mesh_vector with this table for `array`, whose `count` entries are the table's:
+    // the index of the newest entry within tolerance of the point in its bucket, or of the
+    // point appended. `hash` is the point's MeshHashTable::hash_of_point.
+    int enter(int& count, int& capacity, MeshVector*& array, float x, float y, float z,
+              std::uint32_t hash);
+    // Asks the memory system for the slot a later search from `hash` reads first. Inline, for
+    // the loops that ask for many; written so that the compiler keeps it although nothing
+    // reads what it fetched (it drops a plain inlined prefetch).
+    void prefetch_hash(std::uint32_t hash) const {
+        if (slots_.empty()) return;
+        const Slot* slot = &slots_[std::size_t(hash) & (slots_.size() - 1)];
+#if defined(__x86_64__) || defined(__i386__)
+        asm volatile("prefetcht0 %0" : : "m"(*slot));
+#else
+        prefetch_out_of_line(slot);
+#endif
+    }
+
+private:
+    struct Slot {
+        int head;  // newest entry of the cell's chain, -1: free
+        std::uint32_t hash;
+    };
+    static void prefetch_out_of_line(const void* address);
+    std::size_t slot_of(const MeshVector* array, const MeshHashTable::Cell& cell,
+                        std::uint32_t hash) const;
+    int newest_match(const MeshVector* array, int head, float x, float y, float z) const;
+    int newest_near(const MeshVector* array, float x, float y, float z, int best) const;
+    void rehash(std::size_t slots);
+
+    HugeVector<int> next_;  // per entry, the older entry of its chain, or -1
+    HugeVector<Slot> slots_;
+};
+
+// add_mesh_vector through an array table whose entries are those of `array`.
+inline int add_mesh_vector(MeshArrayTable& table, int& count, int& capacity, MeshVector*& array,
+                           float x, float y, float z, std::uint32_t hash) {
+    return table.enter(count, capacity, array, x, y, z, hash);
+}
 
 struct MeshHashTables {
     MeshHashTable vertices;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <algorithm>
 #include <vector>
@@ -174,6 +175,52 @@ TEST(MeshDedup, ReservedTablesMatchGrownOnes) {
     EXPECT_EQ(vertices, first);  // the array never moved
     tracer::end_mesh_tables();
     tracer::tracer_free(vertices);
+}
+
+
+// The table whose entries are those of the array it fills gives the classic indices too,
+// whether it was sized for every point, for a few of them (growing past that, the array
+// moving as it grows) or not at all; each point is entered twice, the second time always a
+// repeat except for the NaNs, which match nothing.
+TEST(MeshDedup, ArrayTableGivesTheClassicIndices) {
+    std::vector<Vector3> points = cache_sources();
+    const std::size_t distinct = points.size();
+    for (std::size_t i = 0; i < distinct; i += 3) points.push_back(points[i]);
+    struct Case {
+        const char* name;
+        std::size_t reserved;
+    };
+    for (const Case& c : {Case{"sized for all", points.size()}, Case{"sized for a tenth", points.size() / 10},
+                          Case{"not sized", 0}}) {
+        SCOPED_TRACE(c.name);
+        ClassicTable classic;
+        tracer::MeshArrayTable table;
+        int count = 0, capacity = 0;
+        tracer::MeshVector* array = nullptr;
+        if (c.reserved > 0) {
+            table.reserve(c.reserved);
+            tracer::reserve_mesh_vectors(capacity, array, int(c.reserved));
+        }
+        int repeats = 0;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const Vector3& p = points[i];
+            const float x = float(p.x), y = float(p.y), z = float(p.z);
+            const int before = count;
+            const int got = tracer::add_mesh_vector(table, count, capacity, array, x, y, z,
+                                                    tracer::MeshHashTable::hash_of_point(x, y, z));
+            ASSERT_EQ(got, classic.add(p)) << "point " << i << " (" << p.x << ", " << p.y << ", " << p.z << ")";
+            if (got < before) ++repeats;
+        }
+        ASSERT_EQ(count, int(classic.stored().size()));
+        for (int i = 0; i < count; ++i) {
+            const tracer::MeshVector& a = array[i];
+            const tracer::MeshVector& b = classic.stored()[std::size_t(i)];
+            ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "entry " << i;
+        }
+        // Every repeat entered the second time plus the near repeats among the first entries.
+        EXPECT_GT(repeats, int(points.size() - distinct) - 2);
+        tracer::tracer_free(array);
+    }
 }
 
 }  // namespace

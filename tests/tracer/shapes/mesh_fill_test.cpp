@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -182,9 +183,55 @@ IndexedMesh awkward_sheet(int columns, int rows, unsigned seed) {
     return mesh;
 }
 
+// A plane sheet z = 0 whose vertex normals lie within or just outside tolerance of its plane
+// normal (0, 0, −1) (the corners' order gives it), some exactly on it, some with −0 for +0:
+// the plane normals, all equal, must find the entries the one-by-one fill finds, which the
+// vertex normals entered between two triangles can change.
+IndexedMesh hair_off_plane(int columns, int rows, unsigned seed) {
+    std::mt19937 engine(seed);
+    std::uniform_int_distribution<int> pick(0, 4);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    IndexedMesh mesh;
+    for (int i = 0; i < columns; ++i) {
+        for (int j = 0; j < rows; ++j) {
+            mesh.points.push_back({i * 0.01, j * 0.02, 0.0});
+            // Until half way no normal is exactly the plane's: until one is, the answer for
+            // the plane normal changes with each vertex normal entered within tolerance of it
+            // that finds no entry within tolerance of itself.
+            const int kind = i < columns / 2 ? 2 + pick(engine) % 3 : pick(engine);
+            switch (kind) {
+                case 0: mesh.normals.push_back({0.0, 0.0, -1.0}); break;
+                case 1: mesh.normals.push_back({-0.0, -0.0, -1.0}); break;
+                case 2: mesh.normals.push_back({unit(engine) * 1e-10, 0.0, -1.0}); break;
+                case 3: mesh.normals.push_back({0.0, unit(engine) * 3e-10, -1.0}); break;
+                default: mesh.normals.push_back(tracer::normalize({unit(engine), unit(engine), -1.0})); break;
+            }
+        }
+    }
+    // The first quad's halves have one plane but two answers: the first half finds the
+    // normal of point (0, 0), 0.9e-10 off; the second enters that of point (0, 1), 1.4e-10
+    // from it but within tolerance of the plane's, and finds that newer one.
+    mesh.normals[0] = {-0.9e-10, 0.0, -1.0};
+    mesh.normals[1] = {0.5e-10, 0.0, -1.0};
+    mesh.normals[std::size_t(rows)] = mesh.normals[std::size_t(rows) + 1] = tracer::normalize({0.3, 0.2, -1.0});
+    mesh.corners = grid_corners(columns, rows, false);
+    return mesh;
+}
+
 IndexedMesh flat(IndexedMesh mesh) {
     mesh.normals.clear();
     mesh.smooth.clear();
+    return mesh;
+}
+
+// A NaN matches nothing, not even itself, so every naming of a NaN point or normal is a new
+// entry: with one in `every` of them NaN the arrays and tables outgrow what the fill sized
+// them for (at most one entry a point and one plane normal a triangle).
+IndexedMesh with_nans(IndexedMesh mesh, std::size_t every_point, std::size_t every_normal) {
+    for (std::size_t i = 0; i < mesh.points.size(); ++i) {
+        if (every_point > 0 && i % every_point == 0) mesh.points[i].y = std::nan("");
+        if (every_normal > 0 && i % every_normal == 0) mesh.normals[i].z = std::nan("");
+    }
     return mesh;
 }
 
@@ -200,6 +247,9 @@ TEST(MeshFill, GivesTheArraysOfTheOneByOneFillForAnyThreadCount) {
         {"awkward sheet 140 x 130", awkward_sheet(140, 130, 3)},
         {"flat awkward sheet 140 x 130", flat(awkward_sheet(140, 130, 4))},
         {"small awkward sheet", awkward_sheet(9, 7, 5)},
+        {"plane sheet, normals a hair off its plane's", hair_off_plane(130, 70, 6)},
+        {"torus of NaN normals", with_nans(torus(30, 20), 0, 1)},
+        {"torus with NaN points and normals", with_nans(torus(150, 60), 7, 3)},
         {"one triangle", IndexedMesh{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {}, {0, 1, 2}, {}}},
         {"nothing", IndexedMesh{}},
     };
@@ -216,6 +266,41 @@ TEST(MeshFill, GivesTheArraysOfTheOneByOneFillForAnyThreadCount) {
             if (data->normals != nullptr) tracer::tracer_free(data->normals);
             tracer::tracer_free(data);
         }
+    }
+}
+
+// Normals that stop short of the points and smooth flags that stop short of the triangles:
+// a triangle naming a point without a normal is flat, one past the flags' end is smooth, as
+// the same mesh with the normals padded and every flag written out gives.
+TEST(MeshFill, ShortNormalAndFlagArraysReadNothingPastTheirEnds) {
+    IndexedMesh cut = torus(40, 30);
+    const std::size_t kept_normals = cut.points.size() * 2 / 3;
+    cut.normals.resize(kept_normals);
+    const std::size_t triangles = cut.corners.size() / 3;
+    for (std::size_t t = 0; t < triangles / 2; ++t) cut.smooth.push_back(t % 3 == 0 ? 0 : 1);
+
+    IndexedMesh meant = cut;
+    meant.normals.resize(cut.points.size(), Vector3{0.0, 1.0, 0.0});
+    meant.smooth.resize(triangles, 1);
+    int flat_for_want_of_normals = 0;
+    for (std::size_t t = 0; t < triangles; ++t) {
+        const int* c = &meant.corners[3 * t];
+        if (std::any_of(c, c + 3, [&](int i) { return std::size_t(i) >= kept_normals; })) {
+            flat_for_want_of_normals += meant.smooth[t];
+            meant.smooth[t] = 0;
+        }
+    }
+    ASSERT_GT(flat_for_want_of_normals, 0);
+    const Filled expected = one_by_one(meant);
+    for (const int workers : {1, 2}) {
+        SCOPED_TRACE(workers);
+        tracer::MeshData* data = tracer::create_mesh_data();
+        tracer::fill_indexed_mesh(*data, cut, workers);
+        expect_same(expected, *data);
+        tracer::tracer_free(data->triangles);
+        tracer::tracer_free(data->vertices);
+        tracer::tracer_free(data->normals);
+        tracer::tracer_free(data);
     }
 }
 
