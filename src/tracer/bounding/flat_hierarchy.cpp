@@ -33,6 +33,8 @@ constexpr int kParallelRun = 20000;
 // badly placed cut costs most and the build is cheap anyway, bin all the way down.
 constexpr int kMidpointSet = 65536;
 constexpr int kMidpointRun = 4096;
+// Longer runs of such sets take their cut from the binning of about this many of their items.
+constexpr int kSamples = 1024;
 
 struct Bounds {
     float lo[3] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
@@ -167,7 +169,8 @@ struct Builder {
     // taken, and boxes hold no −0 to tie with +0; a centre's zero may come out either way,
     // which no cut or bin tells apart). A short run sets a bin's bounds from its first item
     // instead of clearing every bin first.
-    void bin_items(int begin, int end, int axis, double base, double scale, Bins& bins) const {
+    // With a step above 1 only every step-th item is taken (a sample of a long run).
+    void bin_items(int begin, int end, int axis, double base, double scale, Bins& bins, int step = 1) const {
         struct Accumulators {
             __m128 box_lo[kBins], box_hi[kBins], centre_lo[kBins], centre_hi[kBins];
         };
@@ -183,7 +186,7 @@ struct Builder {
             return b;
         };
         bins.used = 0;
-        if (end - begin <= kShortRun) {
+        if (end - begin <= kShortRun && step == 1) {
             Accumulators a;
             unsigned filled = 0;  // bit b: bin b holds an item
             for (int i = begin; i < end; ++i) {
@@ -226,9 +229,9 @@ struct Builder {
             ++count[b];
         };
         int i = begin;
-        for (; i + 1 < end; i += 2) {
+        for (; i + step < end; i += 2 * step) {
             take(sets[0], items[i]);
-            take(sets[1], items[i + 1]);
+            take(sets[1], items[i + step]);
         }
         if (i < end) take(sets[0], items[i]);
         for (int b = 0; b < kBins; ++b) {
@@ -277,6 +280,62 @@ struct Builder {
         }
     }
 
+    // The cheapest cut of a binning by the surface-area cost, as the first filled bin on its
+    // right; −1 when every item fell in one bin. A cut between filled bins u − 1 and u: the
+    // cuts across the empty bins between them cost the same, and the first of them (right
+    // after bin u − 1) is the one taken. Sweeps from both ends.
+    static int best_cut(const Bins& bins, double& best_cost) {
+        const int used = bins.used;
+        double right_area[kBins];
+        int right_count[kBins];
+        const __m128 empty_lo = _mm_set1_ps(std::numeric_limits<float>::max());
+        const __m128 empty_hi = _mm_set1_ps(-std::numeric_limits<float>::max());
+        __m128 acc_lo = empty_lo, acc_hi = empty_hi;
+        int count = 0;
+        for (int u = used - 1; u > 0; --u) {
+            acc_lo = _mm_min_ps(bins.box_lo[u], acc_lo);
+            acc_hi = _mm_max_ps(bins.box_hi[u], acc_hi);
+            count += bins.count[u];
+            right_area[u] = half_area(acc_lo, acc_hi);
+            right_count[u] = count;
+        }
+        __m128 left_lo = empty_lo, left_hi = empty_hi;
+        int left_count = 0;
+        best_cost = std::numeric_limits<double>::max();
+        int best = -1;
+        for (int u = 1; u < used; ++u) {
+            left_lo = _mm_min_ps(bins.box_lo[u - 1], left_lo);
+            left_hi = _mm_max_ps(bins.box_hi[u - 1], left_hi);
+            left_count += bins.count[u - 1];
+            const double cost = left_count * half_area(left_lo, left_hi) + right_count[u] * right_area[u];
+            if (cost < best_cost) {
+                best_cost = cost;
+                best = u;
+            }
+        }
+        return best;
+    }
+
+    // The cut of a long run from the binning of an even sample of its items, at the border of
+    // the bins on the centres' float scale: one partition and a pass for the bounds of each
+    // side instead of binning every item. False (and nothing moved) when the sample falls in
+    // one bin or every centre on one side.
+    bool sampled_split(const Run& run, int axis, double base, double scale, Split& s) const {
+        const int begin = run.begin, end = run.end, n = end - begin;
+        Bins bins;
+        bin_items(begin, end, axis, base, scale, bins, std::max(1, n / kSamples));
+        double cost;
+        const int best = best_cut(bins, cost);
+        if (best < 0) return false;
+        const float plane = float(base + (bins.bin[best - 1] + 1) / scale);
+        const int middle = partition_by_plane(begin, end, axis, plane);
+        if (middle == begin || middle == end) return false;
+        s.leaf = false;
+        s.left = bounds_of(begin, middle);
+        s.right = bounds_of(middle, end);
+        return true;
+    }
+
     Split split(const Run& run, int depth) const {
         const int begin = run.begin, end = run.end;
         const int n = end - begin;
@@ -301,39 +360,14 @@ struct Builder {
             Split s;
             if (midpoint_split(run, axis, s)) return s;
         }
+        if (n > midpoint_run && midpoint_run > 0) {
+            Split s;
+            if (sampled_split(run, axis, base, scale, s)) return s;
+        }
         Bins bins;
         bin_items(begin, end, axis, base, scale, bins);
-        // A cut between filled bins u − 1 and u: the cuts across the empty bins between them
-        // cost the same, and the first of them (right after bin u − 1) is the one taken.
-        // Sweeps from both ends.
-        const int used = bins.used;
-        double right_area[kBins];
-        int right_count[kBins];
-        const __m128 empty_lo = _mm_set1_ps(std::numeric_limits<float>::max());
-        const __m128 empty_hi = _mm_set1_ps(-std::numeric_limits<float>::max());
-        __m128 acc_lo = empty_lo, acc_hi = empty_hi;
-        int count = 0;
-        for (int u = used - 1; u > 0; --u) {
-            acc_lo = _mm_min_ps(bins.box_lo[u], acc_lo);
-            acc_hi = _mm_max_ps(bins.box_hi[u], acc_hi);
-            count += bins.count[u];
-            right_area[u] = half_area(acc_lo, acc_hi);
-            right_count[u] = count;
-        }
-        __m128 left_lo = empty_lo, left_hi = empty_hi;
-        int left_count = 0;
-        double best_cost = std::numeric_limits<double>::max();
-        int best = -1;  // the first filled bin on the right of the best cut
-        for (int u = 1; u < used; ++u) {
-            left_lo = _mm_min_ps(bins.box_lo[u - 1], left_lo);
-            left_hi = _mm_max_ps(bins.box_hi[u - 1], left_hi);
-            left_count += bins.count[u - 1];
-            const double cost = left_count * half_area(left_lo, left_hi) + right_count[u] * right_area[u];
-            if (cost < best_cost) {
-                best_cost = cost;
-                best = u;
-            }
-        }
+        double best_cost;
+        const int best = best_cut(bins, best_cost);
         const double leaf_cost = n * run.boxes.half_area();
         if (best < 0) return n > leaf_size ? median_split(begin, end, axis) : Split{};
         // A split pays for the extra box test of its node; a small set stays together when it
@@ -344,6 +378,9 @@ struct Builder {
         partition_at(begin, middle, end, bins.bin[best - 1] + 1);
         // Minimum and maximum do not depend on the order they are taken in, so the bins'
         // bounds are exactly the bounds of the two runs.
+        const int used = bins.used;
+        const __m128 empty_lo = _mm_set1_ps(std::numeric_limits<float>::max());
+        const __m128 empty_hi = _mm_set1_ps(-std::numeric_limits<float>::max());
         Split s;
         s.leaf = false;
         s.left.begin = begin;
@@ -403,21 +440,61 @@ struct Builder {
         return s;
     }
 
-    // Splits the run at the middle of its centres' extent on the axis: a pass that puts each
-    // item on its side, the partition, and a pass over each side for its bounds. False (and
-    // nothing moved) when every centre falls on one side.
+    // Moves the items whose centre on the axis lies below `plane` (centre_lanes' float) before
+    // the others and returns where the others start; nothing moves when all fall on one side.
+    // The two ends are scanned a block at a time, each scan noting without a branch the items
+    // that belong on the other side, and those found are swapped in pairs: one pass, the side
+    // of an item decided once, the middle found where the scans meet.
+    int partition_by_plane(int begin, int end, int axis, float plane) const {
+        constexpr int kBlock = 256;
+        int left_at[kBlock], right_at[kBlock];
+        auto goes_right = [&](const Item& item) {
+            return 0.5f * item.lo[axis] + 0.5f * item.hi[axis] < plane ? 0 : 1;
+        };
+        int l = begin, r = end;  // [l, r) not yet scanned
+        int left_found = 0, right_found = 0, left_used = 0, right_used = 0;
+        for (;;) {
+            if (left_used == left_found) {
+                left_found = left_used = 0;
+                // The last stretch is shared with the right scan when it too starts afresh,
+                // so that misplaced items pair up instead of going one by one at the end.
+                const int rest = r - l;
+                const int take = right_used == right_found && rest < 2 * kBlock ? (rest + 1) / 2 : kBlock;
+                for (const int stop = std::min(l + take, r); l < stop; ++l) {
+                    left_at[left_found] = l;
+                    left_found += goes_right(items[l]);
+                }
+            }
+            if (right_used == right_found) {
+                right_found = right_used = 0;
+                for (const int stop = std::max(r - kBlock, l); r > stop;) {
+                    --r;
+                    right_at[right_found] = r;
+                    right_found += 1 - goes_right(items[r]);
+                }
+            }
+            const int pairs = std::min(left_found - left_used, right_found - right_used);
+            for (int k = 0; k < pairs; ++k) std::swap(items[left_at[left_used + k]], items[right_at[right_used + k]]);
+            left_used += pairs;
+            right_used += pairs;
+            // Once everything is scanned, one side at most still holds misplaced items.
+            if (l == r) break;
+        }
+        // Misplaced items left over on one side go to the border, the farthest from it first,
+        // each swapped with the item next to the border on its own side.
+        for (int k = left_found - 1; k >= left_used; --k) std::swap(items[left_at[k]], items[--l]);
+        for (int k = right_found - 1; k >= right_used; --k) std::swap(items[right_at[k]], items[r++]);
+        return left_used < left_found ? l : r;
+    }
+
+    // Splits the run at the middle of its centres' extent on the axis: the partition, and a
+    // pass over each side for its bounds. False (and nothing moved) when every centre falls on
+    // one side.
     bool midpoint_split(const Run& run, int axis, Split& s) const {
         const int begin = run.begin, end = run.end, n = end - begin;
         const float mid = 0.5f * run.centres.lo[axis] + 0.5f * run.centres.hi[axis];
-        int middle = begin;
-        for (int i = begin; i < end; ++i) {
-            const float c = 0.5f * items[i].lo[axis] + 0.5f * items[i].hi[axis];
-            const int right = c < mid ? 0 : 1;
-            items[i].bin = right;
-            middle += 1 - right;
-        }
+        const int middle = partition_by_plane(begin, end, axis, mid);
         if (middle == begin || middle == end) return false;
-        partition_at(begin, middle, end, 1);
         const Run left = bounds_of(begin, middle), right = bounds_of(middle, end);
         if (n <= leaf_size) {
             const double cost = (middle - begin) * left.boxes.half_area() + (end - middle) * right.boxes.half_area();
