@@ -607,23 +607,24 @@ struct Builder {
     }
 };
 
-// The float next to f towards −inf (dir < 0) or +inf, as std::nextafter gives it for a
-// finite or infinite f that is not the last float that way; the library call costs more than
-// the whole box of a triangle.
-float next_float(float f, int dir) {
-    if (f == 0.0f) return dir < 0 ? -std::numeric_limits<float>::denorm_min() : std::numeric_limits<float>::denorm_min();
-    const auto bits = std::bit_cast<std::uint32_t>(f);
-    return std::bit_cast<float>((f > 0.0f) == (dir > 0) ? bits + 1 : bits - 1);
-}
-
+// The float nearest v, moved one float down (towards −inf) when it lies above v: the greatest
+// float not above v. Without a branch (whether the nearest float lies above or below is as
+// good as random) and without the library's nextafter: the next float towards zero or away
+// from it is one off in the bits. A nearest float of +0 never lies above v (v < 0 rounds to
+// −0), and −0 goes to the least negative float as it should.
 float round_down(double v) {
     const float f = float(v);
-    return double(f) > v ? next_float(f, -1) : f;
+    const auto bits = std::bit_cast<std::int32_t>(f);
+    const std::int32_t away_from_zero = (bits >> 31) | 1;  // +1 for a positive f, −1 for a negative one
+    return std::bit_cast<float>(bits - away_from_zero * std::int32_t(double(f) > v));
 }
 
+// The least float not below v, the same way.
 float round_up(double v) {
     const float f = float(v);
-    return double(f) < v ? next_float(f, 1) : f;
+    const auto bits = std::bit_cast<std::int32_t>(f);
+    const std::int32_t away_from_zero = (bits >> 31) | 1;
+    return std::bit_cast<float>(bits + away_from_zero * std::int32_t(double(f) < v));
 }
 
 }  // namespace
@@ -655,6 +656,16 @@ void build_flat_hierarchy(FlatHierarchy& hierarchy, const std::vector<PrimitiveB
 
 void build_flat_hierarchy(FlatHierarchy& hierarchy, int count, const std::function<PrimitiveBox(int)>& box_of,
                           int leaf_size, int workers) {
+    build_flat_hierarchy(
+        hierarchy, count,
+        [&box_of](int begin, int end, PrimitiveBox* boxes) {
+            for (int i = begin; i < end; ++i) boxes[i - begin] = box_of(i);
+        },
+        leaf_size, workers);
+}
+
+void build_flat_hierarchy(FlatHierarchy& hierarchy, int count, const PrimitiveBoxes& boxes_of, int leaf_size,
+                          int workers) {
     hierarchy.nodes.clear();
     hierarchy.order.clear();
     if (count <= 0) return;
@@ -664,24 +675,43 @@ void build_flat_hierarchy(FlatHierarchy& hierarchy, int count, const std::functi
     const std::unique_ptr<Item[], decltype(&free_huge)> items(
         static_cast<Item*>(allocate_huge(std::size_t(count) * sizeof(Item))), &free_huge);
     if (items == nullptr) throw std::bad_alloc();
-    // The bounds of the whole set are gathered chunk by chunk: least and greatest do not
-    // depend on the order they are taken in.
+    // The bounds of the whole set are gathered chunk by chunk, as the items are made: least
+    // and greatest do not depend on the order they are taken in.
     Run all{0, count, {}, {}};
     std::mutex merge;
     for_each_chunk(std::size_t(count), workers, kParallelRun / 2, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) {
-            const PrimitiveBox box = box_of(int(i));
-            Item& item = items[i];
-            // A side at −0 is taken as +0 (adding +0 does that and nothing else), so that no
-            // two bounds tie with different bits.
-            for (int k = 0; k < 3; ++k) {
-                item.lo[k] = box.lo[k] + 0.0f;
-                item.hi[k] = box.hi[k] + 0.0f;
+        constexpr int kStretch = 256;
+        // One box more than a stretch: the load of a last box's upper corner reads a float
+        // past it.
+        PrimitiveBox boxes[kStretch + 1] = {};
+        const __m128 zero = _mm_setzero_ps();
+        const __m128 empty_lo = _mm_set1_ps(std::numeric_limits<float>::max());
+        const __m128 empty_hi = _mm_set1_ps(-std::numeric_limits<float>::max());
+        __m128 box_lo = empty_lo, box_hi = empty_hi, centre_lo = empty_lo, centre_hi = empty_hi;
+        for (int first = int(begin); first < int(end); first += kStretch) {
+            const int last = std::min(first + kStretch, int(end));
+            boxes_of(first, last, boxes);
+            for (int i = first; i < last; ++i) {
+                const PrimitiveBox& box = boxes[i - first];
+                // A side at −0 is taken as +0 (adding +0 does that and nothing else), so that
+                // no two bounds tie with different bits.
+                const __m128 lo = _mm_add_ps(_mm_loadu_ps(box.lo), zero);
+                const __m128 hi = _mm_add_ps(_mm_loadu_ps(box.hi), zero);
+                Item& item = items[std::size_t(i)];
+                _mm_storeu_ps(item.lo, lo);
+                _mm_storeu_ps(item.hi, hi);
+                item.index = i;
+                item.bin = 0;
+                const __m128 c = centre_lanes(lo, hi);
+                box_lo = _mm_min_ps(lo, box_lo);
+                box_hi = _mm_max_ps(hi, box_hi);
+                centre_lo = _mm_min_ps(c, centre_lo);
+                centre_hi = _mm_max_ps(c, centre_hi);
             }
-            item.index = int(i);
-            item.bin = 0;
         }
-        const Run part = run_of(items.get(), int(begin), int(end));
+        Run part;
+        Builder::store(part.boxes, box_lo, box_hi);
+        Builder::store(part.centres, centre_lo, centre_hi);
         const std::lock_guard<std::mutex> lock(merge);
         all.boxes.grow(part.boxes);
         all.centres.grow(part.centres);
