@@ -448,9 +448,10 @@ struct Builder {
     int partition_by_plane(int begin, int end, int axis, float plane) const {
         constexpr int kBlock = 256;
         int left_at[kBlock], right_at[kBlock];
-        auto goes_right = [&](const Item& item) {
-            return 0.5f * item.lo[axis] + 0.5f * item.hi[axis] < plane ? 0 : 1;
-        };
+        // lo + hi against twice the plane: halving is exact, so this is the comparison of the
+        // centre but for sums beyond the float range (which go right) and subnormal halves.
+        const float twice = 2.0f * plane;
+        auto goes_right = [&](const Item& item) { return item.lo[axis] + item.hi[axis] < twice ? 0 : 1; };
         int l = begin, r = end;  // [l, r) not yet scanned
         int left_found = 0, right_found = 0, left_used = 0, right_used = 0;
         for (;;) {
@@ -607,34 +608,41 @@ struct Builder {
     }
 };
 
-// The float nearest v, moved one float down (towards −inf) when it lies above v: the greatest
-// float not above v. Without a branch (whether the nearest float lies above or below is as
-// good as random) and without the library's nextafter: the next float towards zero or away
-// from it is one off in the bits. A nearest float of +0 never lies above v (v < 0 rounds to
-// −0), and −0 goes to the least negative float as it should.
-float round_down(double v) {
-    const float f = float(v);
-    const auto bits = std::bit_cast<std::int32_t>(f);
-    const std::int32_t away_from_zero = (bits >> 31) | 1;  // +1 for a positive f, −1 for a negative one
-    return std::bit_cast<float>(bits - away_from_zero * std::int32_t(double(f) > v));
-}
-
-// The least float not below v, the same way.
-float round_up(double v) {
-    const float f = float(v);
-    const auto bits = std::bit_cast<std::int32_t>(f);
-    const std::int32_t away_from_zero = (bits >> 31) | 1;
-    return std::bit_cast<float>(bits + away_from_zero * std::int32_t(double(f) < v));
-}
-
 }  // namespace
 
+// Per axis, in two double lanes (the low side in the first, the high side in the second), the
+// operations of
+//     margin = 1e-6 · std::max(|lo|, |hi|) + 1e-9
+//     lo' = round_down(lo − margin), hi' = round_up(hi + margin)
+// in the same order, so the same floats: a mesh's build takes one box a triangle.
 PrimitiveBox widened_box(const Vector3& lo, const Vector3& hi) {
     PrimitiveBox box;
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
+    const __m128d outwards = _mm_set_pd(1.0, -1.0);
+    const __m128i negate_low = _mm_setr_epi32(-1, 0, 0, 0);
+    const __m128i one = _mm_set1_epi32(1);
     for (int k = 0; k < 3; ++k) {
-        const double margin = 1e-6 * std::max(std::fabs(lo[k]), std::fabs(hi[k])) + 1e-9;
-        box.lo[k] = round_down(lo[k] - margin);
-        box.hi[k] = round_up(hi[k] + margin);
+        const __m128d sides = _mm_set_pd(hi[k], lo[k]);
+        const __m128d size = _mm_and_pd(sides, magnitude);
+        // maxsd(|hi|, |lo|) is std::max(|lo|, |hi|), NaNs included.
+        __m128d margin = _mm_max_sd(_mm_unpackhi_pd(size, size), size);
+        margin = _mm_add_sd(_mm_mul_sd(margin, _mm_set_sd(1e-6)), _mm_set_sd(1e-9));
+        const __m128d moved = _mm_add_pd(sides, _mm_mul_pd(_mm_unpacklo_pd(margin, margin), outwards));
+        const __m128 nearest = _mm_cvtpd_ps(moved);
+        const __m128d back = _mm_cvtps_pd(nearest);
+        // The low side steps down where its nearest float lies above it, the high side up
+        // where its nearest float lies below it; a step moves the bits away from zero
+        // (+1 for a positive float) going up, towards it going down.
+        const __m128d beyond = _mm_move_sd(_mm_cmplt_pd(back, moved), _mm_cmpgt_pd(back, moved));
+        const __m128i step_mask = _mm_shuffle_epi32(_mm_castpd_si128(beyond), _MM_SHUFFLE(3, 3, 2, 0));
+        const __m128i bits = _mm_castps_si128(nearest);
+        const __m128i away_from_zero = _mm_or_si128(_mm_srai_epi32(bits, 31), one);
+        const __m128i step = _mm_and_si128(away_from_zero, step_mask);
+        const __m128i stepped = _mm_add_epi32(bits, _mm_sub_epi32(_mm_xor_si128(step, negate_low), negate_low));
+        alignas(16) float out[4];
+        _mm_store_ps(out, _mm_castsi128_ps(stepped));
+        box.lo[k] = out[0];
+        box.hi[k] = out[1];
     }
     return box;
 }
