@@ -35,12 +35,15 @@ constexpr int kMidpointSet = 65536;
 constexpr int kMidpointRun = 4096;
 // Longer runs of such sets take their cut from the binning of about this many of their items.
 constexpr int kSamples = 1024;
+// Runs up to this long are partitioned item by item.
+constexpr int kShortPartition = 48;
 
+// Each corner takes four floats, the last unused, so that a corner is stored in one go.
 struct Bounds {
-    float lo[3] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
-                   std::numeric_limits<float>::max()};
-    float hi[3] = {-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
-                   -std::numeric_limits<float>::max()};
+    float lo[4] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                   std::numeric_limits<float>::max(), 0.0f};
+    float hi[4] = {-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+                   -std::numeric_limits<float>::max(), 0.0f};
 
     void grow(const float l[3], const float h[3]) {
         for (int k = 0; k < 3; ++k) {
@@ -153,11 +156,8 @@ struct Builder {
         return dx * (dy + z) + dy * z;
     }
     static void store(Bounds& b, __m128 lo, __m128 hi) {
-        float v[4];
-        _mm_storeu_ps(v, lo);
-        std::copy(v, v + 3, b.lo);
-        _mm_storeu_ps(v, hi);
-        std::copy(v, v + 3, b.hi);
+        _mm_storeu_ps(b.lo, lo);
+        _mm_storeu_ps(b.hi, hi);
     }
 
     // Puts each item of the run in its bin by its centre on the axis and takes the bounds of
@@ -452,6 +452,16 @@ struct Builder {
         // centre but for sums beyond the float range (which go right) and subnormal halves.
         const float twice = 2.0f * plane;
         auto goes_right = [&](const Item& item) { return item.lo[axis] + item.hi[axis] < twice ? 0 : 1; };
+        if (end - begin <= kShortPartition) {
+            // A few items: the blocks would cost more than the branches they spare.
+            int i = begin, j = end - 1;
+            for (;;) {
+                while (i <= j && !goes_right(items[i])) ++i;
+                while (i <= j && goes_right(items[j])) --j;
+                if (i >= j) return i;
+                std::swap(items[i++], items[j--]);
+            }
+        }
         int l = begin, r = end;  // [l, r) not yet scanned
         int left_found = 0, right_found = 0, left_used = 0, right_used = 0;
         for (;;) {
