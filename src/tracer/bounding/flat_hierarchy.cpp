@@ -355,7 +355,7 @@ struct Builder {
 
         const double base = centre_bounds.lo[axis];
         const double scale = kBins / extent;
-        if (n == 2 && leaf_size >= 2) return split_pair(run, axis, base, scale);
+        if (n == 2 && leaf_size >= 2) return midpoint_run > 0 ? split_pair_apart(run) : split_pair(run, axis, base, scale);
         if (n <= midpoint_run) {
             Split s;
             if (midpoint_split(run, axis, s)) return s;
@@ -496,6 +496,27 @@ struct Builder {
         for (int k = left_found - 1; k >= left_used; --k) std::swap(items[left_at[k]], items[--l]);
         for (int k = right_found - 1; k >= right_used; --k) std::swap(items[right_at[k]], items[r++]);
         return left_used < left_found ? l : r;
+    }
+
+    // A pair of a big set, whose centres differ (split() stops before otherwise): split when
+    // the two boxes cost less than the pair's box, as the middle split of a short run decides,
+    // without binning, partition or bounds passes.
+    Split split_pair_apart(const Run& run) const {
+        const Item* pair = items + run.begin;
+        const __m128 lo0 = _mm_loadu_ps(pair[0].lo), hi0 = _mm_loadu_ps(pair[0].hi);
+        const __m128 lo1 = _mm_loadu_ps(pair[1].lo), hi1 = _mm_loadu_ps(pair[1].hi);
+        const double area = run.boxes.half_area();
+        if (half_area(lo0, hi0) + half_area(lo1, hi1) + area >= 2 * area) return Split{};
+        Split s;
+        s.leaf = false;
+        s.left.begin = run.begin;
+        s.left.end = s.right.begin = run.begin + 1;
+        s.right.end = run.end;
+        store(s.left.boxes, lo0, hi0);
+        store(s.left.centres, centre_lanes(lo0, hi0), centre_lanes(lo0, hi0));
+        store(s.right.boxes, lo1, hi1);
+        store(s.right.centres, centre_lanes(lo1, hi1), centre_lanes(lo1, hi1));
+        return s;
     }
 
     // Splits the run at the middle of its centres' extent on the axis: the partition, and a
