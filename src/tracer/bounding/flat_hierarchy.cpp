@@ -471,6 +471,7 @@ struct Builder {
                 // so that misplaced items pair up instead of going one by one at the end.
                 const int rest = r - l;
                 const int take = right_used == right_found && rest < 2 * kBlock ? (rest + 1) / 2 : kBlock;
+#pragma GCC unroll 4
                 for (const int stop = std::min(l + take, r); l < stop; ++l) {
                     left_at[left_found] = l;
                     left_found += goes_right(items[l]);
@@ -478,6 +479,7 @@ struct Builder {
             }
             if (right_used == right_found) {
                 right_found = right_used = 0;
+#pragma GCC unroll 4
                 for (const int stop = std::max(r - kBlock, l); r > stop;) {
                     --r;
                     right_at[right_found] = r;
@@ -547,6 +549,7 @@ struct Builder {
         const __m128 empty_lo = _mm_set1_ps(std::numeric_limits<float>::max());
         const __m128 empty_hi = _mm_set1_ps(-std::numeric_limits<float>::max());
         __m128 box_lo = empty_lo, box_hi = empty_hi, centre_lo = empty_lo, centre_hi = empty_hi;
+#pragma GCC unroll 4
         for (int i = begin; i < end; ++i) {
             const __m128 lo = _mm_loadu_ps(items[i].lo), hi = _mm_loadu_ps(items[i].hi);
             const __m128 c = centre_lanes(lo, hi);
