@@ -33,12 +33,17 @@ constexpr int kParallelRun = 20000;
 // badly placed cut costs most and the build is cheap anyway, bin all the way down.
 constexpr int kMidpointSet = 65536;
 constexpr int kMidpointRun = 4096;
+// Longer runs of such sets take their cut from the binning of about this many of their items.
+constexpr int kSamples = 1024;
+// Runs up to this long are partitioned item by item.
+constexpr int kShortPartition = 48;
 
+// Each corner takes four floats, the last unused, so that a corner is stored in one go.
 struct Bounds {
-    float lo[3] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
-                   std::numeric_limits<float>::max()};
-    float hi[3] = {-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
-                   -std::numeric_limits<float>::max()};
+    float lo[4] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                   std::numeric_limits<float>::max(), 0.0f};
+    float hi[4] = {-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+                   -std::numeric_limits<float>::max(), 0.0f};
 
     void grow(const float l[3], const float h[3]) {
         for (int k = 0; k < 3; ++k) {
@@ -151,11 +156,8 @@ struct Builder {
         return dx * (dy + z) + dy * z;
     }
     static void store(Bounds& b, __m128 lo, __m128 hi) {
-        float v[4];
-        _mm_storeu_ps(v, lo);
-        std::copy(v, v + 3, b.lo);
-        _mm_storeu_ps(v, hi);
-        std::copy(v, v + 3, b.hi);
+        _mm_storeu_ps(b.lo, lo);
+        _mm_storeu_ps(b.hi, hi);
     }
 
     // Puts each item of the run in its bin by its centre on the axis and takes the bounds of
@@ -167,7 +169,8 @@ struct Builder {
     // taken, and boxes hold no −0 to tie with +0; a centre's zero may come out either way,
     // which no cut or bin tells apart). A short run sets a bin's bounds from its first item
     // instead of clearing every bin first.
-    void bin_items(int begin, int end, int axis, double base, double scale, Bins& bins) const {
+    // With a step above 1 only every step-th item is taken (a sample of a long run).
+    void bin_items(int begin, int end, int axis, double base, double scale, Bins& bins, int step = 1) const {
         struct Accumulators {
             __m128 box_lo[kBins], box_hi[kBins], centre_lo[kBins], centre_hi[kBins];
         };
@@ -183,7 +186,7 @@ struct Builder {
             return b;
         };
         bins.used = 0;
-        if (end - begin <= kShortRun) {
+        if (end - begin <= kShortRun && step == 1) {
             Accumulators a;
             unsigned filled = 0;  // bit b: bin b holds an item
             for (int i = begin; i < end; ++i) {
@@ -226,9 +229,9 @@ struct Builder {
             ++count[b];
         };
         int i = begin;
-        for (; i + 1 < end; i += 2) {
+        for (; i + step < end; i += 2 * step) {
             take(sets[0], items[i]);
-            take(sets[1], items[i + 1]);
+            take(sets[1], items[i + step]);
         }
         if (i < end) take(sets[0], items[i]);
         for (int b = 0; b < kBins; ++b) {
@@ -277,6 +280,62 @@ struct Builder {
         }
     }
 
+    // The cheapest cut of a binning by the surface-area cost, as the first filled bin on its
+    // right; −1 when every item fell in one bin. A cut between filled bins u − 1 and u: the
+    // cuts across the empty bins between them cost the same, and the first of them (right
+    // after bin u − 1) is the one taken. Sweeps from both ends.
+    static int best_cut(const Bins& bins, double& best_cost) {
+        const int used = bins.used;
+        double right_area[kBins];
+        int right_count[kBins];
+        const __m128 empty_lo = _mm_set1_ps(std::numeric_limits<float>::max());
+        const __m128 empty_hi = _mm_set1_ps(-std::numeric_limits<float>::max());
+        __m128 acc_lo = empty_lo, acc_hi = empty_hi;
+        int count = 0;
+        for (int u = used - 1; u > 0; --u) {
+            acc_lo = _mm_min_ps(bins.box_lo[u], acc_lo);
+            acc_hi = _mm_max_ps(bins.box_hi[u], acc_hi);
+            count += bins.count[u];
+            right_area[u] = half_area(acc_lo, acc_hi);
+            right_count[u] = count;
+        }
+        __m128 left_lo = empty_lo, left_hi = empty_hi;
+        int left_count = 0;
+        best_cost = std::numeric_limits<double>::max();
+        int best = -1;
+        for (int u = 1; u < used; ++u) {
+            left_lo = _mm_min_ps(bins.box_lo[u - 1], left_lo);
+            left_hi = _mm_max_ps(bins.box_hi[u - 1], left_hi);
+            left_count += bins.count[u - 1];
+            const double cost = left_count * half_area(left_lo, left_hi) + right_count[u] * right_area[u];
+            if (cost < best_cost) {
+                best_cost = cost;
+                best = u;
+            }
+        }
+        return best;
+    }
+
+    // The cut of a long run from the binning of an even sample of its items, at the border of
+    // the bins on the centres' float scale: one partition and a pass for the bounds of each
+    // side instead of binning every item. False (and nothing moved) when the sample falls in
+    // one bin or every centre on one side.
+    bool sampled_split(const Run& run, int axis, double base, double scale, Split& s) const {
+        const int begin = run.begin, end = run.end, n = end - begin;
+        Bins bins;
+        bin_items(begin, end, axis, base, scale, bins, std::max(1, n / kSamples));
+        double cost;
+        const int best = best_cut(bins, cost);
+        if (best < 0) return false;
+        const float plane = float(base + (bins.bin[best - 1] + 1) / scale);
+        const int middle = partition_by_plane(begin, end, axis, plane);
+        if (middle == begin || middle == end) return false;
+        s.leaf = false;
+        s.left = bounds_of(begin, middle);
+        s.right = bounds_of(middle, end);
+        return true;
+    }
+
     Split split(const Run& run, int depth) const {
         const int begin = run.begin, end = run.end;
         const int n = end - begin;
@@ -296,44 +355,19 @@ struct Builder {
 
         const double base = centre_bounds.lo[axis];
         const double scale = kBins / extent;
-        if (n == 2 && leaf_size >= 2) return split_pair(run, axis, base, scale);
+        if (n == 2 && leaf_size >= 2) return midpoint_run > 0 ? split_pair_apart(run) : split_pair(run, axis, base, scale);
         if (n <= midpoint_run) {
             Split s;
             if (midpoint_split(run, axis, s)) return s;
         }
+        if (n > midpoint_run && midpoint_run > 0) {
+            Split s;
+            if (sampled_split(run, axis, base, scale, s)) return s;
+        }
         Bins bins;
         bin_items(begin, end, axis, base, scale, bins);
-        // A cut between filled bins u − 1 and u: the cuts across the empty bins between them
-        // cost the same, and the first of them (right after bin u − 1) is the one taken.
-        // Sweeps from both ends.
-        const int used = bins.used;
-        double right_area[kBins];
-        int right_count[kBins];
-        const __m128 empty_lo = _mm_set1_ps(std::numeric_limits<float>::max());
-        const __m128 empty_hi = _mm_set1_ps(-std::numeric_limits<float>::max());
-        __m128 acc_lo = empty_lo, acc_hi = empty_hi;
-        int count = 0;
-        for (int u = used - 1; u > 0; --u) {
-            acc_lo = _mm_min_ps(bins.box_lo[u], acc_lo);
-            acc_hi = _mm_max_ps(bins.box_hi[u], acc_hi);
-            count += bins.count[u];
-            right_area[u] = half_area(acc_lo, acc_hi);
-            right_count[u] = count;
-        }
-        __m128 left_lo = empty_lo, left_hi = empty_hi;
-        int left_count = 0;
-        double best_cost = std::numeric_limits<double>::max();
-        int best = -1;  // the first filled bin on the right of the best cut
-        for (int u = 1; u < used; ++u) {
-            left_lo = _mm_min_ps(bins.box_lo[u - 1], left_lo);
-            left_hi = _mm_max_ps(bins.box_hi[u - 1], left_hi);
-            left_count += bins.count[u - 1];
-            const double cost = left_count * half_area(left_lo, left_hi) + right_count[u] * right_area[u];
-            if (cost < best_cost) {
-                best_cost = cost;
-                best = u;
-            }
-        }
+        double best_cost;
+        const int best = best_cut(bins, best_cost);
         const double leaf_cost = n * run.boxes.half_area();
         if (best < 0) return n > leaf_size ? median_split(begin, end, axis) : Split{};
         // A split pays for the extra box test of its node; a small set stays together when it
@@ -344,6 +378,9 @@ struct Builder {
         partition_at(begin, middle, end, bins.bin[best - 1] + 1);
         // Minimum and maximum do not depend on the order they are taken in, so the bins'
         // bounds are exactly the bounds of the two runs.
+        const int used = bins.used;
+        const __m128 empty_lo = _mm_set1_ps(std::numeric_limits<float>::max());
+        const __m128 empty_hi = _mm_set1_ps(-std::numeric_limits<float>::max());
         Split s;
         s.leaf = false;
         s.left.begin = begin;
@@ -403,21 +440,95 @@ struct Builder {
         return s;
     }
 
-    // Splits the run at the middle of its centres' extent on the axis: a pass that puts each
-    // item on its side, the partition, and a pass over each side for its bounds. False (and
-    // nothing moved) when every centre falls on one side.
+    // Moves the items whose centre on the axis lies below `plane` (centre_lanes' float) before
+    // the others and returns where the others start; nothing moves when all fall on one side.
+    // The two ends are scanned a block at a time, each scan noting without a branch the items
+    // that belong on the other side, and those found are swapped in pairs: one pass, the side
+    // of an item decided once, the middle found where the scans meet.
+    int partition_by_plane(int begin, int end, int axis, float plane) const {
+        constexpr int kBlock = 256;
+        int left_at[kBlock], right_at[kBlock];
+        // lo + hi against twice the plane: halving is exact, so this is the comparison of the
+        // centre but for sums beyond the float range (which go right) and subnormal halves.
+        const float twice = 2.0f * plane;
+        auto goes_right = [&](const Item& item) { return item.lo[axis] + item.hi[axis] < twice ? 0 : 1; };
+        if (end - begin <= kShortPartition) {
+            // A few items: the blocks would cost more than the branches they spare.
+            int i = begin, j = end - 1;
+            for (;;) {
+                while (i <= j && !goes_right(items[i])) ++i;
+                while (i <= j && goes_right(items[j])) --j;
+                if (i >= j) return i;
+                std::swap(items[i++], items[j--]);
+            }
+        }
+        int l = begin, r = end;  // [l, r) not yet scanned
+        int left_found = 0, right_found = 0, left_used = 0, right_used = 0;
+        for (;;) {
+            if (left_used == left_found) {
+                left_found = left_used = 0;
+                // The last stretch is shared with the right scan when it too starts afresh,
+                // so that misplaced items pair up instead of going one by one at the end.
+                const int rest = r - l;
+                const int take = right_used == right_found && rest < 2 * kBlock ? (rest + 1) / 2 : kBlock;
+#pragma GCC unroll 4
+                for (const int stop = std::min(l + take, r); l < stop; ++l) {
+                    left_at[left_found] = l;
+                    left_found += goes_right(items[l]);
+                }
+            }
+            if (right_used == right_found) {
+                right_found = right_used = 0;
+#pragma GCC unroll 4
+                for (const int stop = std::max(r - kBlock, l); r > stop;) {
+                    --r;
+                    right_at[right_found] = r;
+                    right_found += 1 - goes_right(items[r]);
+                }
+            }
+            const int pairs = std::min(left_found - left_used, right_found - right_used);
+            for (int k = 0; k < pairs; ++k) std::swap(items[left_at[left_used + k]], items[right_at[right_used + k]]);
+            left_used += pairs;
+            right_used += pairs;
+            // Once everything is scanned, one side at most still holds misplaced items.
+            if (l == r) break;
+        }
+        // Misplaced items left over on one side go to the border, the farthest from it first,
+        // each swapped with the item next to the border on its own side.
+        for (int k = left_found - 1; k >= left_used; --k) std::swap(items[left_at[k]], items[--l]);
+        for (int k = right_found - 1; k >= right_used; --k) std::swap(items[right_at[k]], items[r++]);
+        return left_used < left_found ? l : r;
+    }
+
+    // A pair of a big set, whose centres differ (split() stops before otherwise): split when
+    // the two boxes cost less than the pair's box, as the middle split of a short run decides,
+    // without binning, partition or bounds passes.
+    Split split_pair_apart(const Run& run) const {
+        const Item* pair = items + run.begin;
+        const __m128 lo0 = _mm_loadu_ps(pair[0].lo), hi0 = _mm_loadu_ps(pair[0].hi);
+        const __m128 lo1 = _mm_loadu_ps(pair[1].lo), hi1 = _mm_loadu_ps(pair[1].hi);
+        const double area = run.boxes.half_area();
+        if (half_area(lo0, hi0) + half_area(lo1, hi1) + area >= 2 * area) return Split{};
+        Split s;
+        s.leaf = false;
+        s.left.begin = run.begin;
+        s.left.end = s.right.begin = run.begin + 1;
+        s.right.end = run.end;
+        store(s.left.boxes, lo0, hi0);
+        store(s.left.centres, centre_lanes(lo0, hi0), centre_lanes(lo0, hi0));
+        store(s.right.boxes, lo1, hi1);
+        store(s.right.centres, centre_lanes(lo1, hi1), centre_lanes(lo1, hi1));
+        return s;
+    }
+
+    // Splits the run at the middle of its centres' extent on the axis: the partition, and a
+    // pass over each side for its bounds. False (and nothing moved) when every centre falls on
+    // one side.
     bool midpoint_split(const Run& run, int axis, Split& s) const {
         const int begin = run.begin, end = run.end, n = end - begin;
         const float mid = 0.5f * run.centres.lo[axis] + 0.5f * run.centres.hi[axis];
-        int middle = begin;
-        for (int i = begin; i < end; ++i) {
-            const float c = 0.5f * items[i].lo[axis] + 0.5f * items[i].hi[axis];
-            const int right = c < mid ? 0 : 1;
-            items[i].bin = right;
-            middle += 1 - right;
-        }
+        const int middle = partition_by_plane(begin, end, axis, mid);
         if (middle == begin || middle == end) return false;
-        partition_at(begin, middle, end, 1);
         const Run left = bounds_of(begin, middle), right = bounds_of(middle, end);
         if (n <= leaf_size) {
             const double cost = (middle - begin) * left.boxes.half_area() + (end - middle) * right.boxes.half_area();
@@ -438,6 +549,7 @@ struct Builder {
         const __m128 empty_lo = _mm_set1_ps(std::numeric_limits<float>::max());
         const __m128 empty_hi = _mm_set1_ps(-std::numeric_limits<float>::max());
         __m128 box_lo = empty_lo, box_hi = empty_hi, centre_lo = empty_lo, centre_hi = empty_hi;
+#pragma GCC unroll 4
         for (int i = begin; i < end; ++i) {
             const __m128 lo = _mm_loadu_ps(items[i].lo), hi = _mm_loadu_ps(items[i].hi);
             const __m128 c = centre_lanes(lo, hi);
@@ -530,33 +642,41 @@ struct Builder {
     }
 };
 
-// The float next to f towards −inf (dir < 0) or +inf, as std::nextafter gives it for a
-// finite or infinite f that is not the last float that way; the library call costs more than
-// the whole box of a triangle.
-float next_float(float f, int dir) {
-    if (f == 0.0f) return dir < 0 ? -std::numeric_limits<float>::denorm_min() : std::numeric_limits<float>::denorm_min();
-    const auto bits = std::bit_cast<std::uint32_t>(f);
-    return std::bit_cast<float>((f > 0.0f) == (dir > 0) ? bits + 1 : bits - 1);
-}
-
-float round_down(double v) {
-    const float f = float(v);
-    return double(f) > v ? next_float(f, -1) : f;
-}
-
-float round_up(double v) {
-    const float f = float(v);
-    return double(f) < v ? next_float(f, 1) : f;
-}
-
 }  // namespace
 
+// Per axis, in two double lanes (the low side in the first, the high side in the second), the
+// operations of
+//     margin = 1e-6 · std::max(|lo|, |hi|) + 1e-9
+//     lo' = round_down(lo − margin), hi' = round_up(hi + margin)
+// in the same order, so the same floats: a mesh's build takes one box a triangle.
 PrimitiveBox widened_box(const Vector3& lo, const Vector3& hi) {
     PrimitiveBox box;
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
+    const __m128d outwards = _mm_set_pd(1.0, -1.0);
+    const __m128i negate_low = _mm_setr_epi32(-1, 0, 0, 0);
+    const __m128i one = _mm_set1_epi32(1);
     for (int k = 0; k < 3; ++k) {
-        const double margin = 1e-6 * std::max(std::fabs(lo[k]), std::fabs(hi[k])) + 1e-9;
-        box.lo[k] = round_down(lo[k] - margin);
-        box.hi[k] = round_up(hi[k] + margin);
+        const __m128d sides = _mm_set_pd(hi[k], lo[k]);
+        const __m128d size = _mm_and_pd(sides, magnitude);
+        // maxsd(|hi|, |lo|) is std::max(|lo|, |hi|), NaNs included.
+        __m128d margin = _mm_max_sd(_mm_unpackhi_pd(size, size), size);
+        margin = _mm_add_sd(_mm_mul_sd(margin, _mm_set_sd(1e-6)), _mm_set_sd(1e-9));
+        const __m128d moved = _mm_add_pd(sides, _mm_mul_pd(_mm_unpacklo_pd(margin, margin), outwards));
+        const __m128 nearest = _mm_cvtpd_ps(moved);
+        const __m128d back = _mm_cvtps_pd(nearest);
+        // The low side steps down where its nearest float lies above it, the high side up
+        // where its nearest float lies below it; a step moves the bits away from zero
+        // (+1 for a positive float) going up, towards it going down.
+        const __m128d beyond = _mm_move_sd(_mm_cmplt_pd(back, moved), _mm_cmpgt_pd(back, moved));
+        const __m128i step_mask = _mm_shuffle_epi32(_mm_castpd_si128(beyond), _MM_SHUFFLE(3, 3, 2, 0));
+        const __m128i bits = _mm_castps_si128(nearest);
+        const __m128i away_from_zero = _mm_or_si128(_mm_srai_epi32(bits, 31), one);
+        const __m128i step = _mm_and_si128(away_from_zero, step_mask);
+        const __m128i stepped = _mm_add_epi32(bits, _mm_sub_epi32(_mm_xor_si128(step, negate_low), negate_low));
+        alignas(16) float out[4];
+        _mm_store_ps(out, _mm_castsi128_ps(stepped));
+        box.lo[k] = out[0];
+        box.hi[k] = out[1];
     }
     return box;
 }
@@ -578,6 +698,16 @@ void build_flat_hierarchy(FlatHierarchy& hierarchy, const std::vector<PrimitiveB
 
 void build_flat_hierarchy(FlatHierarchy& hierarchy, int count, const std::function<PrimitiveBox(int)>& box_of,
                           int leaf_size, int workers) {
+    build_flat_hierarchy(
+        hierarchy, count,
+        [&box_of](int begin, int end, PrimitiveBox* boxes) {
+            for (int i = begin; i < end; ++i) boxes[i - begin] = box_of(i);
+        },
+        leaf_size, workers);
+}
+
+void build_flat_hierarchy(FlatHierarchy& hierarchy, int count, const PrimitiveBoxes& boxes_of, int leaf_size,
+                          int workers) {
     hierarchy.nodes.clear();
     hierarchy.order.clear();
     if (count <= 0) return;
@@ -587,24 +717,43 @@ void build_flat_hierarchy(FlatHierarchy& hierarchy, int count, const std::functi
     const std::unique_ptr<Item[], decltype(&free_huge)> items(
         static_cast<Item*>(allocate_huge(std::size_t(count) * sizeof(Item))), &free_huge);
     if (items == nullptr) throw std::bad_alloc();
-    // The bounds of the whole set are gathered chunk by chunk: least and greatest do not
-    // depend on the order they are taken in.
+    // The bounds of the whole set are gathered chunk by chunk, as the items are made: least
+    // and greatest do not depend on the order they are taken in.
     Run all{0, count, {}, {}};
     std::mutex merge;
     for_each_chunk(std::size_t(count), workers, kParallelRun / 2, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) {
-            const PrimitiveBox box = box_of(int(i));
-            Item& item = items[i];
-            // A side at −0 is taken as +0 (adding +0 does that and nothing else), so that no
-            // two bounds tie with different bits.
-            for (int k = 0; k < 3; ++k) {
-                item.lo[k] = box.lo[k] + 0.0f;
-                item.hi[k] = box.hi[k] + 0.0f;
+        constexpr int kStretch = 256;
+        // One box more than a stretch: the load of a last box's upper corner reads a float
+        // past it.
+        PrimitiveBox boxes[kStretch + 1] = {};
+        const __m128 zero = _mm_setzero_ps();
+        const __m128 empty_lo = _mm_set1_ps(std::numeric_limits<float>::max());
+        const __m128 empty_hi = _mm_set1_ps(-std::numeric_limits<float>::max());
+        __m128 box_lo = empty_lo, box_hi = empty_hi, centre_lo = empty_lo, centre_hi = empty_hi;
+        for (int first = int(begin); first < int(end); first += kStretch) {
+            const int last = std::min(first + kStretch, int(end));
+            boxes_of(first, last, boxes);
+            for (int i = first; i < last; ++i) {
+                const PrimitiveBox& box = boxes[i - first];
+                // A side at −0 is taken as +0 (adding +0 does that and nothing else), so that
+                // no two bounds tie with different bits.
+                const __m128 lo = _mm_add_ps(_mm_loadu_ps(box.lo), zero);
+                const __m128 hi = _mm_add_ps(_mm_loadu_ps(box.hi), zero);
+                Item& item = items[std::size_t(i)];
+                _mm_storeu_ps(item.lo, lo);
+                _mm_storeu_ps(item.hi, hi);
+                item.index = i;
+                item.bin = 0;
+                const __m128 c = centre_lanes(lo, hi);
+                box_lo = _mm_min_ps(lo, box_lo);
+                box_hi = _mm_max_ps(hi, box_hi);
+                centre_lo = _mm_min_ps(c, centre_lo);
+                centre_hi = _mm_max_ps(c, centre_hi);
             }
-            item.index = int(i);
-            item.bin = 0;
         }
-        const Run part = run_of(items.get(), int(begin), int(end));
+        Run part;
+        Builder::store(part.boxes, box_lo, box_hi);
+        Builder::store(part.centres, centre_lo, centre_hi);
         const std::lock_guard<std::mutex> lock(merge);
         all.boxes.grow(part.boxes);
         all.centres.grow(part.centres);

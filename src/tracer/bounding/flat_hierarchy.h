@@ -46,6 +46,11 @@ void build_flat_hierarchy(FlatHierarchy& hierarchy, const std::vector<PrimitiveB
 // (box_of is called from several threads at once).
 void build_flat_hierarchy(FlatHierarchy& hierarchy, int count, const std::function<PrimitiveBox(int)>& box_of,
                           int leaf_size, int workers = 1);
+// The same with the boxes of primitives [begin, end) written by boxes_of(begin, end, boxes) to
+// boxes[0 … end − begin), a stretch of at most a few hundred at a time.
+using PrimitiveBoxes = std::function<void(int begin, int end, PrimitiveBox* boxes)>;
+void build_flat_hierarchy(FlatHierarchy& hierarchy, int count, const PrimitiveBoxes& boxes_of, int leaf_size,
+                          int workers = 1);
 
 // A ray prepared for slab tests: a zero direction component gets a huge inverse, so the slab
 // test of that axis reduces to whether the origin lies between the planes. The sign of each

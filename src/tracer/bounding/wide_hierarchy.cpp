@@ -27,55 +27,59 @@ struct Collapser {
         deepest = std::max(deepest, depth);
         const FlatNode* nodes = binary.nodes.data();
         int children[kWideChildren];
+        // The half area of each inner child, worked out once; −1 marks a leaf.
+        double area[kWideChildren];
         int n = 0;
+        auto add = [&](int child) {
+            children[n] = child;
+            area[n] = nodes[child].count > 0 ? -1.0 : half_area(nodes[child]);
+            ++n;
+        };
         if (nodes[index].count > 0) {
-            children[n++] = index;
+            add(index);
         } else {
-            children[n++] = index + 1;
-            children[n++] = nodes[index].offset;
+            add(index + 1);
+            add(nodes[index].offset);
         }
         while (n < kWideChildren) {
+            // The first of the largest, as a sweep taking only greater areas finds it.
             int widest = -1;
             double widest_area = -1.0;
             for (int i = 0; i < n; ++i) {
-                const FlatNode& c = nodes[children[i]];
-                if (c.count > 0) continue;
-                const double area = half_area(c);
-                if (area > widest_area) {
-                    widest_area = area;
+                if (area[i] > widest_area) {
+                    widest_area = area[i];
                     widest = i;
                 }
             }
             if (widest < 0) break;
             const int opened = children[widest];
             children[widest] = opened + 1;
-            children[n++] = nodes[opened].offset;
+            area[widest] = nodes[opened + 1].count > 0 ? -1.0 : half_area(nodes[opened + 1]);
+            add(nodes[opened].offset);
+        }
+        // The node is made here and stored once its inner children have their places (the
+        // array may move meanwhile); unused columns keep the empty box.
+        WideNode w;
+        for (int i = 0; i < kWideChildren; ++i) {
+            for (int k = 0; k < 3; ++k) {
+                w.bounds[k][i] = std::numeric_limits<float>::infinity();
+                w.bounds[3 + k][i] = -std::numeric_limits<float>::infinity();
+            }
+            w.child[i] = 0;
+            w.count[i] = -1;
         }
         const int position = int(wide.nodes.size());
-        wide.nodes.emplace_back();
-        {
-            WideNode& w = wide.nodes.back();
-            for (int i = 0; i < kWideChildren; ++i) {
-                for (int k = 0; k < 3; ++k) {
-                    w.bounds[k][i] = std::numeric_limits<float>::infinity();
-                    w.bounds[3 + k][i] = -std::numeric_limits<float>::infinity();
-                }
-                w.child[i] = 0;
-                w.count[i] = -1;
-            }
-        }
+        wide.nodes.push_back(w);
         for (int i = 0; i < n; ++i) {
             const FlatNode& c = nodes[children[i]];
-            int child = c.offset, count = c.count;
-            if (count == 0) child = collapse(children[i], depth + 1);
-            WideNode& w = wide.nodes[std::size_t(position)];  // the array may have moved
             for (int k = 0; k < 3; ++k) {
                 w.bounds[k][i] = c.lo[k];
                 w.bounds[3 + k][i] = c.hi[k];
             }
-            w.child[i] = child;
-            w.count[i] = count;
+            w.child[i] = c.count > 0 ? c.offset : collapse(children[i], depth + 1);
+            w.count[i] = c.count;
         }
+        wide.nodes[std::size_t(position)] = w;
         return position;
     }
 };

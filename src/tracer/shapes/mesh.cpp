@@ -415,22 +415,25 @@ void build_mesh_tree(Mesh* mesh) {
     if (count == 0) return;
     const MeshTriangle* triangles = data->triangles;
     const MeshVector* vertices = data->vertices;
-    auto box_of = [triangles, vertices](int i) {
-        const MeshTriangle& triangle = triangles[i];
-        Vector3 lo = to_vector(vertices[triangle.vertices[0]]), hi = lo;
-        for (int j = 1; j < 3; ++j) {
-            const Vector3 v = to_vector(vertices[triangle.vertices[j]]);
+    // The corners' least and greatest in float are those of their doubles.
+    auto boxes_of = [triangles, vertices](int begin, int end, PrimitiveBox* boxes) {
+        for (int i = begin; i < end; ++i) {
+            const MeshTriangle& triangle = triangles[i];
+            const float* a = &vertices[triangle.vertices[0]].x;
+            const float* b = &vertices[triangle.vertices[1]].x;
+            const float* c = &vertices[triangle.vertices[2]].x;
+            Vector3 lo, hi;
             for (int k = 0; k < 3; ++k) {
-                lo[k] = std::min(lo[k], v[k]);
-                hi[k] = std::max(hi[k], v[k]);
+                lo[k] = std::min(std::min(a[k], b[k]), c[k]);
+                hi[k] = std::max(std::max(a[k], b[k]), c[k]);
             }
+            boxes[i - begin] = widened_box(lo, hi);
         }
-        return widened_box(lo, hi);
     };
     auto tree = std::make_unique<MeshTree>();
     {
         FlatHierarchy binary;
-        build_flat_hierarchy(binary, count, box_of, 4, build_workers());
+        build_flat_hierarchy(binary, count, PrimitiveBoxes(boxes_of), 4, build_workers());
         collapse_hierarchy(tree->nodes, binary);
         HugeVector<FlatNode>().swap(binary.nodes);  // its pages serve the records
         tree->records.resize(std::size_t(count));

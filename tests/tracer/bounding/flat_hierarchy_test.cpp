@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -149,7 +150,17 @@ TEST(FlatHierarchy, WidenedBoxesEndOnTheNearestOuterFloats) {
         return f;
     };
     auto smallest_not_below = [&](double x) { return -largest_not_above(-x); };
-    for (const auto& [lo, hi] : sides) {
+    // And sides at random over the whole range of magnitudes, both signs, where the nearest
+    // float of a widened side lies above it as often as below.
+    std::vector<std::pair<double, double>> cases(std::begin(sides), std::end(sides));
+    std::mt19937 engine(5);
+    std::uniform_real_distribution<double> exponent(-46.0, 38.5), unit(0.0, 1.0);
+    for (int i = 0; i < 3000; ++i) {
+        const double a = (unit(engine) < 0.5 ? -1.0 : 1.0) * std::pow(10.0, exponent(engine));
+        const double b = unit(engine) < 0.3 ? a + std::fabs(a) * unit(engine) : (unit(engine) < 0.5 ? -1.0 : 1.0) * std::pow(10.0, exponent(engine));
+        cases.emplace_back(std::min(a, b), std::max(a, b));
+    }
+    for (const auto& [lo, hi] : cases) {
         for (int k = 0; k < 3; ++k) {
             Vector3 l{0.0, 0.0, 0.0}, h{1.0, 1.0, 1.0};
             l[k] = lo;
@@ -226,6 +237,41 @@ const BoxSet kBoxSets[] = {
          }
          return boxes;
      }},
+    {"big, nearly all alike",
+     [](std::mt19937& e) {
+         // A sample of the items sees one place; the few others still have to be split off.
+         std::vector<PrimitiveBox> boxes(70000, box_of(1, 1, 1, 2, 2, 2));
+         std::uniform_int_distribution<std::size_t> at(0, boxes.size() - 1);
+         for (const PrimitiveBox& other : scattered(e, 25, 30, 1)) boxes[at(e)] = other;
+         return boxes;
+     }},
+    {"big, some reaching to infinity",
+     [](std::mt19937& e) {
+         // Sides beyond the float range: a box's sum of sides overflows.
+         std::vector<PrimitiveBox> boxes = scattered(e, 68000, 40, 1);
+         for (std::size_t i = 0; i < boxes.size(); i += 997) boxes[i].hi[i % 3] = std::numeric_limits<float>::infinity();
+         for (std::size_t i = 500; i < boxes.size(); i += 1009)
+             boxes[i].lo[i % 3] = -std::numeric_limits<float>::infinity();
+         return boxes;
+     }},
+};
+
+// A set for the builder alone: its equal boxes side by side leave nearly half the binary inner
+// nodes with two leaves, which four-wide nodes cannot gather three to one as the collapse's
+// count check expects.
+const BoxSet kBuilderOnlySets[] = {
+    {"big, on a grid with centres on the cuts",
+     [](std::mt19937& e) {
+         // Unit boxes on whole coordinates, shuffled: the middles of the centres' extents fall
+         // on centres again and again, and equal centres run into the thousands.
+         std::vector<PrimitiveBox> boxes;
+         for (int i = 0; i < 66000; ++i) {
+             const float x = float(i % 41), y = float(i / 41 % 40), z = float(i / 1640);
+             boxes.push_back(box_of(x - 0.5, y - 0.5, z - 0.5, x + 0.5, y + 0.5, z + 0.5));
+         }
+         std::shuffle(boxes.begin(), boxes.end(), e);
+         return boxes;
+     }},
 };
 
 bool same_tree(const FlatHierarchy& a, const FlatHierarchy& b) {
@@ -269,7 +315,9 @@ void check_node(const FlatHierarchy& h, const std::vector<PrimitiveBox>& boxes, 
 }
 
 TEST(FlatHierarchy, EveryThreadCountBuildsTheSameSoundTree) {
-    for (const BoxSet& set : kBoxSets) {
+    std::vector<BoxSet> sets(std::begin(kBoxSets), std::end(kBoxSets));
+    sets.insert(sets.end(), std::begin(kBuilderOnlySets), std::end(kBuilderOnlySets));
+    for (const BoxSet& set : sets) {
         std::mt19937 engine(11);
         const std::vector<PrimitiveBox> boxes = set.make(engine);
         for (const int leaf_size : {1, 2, 4}) {
@@ -287,6 +335,34 @@ TEST(FlatHierarchy, EveryThreadCountBuildsTheSameSoundTree) {
                 tracer::build_flat_hierarchy(shared, boxes, leaf_size, workers);
                 EXPECT_TRUE(same_tree(alone, shared)) << name << ", " << workers << " threads";
             }
+        }
+    }
+}
+
+// Boxes handed over a stretch at a time give the tree that boxes one at a time give, each box
+// asked for once, from any number of threads.
+TEST(FlatHierarchy, BoxesByTheStretchBuildTheSameTree) {
+    for (const int count : {1, 700, 90000}) {
+        std::mt19937 engine(3);
+        const std::vector<PrimitiveBox> boxes = scattered(engine, count, 30, 1.2);
+        FlatHierarchy one_by_one;
+        tracer::build_flat_hierarchy(one_by_one, boxes, 4, 1);
+        for (const int workers : {1, 2}) {
+            std::vector<std::atomic<int>> asked(boxes.size());
+            FlatHierarchy by_stretch;
+            tracer::build_flat_hierarchy(
+                by_stretch, count,
+                tracer::PrimitiveBoxes([&](int begin, int end, tracer::PrimitiveBox* out) {
+                    ASSERT_LT(begin, end);
+                    for (int i = begin; i < end; ++i) {
+                        out[i - begin] = boxes[std::size_t(i)];
+                        ++asked[std::size_t(i)];
+                    }
+                }),
+                4, workers);
+            EXPECT_TRUE(same_tree(one_by_one, by_stretch)) << count << " boxes, " << workers << " threads";
+            EXPECT_TRUE(std::all_of(asked.begin(), asked.end(), [](const std::atomic<int>& n) { return n == 1; }))
+                << count << " boxes, " << workers << " threads";
         }
     }
 }

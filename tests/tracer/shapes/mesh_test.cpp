@@ -334,12 +334,16 @@ TreeAndList nearest_both(tracer::SceneObject* with_tree, tracer::SceneObject* wi
     return both;
 }
 
+// A mesh of 1,920 triangles and one of 72,000, whose tree the builder makes as it makes the
+// trees of big meshes (cuts from a sample at the top, at the middles of the centres below).
 TEST_F(MeshTest, TreeWalkFindsTheSameNearestHitAsEveryTriangle) {
     const tracer::Transform t = placement();
+    for (const auto& [rings, segments] : {std::pair{24, 40}, std::pair{180, 200}})
     for (const tracer::Transform* transform :
          {static_cast<const tracer::Transform*>(nullptr), &t}) {
-        Mesh* with_tree = keep(make_mesh(lumpy_sphere(24, 40), transform, true));
-        Mesh* without = keep(make_mesh(lumpy_sphere(24, 40), transform, false));
+        SCOPED_TRACE(std::to_string(2 * rings * segments) + " triangles");
+        Mesh* with_tree = keep(make_mesh(lumpy_sphere(rings, segments), transform, true));
+        Mesh* without = keep(make_mesh(lumpy_sphere(rings, segments), transform, false));
         ASSERT_NE(with_tree->data->tree, nullptr);
         ASSERT_EQ(without->data->tree, nullptr);
         const Vector3 centre = transform ? Vector3{1, 2, 3} : Vector3{0, 0, 0};
@@ -389,17 +393,20 @@ std::vector<TriangleSpec> grid(int n) {
 
 // On equal depths the tree gives the triangle the walk over every triangle gives (the last in
 // the array), whatever the tree's shape: the same hit, the same normal, the same picture.
+// Grids of 1,152 and of 73,728 triangles (a big mesh's tree), with fewer rays into the big one. Both
+// sizes are 3 · 2^k cells a side, so that every third grid line lies on a float exactly.
 TEST_F(MeshTest, TreeGivesTheListWalksTriangleOnEqualDepths) {
-    constexpr int n = 24;
     const tracer::Transform t = placement();
+    for (const auto& [n, rays] : {std::pair{24, 6000}, std::pair{192, 600}})
     for (const tracer::Transform* transform : {static_cast<const tracer::Transform*>(nullptr), &t}) {
+        SCOPED_TRACE(std::to_string(2 * n * n) + " triangles");
         Mesh* with_tree = keep(make_mesh(grid(n), transform, true));
         Mesh* without = keep(make_mesh(grid(n), transform, false));
         ASSERT_NE(with_tree->data->tree, nullptr);
         std::mt19937 engine(7);
         auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(engine); };
         int hit_count = 0, ties = 0;
-        for (int r = 0; r < 6000; ++r) {
+        for (int r = 0; r < rays; ++r) {
             // Aimed exactly at a grid vertex, the middle of a cell edge, or anywhere.
             const int i = int(engine() % (n + 1)), j = int(engine() % (n + 1));
             Vector3 target{double(i) / n, double(j) / n, i == n / 2 ? 0.25 + 0.01 * j : 0.0};
@@ -428,8 +435,8 @@ TEST_F(MeshTest, TreeGivesTheListWalksTriangleOnEqualDepths) {
             const auto all = hits_of(without, origin, direction);
             ties += std::count_if(all.begin(), all.end(), [&](const auto& h) { return h.depth == b.depth; }) > 1;
         }
-        EXPECT_GT(hit_count, 5000);
-        EXPECT_GT(ties, 500);  // the rays do meet shared edges and vertices
+        EXPECT_GT(hit_count, rays * 5 / 6);
+        EXPECT_GT(ties, rays / 12);  // the rays do meet shared edges and vertices
     }
 }
 
