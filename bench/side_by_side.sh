@@ -2,34 +2,63 @@
 # Whole-process timing of the fixed scenes, an older quorvane-render against this build's, run
 # alternately so that both see the same machine: old, new on 1 thread, new on 2 threads, per
 # scene, ROUNDS times. Prints the median wall and CPU (user + system) seconds and the peak
-# resident memory of each. Needs GNU time (/usr/bin/time, Debian package "time") and python3.
+# resident memory of each. Needs python3 and GNU time (/usr/bin/time, Debian package "time").
 #
 #   bench/side_by_side.sh OLD_BINARY [ROUNDS]
+#
+# Each run is started and reaped directly (posix_spawn, wait4) with the clock read around
+# exactly that: the new build's runs last about a tenth of a second, where a timing wrapper's
+# own start-up (a shell, GNU time) would add tens of milliseconds to every figure.
 set -euo pipefail
-old=${1:?usage: bench/side_by_side.sh OLD_BINARY [ROUNDS]}
+old=$(realpath "${1:?usage: bench/side_by_side.sh OLD_BINARY [ROUNDS]}")
 rounds=${2:-5}
 new="$(cd "$(dirname "$0")/.." && pwd)/build/tools/quorvane-render/quorvane-render"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-raw="$work/times.txt"
-for _ in $(seq "$rounds"); do
-  for scene in spheres torus spheres10k; do
-    # The old build's list walk takes minutes over 10,000 spheres; that scene is timed new only.
-    if [ "$scene" != spheres10k ]; then
-      /usr/bin/time -f "$scene old %e %U %S %M" -a -o "$raw" "$old" --bench-scene "$scene" -o "$work/old.bmp" > /dev/null
-    fi
-    /usr/bin/time -f "$scene new-1 %e %U %S %M" -a -o "$raw" "$new" --bench-scene "$scene" --threads 1 -o "$work/new.bmp" --quiet
-    /usr/bin/time -f "$scene new-2 %e %U %S %M" -a -o "$raw" "$new" --bench-scene "$scene" --threads 2 -o "$work/new.bmp" --quiet
-  done
-done
-python3 - "$raw" <<'PY'
-import collections, statistics, sys
+python3 - "$old" "$new" "$rounds" "$work" <<'PY'
+import collections, os, statistics, subprocess, sys, time
+
+old, new, rounds, work = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
 runs = collections.defaultdict(list)
-for line in open(sys.argv[1]):
-    p = line.split()
-    if len(p) == 6:
-        runs[(p[0], p[1])].append((float(p[2]), float(p[3]) + float(p[4]), int(p[5])))
+
+
+def run(label, args):
+    quiet = os.open(os.devnull, os.O_WRONLY)
+    actions = [(os.POSIX_SPAWN_DUP2, quiet, 1), (os.POSIX_SPAWN_DUP2, quiet, 2)]
+    start = time.perf_counter()
+    pid = os.posix_spawn(args[0], args, os.environ, file_actions=actions)
+    _, status, usage = os.wait4(pid, 0)
+    wall = time.perf_counter() - start
+    os.close(quiet)
+    if status != 0:
+        sys.exit(f"{' '.join(args)} failed (status {status})")
+    runs[label].append((wall, usage.ru_utime + usage.ru_stime))
+
+
+# A child's peak memory as the kernel counts it starts from its parent's when it replaces a copy
+# of it: GNU time, a small parent, measures it in one run of its own.
+def peak(args):
+    out = f"{work}/peak.txt"
+    with open(os.devnull, "w") as quiet:
+        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", out] + args, stdout=quiet, stderr=quiet, check=True)
+    return int(open(out).read().split()[-1])
+
+
+commands = {}
+for _ in range(rounds):
+    for scene in ("spheres", "torus", "spheres10k"):
+        # The old build's list walk takes minutes over 10,000 spheres; that scene is timed new only.
+        if scene != "spheres10k":
+            commands[(scene, "old")] = [old, "--bench-scene", scene, "-o", f"{work}/old.bmp"]
+        for threads in (1, 2):
+            commands[(scene, f"new-{threads}")] = [new, "--bench-scene", scene, "--threads", str(threads),
+                                                   "-o", f"{work}/new.bmp", "--quiet"]
+        for label, args in commands.items():
+            if label[0] == scene:
+                run(label, args)
+
 for (scene, build), v in sorted(runs.items()):
-    print(f"{scene:11s} {build:6s} wall {statistics.median(x[0] for x in v):6.2f} s"
-          f"  cpu {statistics.median(x[1] for x in v):6.2f} s  peak {max(x[2] for x in v) / 1024:6.1f} MB  ({len(v)} runs)")
+    print(f"{scene:11s} {build:6s} wall {statistics.median(x[0] for x in v):6.3f} s"
+          f"  cpu {statistics.median(x[1] for x in v):6.3f} s  peak {peak(commands[(scene, build)]) / 1024:6.1f} MB"
+          f"  ({len(v)} runs)")
 PY
