@@ -22,6 +22,27 @@ bool too_full(std::size_t entries, std::size_t slots) {
     return 3 * entries > 2 * slots;
 }
 
+// A power of two of slots enough for this many entries.
+std::size_t slots_for(std::size_t entries) {
+    return std::bit_ceil(std::max<std::size_t>(64, (3 * entries + 1) / 2));
+}
+
+// Moves the chains of an open-addressed slot array into one of `count` free slots: every chain
+// is a cell of its own, so each takes the first free slot from its hash.
+template <class Slot>
+void move_to_new_slots(HugeVector<Slot>& slots, std::size_t count) {
+    HugeVector<Slot> old = std::move(slots);
+    slots = {};
+    slots.assign(count, Slot{-1, 0});
+    const std::size_t mask = slots.size() - 1;
+    for (const Slot& s : old) {
+        if (s.head < 0) continue;
+        std::size_t slot = std::size_t(s.hash) & mask;
+        while (slots[slot].head >= 0) slot = (slot + 1) & mask;
+        slots[slot] = s;
+    }
+}
+
 MeshHashTables& mesh_tables() {
     if (g_frame.mesh_tables == nullptr) begin_mesh_tables();
     return *g_frame.mesh_tables;
@@ -178,22 +199,12 @@ std::size_t MeshHashTable::slot_of(const Cell& cell, std::uint32_t hash) const {
 
 void MeshHashTable::rehash(std::size_t slots) {
     recent_.assign(kRecentCells, Recent{0, -1, 0});
-    HugeVector<Slot> old = std::move(slots_);
-    slots_ = {};
-    slots_.assign(slots, Slot{-1, 0});
-    const std::size_t mask = slots_.size() - 1;
-    for (const Slot& s : old) {
-        if (s.head < 0) continue;
-        // Every chain is a cell of its own: the first free slot from its hash.
-        std::size_t slot = std::size_t(s.hash) & mask;
-        while (slots_[slot].head >= 0) slot = (slot + 1) & mask;
-        slots_[slot] = s;
-    }
+    move_to_new_slots(slots_, slots);
 }
 
 void MeshHashTable::reserve(std::size_t entries) {
     entries_.reserve(entries);
-    const std::size_t wanted = std::bit_ceil(std::max<std::size_t>(64, (3 * entries + 1) / 2));
+    const std::size_t wanted = slots_for(entries);
     if (wanted > slots_.size()) rehash(wanted);
 }
 
@@ -254,22 +265,11 @@ void MeshHashTable::add(const Lookup& lookup, float x, float y, float z, int ind
     recent_[lookup.hash & (kRecentCells - 1)] = Recent{lookup.hash, position, std::uint32_t(slot)};
 }
 
-void MeshArrayTable::rehash(std::size_t slots) {
-    HugeVector<Slot> old = std::move(slots_);
-    slots_ = {};
-    slots_.assign(slots, Slot{-1, 0});
-    const std::size_t mask = slots_.size() - 1;
-    for (const Slot& s : old) {
-        if (s.head < 0) continue;
-        std::size_t slot = std::size_t(s.hash) & mask;
-        while (slots_[slot].head >= 0) slot = (slot + 1) & mask;
-        slots_[slot] = s;
-    }
-}
+void MeshArrayTable::rehash(std::size_t slots) { move_to_new_slots(slots_, slots); }
 
 void MeshArrayTable::reserve(std::size_t entries) {
     next_.reserve(entries);
-    const std::size_t wanted = std::bit_ceil(std::max<std::size_t>(64, (3 * entries + 1) / 2));
+    const std::size_t wanted = slots_for(entries);
     if (wanted > slots_.size()) rehash(wanted);
 }
 
