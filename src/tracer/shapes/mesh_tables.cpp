@@ -27,6 +27,21 @@ std::size_t slots_for(std::size_t entries) {
     return std::bit_ceil(std::max<std::size_t>(64, (3 * entries + 1) / 2));
 }
 
+// The slot holding the cell's chain in an open-addressed slot array, or the free slot where it
+// would go; cell_of_head(head) gives the cell of a chain's newest entry.
+template <class Slot, class CellOfHead>
+std::size_t probe_slot(const HugeVector<Slot>& slots, const MeshHashTable::Cell& cell, std::uint32_t hash,
+                       CellOfHead cell_of_head) {
+    const std::size_t mask = slots.size() - 1;
+    std::size_t slot = std::size_t(hash) & mask;
+    for (;;) {
+        const Slot& s = slots[slot];
+        if (s.head < 0) return slot;
+        if (s.hash == hash && cell_of_head(s.head) == cell) return slot;
+        slot = (slot + 1) & mask;
+    }
+}
+
 // Moves the chains of an open-addressed slot array into one of `count` free slots: every chain
 // is a cell of its own, so each takes the first free slot from its hash.
 template <class Slot>
@@ -184,17 +199,10 @@ int MeshHashTable::chain_head(const Cell& cell, std::uint32_t hash) const {
 
 // The slot holding the cell's chain, or the free slot where it would go.
 std::size_t MeshHashTable::slot_of(const Cell& cell, std::uint32_t hash) const {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t slot = std::size_t(hash) & mask;
-    for (;;) {
-        const Slot& s = slots_[slot];
-        if (s.head < 0) return slot;
-        if (s.hash == hash) {
-            const Entry& e = entries_[std::size_t(s.head)];
-            if (cell_of(e.x, e.y, e.z) == cell) return slot;
-        }
-        slot = (slot + 1) & mask;
-    }
+    return probe_slot(slots_, cell, hash, [this](int head) {
+        const Entry& e = entries_[std::size_t(head)];
+        return cell_of(e.x, e.y, e.z);
+    });
 }
 
 void MeshHashTable::rehash(std::size_t slots) {
@@ -278,17 +286,10 @@ void MeshArrayTable::prefetch_out_of_line(const void* address) { __builtin_prefe
 // The slot holding the cell's chain, or the free slot where it would go.
 std::size_t MeshArrayTable::slot_of(const MeshVector* array, const MeshHashTable::Cell& cell,
                                     std::uint32_t hash) const {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t slot = std::size_t(hash) & mask;
-    for (;;) {
-        const Slot& s = slots_[slot];
-        if (s.head < 0) return slot;
-        if (s.hash == hash) {
-            const MeshVector& e = array[s.head];
-            if (MeshHashTable::cell_of(e.x, e.y, e.z) == cell) return slot;
-        }
-        slot = (slot + 1) & mask;
-    }
+    return probe_slot(slots_, cell, hash, [array](int head) {
+        const MeshVector& e = array[head];
+        return MeshHashTable::cell_of(e.x, e.y, e.z);
+    });
 }
 
 int MeshArrayTable::newest_match(const MeshVector* array, int head, float x, float y, float z) const {
