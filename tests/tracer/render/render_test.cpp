@@ -224,9 +224,10 @@ TEST_F(Render, RayCountsCountEveryRayTraced) {
     EXPECT_EQ(counts.total(), 11);
 }
 
-// A shape that raises a fatal error from its intersection routine on the fourth ray it meets.
+// A shape that raises a fatal error from its intersection routine on the fourth ray it meets,
+// whichever worker traces it.
 struct FailingShape : SceneObject {
-    int rays = 0;
+    std::atomic<int> rays{0};
 };
 bool failing_all(SceneObject* o, Ray*, IntersectionStack*) {
     if (++static_cast<FailingShape*>(o)->rays == 4) fatal_error("Bad intersection.");
