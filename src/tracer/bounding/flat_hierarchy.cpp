@@ -52,12 +52,6 @@ struct Bounds {
         }
     }
     void grow(const Bounds& b) { grow(b.lo, b.hi); }
-    void grow_point(const double p[3]) {
-        for (int k = 0; k < 3; ++k) {
-            lo[k] = std::min(lo[k], float(p[k]));
-            hi[k] = std::max(hi[k], float(p[k]));
-        }
-    }
     bool empty() const { return lo[0] > hi[0]; }
     // Half the surface area; huge boxes are capped so that costs stay finite.
     double half_area() const {
@@ -106,16 +100,6 @@ struct Run {
     Bounds centres;
 };
 
-Run run_of(const Item* items, int begin, int end) {
-    Run run{begin, end, {}, {}};
-    for (int i = begin; i < end; ++i) {
-        run.boxes.grow(items[i].lo, items[i].hi);
-        const double c[3] = {items[i].centre(0), items[i].centre(1), items[i].centre(2)};
-        run.centres.grow_point(c);
-    }
-    return run;
-}
-
 // Four lanes of box centres, 0.5 · lo + 0.5 · hi in float: halving is exact, so the one
 // rounding of the sum gives the float nearest the true centre, as converting the double
 // centre does.
@@ -123,6 +107,40 @@ __m128 centre_lanes(__m128 lo, __m128 hi) {
     const __m128 half = _mm_set1_ps(0.5f);
     return _mm_add_ps(_mm_mul_ps(lo, half), _mm_mul_ps(hi, half));
 }
+
+// The bounds that hold nothing yet, in four lanes.
+__m128 empty_lo() { return _mm_set1_ps(std::numeric_limits<float>::max()); }
+__m128 empty_hi() { return _mm_set1_ps(-std::numeric_limits<float>::max()); }
+
+// The bounds of boxes and of their centres in four float lanes, grown as the scalar forms
+// (std::min and std::max) grow them: the value first and the bound second, so that a NaN is
+// never taken and a tie keeps the bound.
+struct LaneBounds {
+    __m128 box_lo = empty_lo(), box_hi = empty_hi(), centre_lo = empty_lo(), centre_hi = empty_hi();
+
+    void take(__m128 lo, __m128 hi) {
+        const __m128 c = centre_lanes(lo, hi);
+        box_lo = _mm_min_ps(lo, box_lo);
+        box_hi = _mm_max_ps(hi, box_hi);
+        centre_lo = _mm_min_ps(c, centre_lo);
+        centre_hi = _mm_max_ps(c, centre_hi);
+    }
+    // Takes the bounds of another set.
+    void take(__m128 lo, __m128 hi, __m128 c_lo, __m128 c_hi) {
+        box_lo = _mm_min_ps(lo, box_lo);
+        box_hi = _mm_max_ps(hi, box_hi);
+        centre_lo = _mm_min_ps(c_lo, centre_lo);
+        centre_hi = _mm_max_ps(c_hi, centre_hi);
+    }
+    Run run(int begin, int end) const {
+        Run r{begin, end, {}, {}};
+        _mm_storeu_ps(r.boxes.lo, box_lo);
+        _mm_storeu_ps(r.boxes.hi, box_hi);
+        _mm_storeu_ps(r.centres.lo, centre_lo);
+        _mm_storeu_ps(r.centres.hi, centre_hi);
+        return r;
+    }
+};
 
 struct Builder {
     Item* items;
@@ -155,10 +173,6 @@ struct Builder {
         const double z = _mm_cvtsd_f64(dz);
         return dx * (dy + z) + dy * z;
     }
-    static void store(Bounds& b, __m128 lo, __m128 hi) {
-        _mm_storeu_ps(b.lo, lo);
-        _mm_storeu_ps(b.hi, hi);
-    }
 
     // Puts each item of the run in its bin by its centre on the axis and takes the bounds of
     // each bin's boxes and centres (centre_lanes; the bin itself is worked out in double).
@@ -175,8 +189,7 @@ struct Builder {
             __m128 box_lo[kBins], box_hi[kBins], centre_lo[kBins], centre_hi[kBins];
         };
         int count[kBins] = {};
-        const __m128 empty_lo = _mm_set1_ps(std::numeric_limits<float>::max());
-        const __m128 empty_hi = _mm_set1_ps(-std::numeric_limits<float>::max());
+        const __m128 none_lo = empty_lo(), none_hi = empty_hi();
         auto place = [&](Item& item, __m128& lo, __m128& hi, __m128& centre) {
             lo = _mm_loadu_ps(item.lo);
             hi = _mm_loadu_ps(item.hi);
@@ -195,10 +208,10 @@ struct Builder {
                 // minps(a, b) gives b unless a < b: std::min(bound, value) with value first.
                 const bool first = count[b]++ == 0;
                 filled |= 1u << b;
-                a.box_lo[b] = _mm_min_ps(lo, first ? empty_lo : a.box_lo[b]);
-                a.box_hi[b] = _mm_max_ps(hi, first ? empty_hi : a.box_hi[b]);
-                a.centre_lo[b] = _mm_min_ps(centre, first ? empty_lo : a.centre_lo[b]);
-                a.centre_hi[b] = _mm_max_ps(centre, first ? empty_hi : a.centre_hi[b]);
+                a.box_lo[b] = _mm_min_ps(lo, first ? none_lo : a.box_lo[b]);
+                a.box_hi[b] = _mm_max_ps(hi, first ? none_hi : a.box_hi[b]);
+                a.centre_lo[b] = _mm_min_ps(centre, first ? none_lo : a.centre_lo[b]);
+                a.centre_hi[b] = _mm_max_ps(centre, first ? none_hi : a.centre_hi[b]);
             }
             for (unsigned rest = filled; rest != 0; rest &= rest - 1) {
                 const int b = __builtin_ctz(rest);
@@ -215,8 +228,8 @@ struct Builder {
         Accumulators sets[2];
         for (Accumulators& a : sets) {
             for (int b = 0; b < kBins; ++b) {
-                a.box_lo[b] = a.centre_lo[b] = empty_lo;
-                a.box_hi[b] = a.centre_hi[b] = empty_hi;
+                a.box_lo[b] = a.centre_lo[b] = none_lo;
+                a.box_hi[b] = a.centre_hi[b] = none_hi;
             }
         }
         auto take = [&](Accumulators& a, Item& item) {
@@ -288,9 +301,7 @@ struct Builder {
         const int used = bins.used;
         double right_area[kBins];
         int right_count[kBins];
-        const __m128 empty_lo = _mm_set1_ps(std::numeric_limits<float>::max());
-        const __m128 empty_hi = _mm_set1_ps(-std::numeric_limits<float>::max());
-        __m128 acc_lo = empty_lo, acc_hi = empty_hi;
+        __m128 acc_lo = empty_lo(), acc_hi = empty_hi();
         int count = 0;
         for (int u = used - 1; u > 0; --u) {
             acc_lo = _mm_min_ps(bins.box_lo[u], acc_lo);
@@ -299,7 +310,7 @@ struct Builder {
             right_area[u] = half_area(acc_lo, acc_hi);
             right_count[u] = count;
         }
-        __m128 left_lo = empty_lo, left_hi = empty_hi;
+        __m128 left_lo = empty_lo(), left_hi = empty_hi();
         int left_count = 0;
         best_cost = std::numeric_limits<double>::max();
         int best = -1;
@@ -378,26 +389,13 @@ struct Builder {
         partition_at(begin, middle, end, bins.bin[best - 1] + 1);
         // Minimum and maximum do not depend on the order they are taken in, so the bins'
         // bounds are exactly the bounds of the two runs.
-        const int used = bins.used;
-        const __m128 empty_lo = _mm_set1_ps(std::numeric_limits<float>::max());
-        const __m128 empty_hi = _mm_set1_ps(-std::numeric_limits<float>::max());
+        LaneBounds side[2];
+        for (int u = 0; u < bins.used; ++u)
+            side[u < best ? 0 : 1].take(bins.box_lo[u], bins.box_hi[u], bins.centre_lo[u], bins.centre_hi[u]);
         Split s;
         s.leaf = false;
-        s.left.begin = begin;
-        s.left.end = s.right.begin = middle;
-        s.right.end = end;
-        __m128 side[2][4] = {{empty_lo, empty_hi, empty_lo, empty_hi}, {empty_lo, empty_hi, empty_lo, empty_hi}};
-        for (int u = 0; u < used; ++u) {
-            __m128* b = side[u < best ? 0 : 1];
-            b[0] = _mm_min_ps(bins.box_lo[u], b[0]);
-            b[1] = _mm_max_ps(bins.box_hi[u], b[1]);
-            b[2] = _mm_min_ps(bins.centre_lo[u], b[2]);
-            b[3] = _mm_max_ps(bins.centre_hi[u], b[3]);
-        }
-        store(s.left.boxes, side[0][0], side[0][1]);
-        store(s.left.centres, side[0][2], side[0][3]);
-        store(s.right.boxes, side[1][0], side[1][1]);
-        store(s.right.centres, side[1][2], side[1][3]);
+        s.left = side[0].run(begin, middle);
+        s.right = side[1].run(middle, end);
         return s;
     }
 
@@ -412,31 +410,17 @@ struct Builder {
             pair[i].bin = bin[i];
         }
         if (bin[0] == bin[1]) return Split{};
-        const __m128 empty_lo = _mm_set1_ps(std::numeric_limits<float>::max());
-        const __m128 empty_hi = _mm_set1_ps(-std::numeric_limits<float>::max());
-        __m128 lo[2], hi[2], centre_lo[2], centre_hi[2];
-        for (int i = 0; i < 2; ++i) {
-            const __m128 l = _mm_loadu_ps(pair[i].lo), h = _mm_loadu_ps(pair[i].hi);
-            const __m128 centre = centre_lanes(l, h);
-            lo[i] = _mm_min_ps(l, empty_lo);
-            hi[i] = _mm_max_ps(h, empty_hi);
-            centre_lo[i] = _mm_min_ps(centre, empty_lo);
-            centre_hi[i] = _mm_max_ps(centre, empty_hi);
-        }
+        LaneBounds one[2];
+        for (int i = 0; i < 2; ++i) one[i].take(_mm_loadu_ps(pair[i].lo), _mm_loadu_ps(pair[i].hi));
         const int left = bin[0] < bin[1] ? 0 : 1, right = 1 - left;
-        const double cost = half_area(lo[left], hi[left]) + half_area(lo[right], hi[right]);
+        const double cost = half_area(one[left].box_lo, one[left].box_hi) + half_area(one[right].box_lo, one[right].box_hi);
         const double area = run.boxes.half_area();
         if (cost + area >= 2 * area) return Split{};
         if (left == 1) std::swap(pair[0], pair[1]);
         Split s;
         s.leaf = false;
-        s.left.begin = run.begin;
-        s.left.end = s.right.begin = run.begin + 1;
-        s.right.end = run.end;
-        store(s.left.boxes, lo[left], hi[left]);
-        store(s.left.centres, centre_lo[left], centre_hi[left]);
-        store(s.right.boxes, lo[right], hi[right]);
-        store(s.right.centres, centre_lo[right], centre_hi[right]);
+        s.left = one[left].run(run.begin, run.begin + 1);
+        s.right = one[right].run(run.begin + 1, run.end);
         return s;
     }
 
@@ -509,15 +493,13 @@ struct Builder {
         const __m128 lo1 = _mm_loadu_ps(pair[1].lo), hi1 = _mm_loadu_ps(pair[1].hi);
         const double area = run.boxes.half_area();
         if (half_area(lo0, hi0) + half_area(lo1, hi1) + area >= 2 * area) return Split{};
+        LaneBounds one[2];
+        one[0].take(lo0, hi0);
+        one[1].take(lo1, hi1);
         Split s;
         s.leaf = false;
-        s.left.begin = run.begin;
-        s.left.end = s.right.begin = run.begin + 1;
-        s.right.end = run.end;
-        store(s.left.boxes, lo0, hi0);
-        store(s.left.centres, centre_lanes(lo0, hi0), centre_lanes(lo0, hi0));
-        store(s.right.boxes, lo1, hi1);
-        store(s.right.centres, centre_lanes(lo1, hi1), centre_lanes(lo1, hi1));
+        s.left = one[0].run(run.begin, run.begin + 1);
+        s.right = one[1].run(run.begin + 1, run.end);
         return s;
     }
 
@@ -544,24 +526,12 @@ struct Builder {
         return true;
     }
 
-    // run_of in four float lanes.
+    // The run of items [begin, end) with its bounds.
     Run bounds_of(int begin, int end) const {
-        const __m128 empty_lo = _mm_set1_ps(std::numeric_limits<float>::max());
-        const __m128 empty_hi = _mm_set1_ps(-std::numeric_limits<float>::max());
-        __m128 box_lo = empty_lo, box_hi = empty_hi, centre_lo = empty_lo, centre_hi = empty_hi;
+        LaneBounds bounds;
 #pragma GCC unroll 4
-        for (int i = begin; i < end; ++i) {
-            const __m128 lo = _mm_loadu_ps(items[i].lo), hi = _mm_loadu_ps(items[i].hi);
-            const __m128 c = centre_lanes(lo, hi);
-            box_lo = _mm_min_ps(lo, box_lo);
-            box_hi = _mm_max_ps(hi, box_hi);
-            centre_lo = _mm_min_ps(c, centre_lo);
-            centre_hi = _mm_max_ps(c, centre_hi);
-        }
-        Run r{begin, end, {}, {}};
-        store(r.boxes, box_lo, box_hi);
-        store(r.centres, centre_lo, centre_hi);
-        return r;
+        for (int i = begin; i < end; ++i) bounds.take(_mm_loadu_ps(items[i].lo), _mm_loadu_ps(items[i].hi));
+        return bounds.run(begin, end);
     }
 
     Split median_split(int begin, int end, int axis) const {
@@ -572,8 +542,8 @@ struct Builder {
         });
         Split s;
         s.leaf = false;
-        s.left = run_of(items, begin, middle);
-        s.right = run_of(items, middle, end);
+        s.left = bounds_of(begin, middle);
+        s.right = bounds_of(middle, end);
         return s;
     }
 
@@ -727,9 +697,7 @@ void build_flat_hierarchy(FlatHierarchy& hierarchy, int count, const PrimitiveBo
         // past it.
         PrimitiveBox boxes[kStretch + 1] = {};
         const __m128 zero = _mm_setzero_ps();
-        const __m128 empty_lo = _mm_set1_ps(std::numeric_limits<float>::max());
-        const __m128 empty_hi = _mm_set1_ps(-std::numeric_limits<float>::max());
-        __m128 box_lo = empty_lo, box_hi = empty_hi, centre_lo = empty_lo, centre_hi = empty_hi;
+        LaneBounds bounds;
         for (int first = int(begin); first < int(end); first += kStretch) {
             const int last = std::min(first + kStretch, int(end));
             boxes_of(first, last, boxes);
@@ -744,16 +712,10 @@ void build_flat_hierarchy(FlatHierarchy& hierarchy, int count, const PrimitiveBo
                 _mm_storeu_ps(item.hi, hi);
                 item.index = i;
                 item.bin = 0;
-                const __m128 c = centre_lanes(lo, hi);
-                box_lo = _mm_min_ps(lo, box_lo);
-                box_hi = _mm_max_ps(hi, box_hi);
-                centre_lo = _mm_min_ps(c, centre_lo);
-                centre_hi = _mm_max_ps(c, centre_hi);
+                bounds.take(lo, hi);
             }
         }
-        Run part;
-        Builder::store(part.boxes, box_lo, box_hi);
-        Builder::store(part.centres, centre_lo, centre_hi);
+        const Run part = bounds.run(int(begin), int(end));
         const std::lock_guard<std::mutex> lock(merge);
         all.boxes.grow(part.boxes);
         all.centres.grow(part.centres);

@@ -113,6 +113,16 @@ float exact_float_at_or_above(double v) {
     return rounded_up(v);
 }
 
+namespace {
+
+// The rows of the planes a ray meets first and last on axis k, from the sign of its direction.
+void set_rows(WideRay& r, int k, bool negative) {
+    r.near_row[k] = negative ? 3 + k : k;
+    r.far_row[k] = negative ? k : 3 + k;
+}
+
+}  // namespace
+
 #if QUORVANE_WIDE_SSE
 
 // Every ray is set up here, shadow rays included: one axis at a time in plain double
@@ -128,9 +138,7 @@ WideRay make_wide_ray(const Vector3& origin, const Vector3& direction) {
         // 1 / ±0 is ±inf, the right sign for the float test. The inverse has the direction's
         // sign (a NaN aside, whose ray takes the double test and its rows below).
         const double inverse = 1.0 / d;
-        const bool negative = std::signbit(d);
-        r.near_row[k] = negative ? 3 + k : k;
-        r.far_row[k] = negative ? k : 3 + k;
+        set_rows(r, k, std::signbit(d));
         // Components so small that their inverse leaves the float range, huge ones and huge
         // origins go to the double test; so does anything not finite (every compare fails).
         const double magnitude = std::fabs(d);
@@ -151,10 +159,7 @@ WideRay make_wide_ray(const Vector3& origin, const Vector3& direction) {
     r.margin = _mm_set1_ps(r.fast ? float(margin) : 0.0f);
     if (!r.fast) {
         r.slab = make_slab_ray(origin, direction);
-        for (int k = 0; k < 3; ++k) {
-            r.near_row[k] = r.slab.negative[k] ? 3 + k : k;
-            r.far_row[k] = r.slab.negative[k] ? k : 3 + k;
-        }
+        for (int k = 0; k < 3; ++k) set_rows(r, k, r.slab.negative[k]);
     }
     return r;
 }
@@ -166,8 +171,7 @@ WideRay make_wide_ray(const Vector3& origin, const Vector3& direction) {
     r.slab = make_slab_ray(origin, direction);
     r.fast = false;  // the double test on every node
     for (int k = 0; k < 3; ++k) {
-        r.near_row[k] = r.slab.negative[k] ? 3 + k : k;
-        r.far_row[k] = r.slab.negative[k] ? k : 3 + k;
+        set_rows(r, k, r.slab.negative[k]);
         r.origin[k] = r.inverse[k] = 0.0f;
     }
     r.margin = 0.0f;
