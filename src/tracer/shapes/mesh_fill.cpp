@@ -37,8 +37,11 @@ constexpr std::uint32_t kSwappedMark = 0x40000000u;
 
 // What the vertex (or normal) lookups keep of a source point, side by side so that a lookup
 // reads one place: where the table's search for it starts (worked out on the workers ahead of
-// the pass that searches) and the index found for it once that is final, as MeshVertexCache
-// keeps it (only an entry holding exactly the source's floats is final), or -1.
+// the pass that searches) and the index found for it once that is final, or -1. An answer is
+// final only when the entry found (or added) holds exactly the source's floats: a later point
+// within tolerance of it and in its bucket would have matched that entry instead of being
+// added, so the table can only ever give the same answer again. Any other answer is looked up
+// again at each naming.
 struct Source {
     Source() {}  // written by the hashing pass, not twice
     std::uint32_t hash;

@@ -161,23 +161,6 @@ void make_room(int count, int& capacity, T*& array) {
     capacity = grown;
 }
 
-std::uint32_t point_hash(const Vector3& v) {
-    return MeshHashTable::hash_of_point(float(v.x), float(v.y), float(v.z));
-}
-
-// The cached answer for a source, or a lookup whose answer is kept when it is final.
-int cached_vector(MeshHashTable& table, HugeVector<int>& known, std::size_t source, int& count,
-                  int& capacity, MeshVector*& array, const Vector3& v, std::uint32_t hash) {
-    if (source < known.size() && known[source] >= 0) return known[source];
-    const int index = add_mesh_vector(table, count, capacity, array, v, hash);
-    const MeshVector& entry = array[index];
-    // Compared as numbers, so that a NaN (which matches nothing, not even itself) is never kept.
-    if (source < known.size() && entry.x == float(v.x) && entry.y == float(v.y) &&
-        entry.z == float(v.z))
-        known[source] = index;
-    return index;
-}
-
 }  // namespace
 
 std::uint32_t MeshHashTable::hash_of(const Cell& cell) {
@@ -364,35 +347,6 @@ int add_mesh_vector(MeshHashTable& table, int& count, int& capacity, MeshVector*
     array[count] = MeshVector{x, y, z};
     table.add(found, x, y, z, count);
     return count++;
-}
-
-int MeshVertexCache::vertex(std::size_t source, int& count, int& capacity, MeshVector*& array,
-                            const Vector3& point) {
-    if (knows_vertex(source)) return vertices_[source];
-    return cached_vector(mesh_tables().vertices, vertices_, source, count, capacity, array, point, point_hash(point));
-}
-
-int MeshVertexCache::normal(std::size_t source, int& count, int& capacity, MeshVector*& array,
-                            const Vector3& normal) {
-    if (knows_normal(source)) return normals_[source];
-    return cached_vector(mesh_tables().normals, normals_, source, count, capacity, array, normal, point_hash(normal));
-}
-
-int MeshVertexCache::vertex(MeshHashTable& table, std::size_t source, int& count, int& capacity,
-                            MeshVector*& array, const Vector3& point) {
-    if (knows_vertex(source)) return vertices_[source];
-    return cached_vector(table, vertices_, source, count, capacity, array, point, point_hash(point));
-}
-
-int MeshVertexCache::looked_up(MeshHashTable& table, HugeVector<int>& known, std::size_t source, int& count,
-                               int& capacity, MeshVector*& array, const Vector3& v, std::uint32_t hash) {
-    return cached_vector(table, known, source, count, capacity, array, v, hash);
-}
-
-int MeshVertexCache::normal(MeshHashTable& table, std::size_t source, int& count, int& capacity,
-                            MeshVector*& array, const Vector3& normal) {
-    if (knows_normal(source)) return normals_[source];
-    return cached_vector(table, normals_, source, count, capacity, array, normal, point_hash(normal));
 }
 
 void begin_mesh_tables() {

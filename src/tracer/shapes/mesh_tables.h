@@ -147,54 +147,6 @@ int add_mesh_vector(MeshHashTable& table, int& count, int& capacity, MeshVector*
 int add_mesh_vector(MeshHashTable& table, int& count, int& capacity, MeshVector*& array,
                     const Vector3& v, std::uint32_t hash);
 
-// The answers of earlier lookups, for builders whose triangles name shared source points by
-// index (a point of a grid is named by six triangles). A source must stand for the same point
-// (and the same normal) every time it is named, and a cache serves one table from a fresh
-// start to its end. An answer is kept only when the entry found (or added) holds exactly the
-// point's floats: a later point within tolerance of it and in its bucket would have matched
-// that entry instead of being added, so the table can only ever give the same answer again.
-// Any other answer is looked up again each time, as is a source past the end.
-class MeshVertexCache {
-public:
-    explicit MeshVertexCache(std::size_t sources = 0)
-        : vertices_(sources, -1), normals_(sources, -1) {}
-
-    // add_mesh_vertex / add_mesh_normal through the render's tables, for source point `source`.
-    int vertex(std::size_t source, int& count, int& capacity, MeshVector*& array,
-               const Vector3& point);
-    int normal(std::size_t source, int& count, int& capacity, MeshVector*& array,
-               const Vector3& normal);
-
-    // The same through the given table.
-    int vertex(MeshHashTable& table, std::size_t source, int& count, int& capacity,
-               MeshVector*& array, const Vector3& point);
-    int normal(MeshHashTable& table, std::size_t source, int& count, int& capacity,
-               MeshVector*& array, const Vector3& normal);
-    // The same with the hash_of_point of the point's (or normal's) floats worked out beforehand.
-    int vertex(MeshHashTable& table, std::size_t source, int& count, int& capacity,
-               MeshVector*& array, const Vector3& point, std::uint32_t hash) {
-        return knows_vertex(source) ? vertices_[source]
-                                    : looked_up(table, vertices_, source, count, capacity, array, point, hash);
-    }
-    int normal(MeshHashTable& table, std::size_t source, int& count, int& capacity,
-               MeshVector*& array, const Vector3& normal, std::uint32_t hash) {
-        return knows_normal(source) ? normals_[source]
-                                    : looked_up(table, normals_, source, count, capacity, array, normal, hash);
-    }
-    // True when the source's vertex (or normal) needs no lookup.
-    bool knows_vertex(std::size_t source) const {
-        return source < vertices_.size() && vertices_[source] >= 0;
-    }
-    bool knows_normal(std::size_t source) const {
-        return source < normals_.size() && normals_[source] >= 0;
-    }
-
-private:
-    static int looked_up(MeshHashTable& table, HugeVector<int>& known, std::size_t source, int& count,
-                         int& capacity, MeshVector*& array, const Vector3& v, std::uint32_t hash);
-    HugeVector<int> vertices_, normals_;
-};
-
 // Sizes the render's tables for a mesh of up to this many distinct vertices, normals and u/v
 // entries (creating them if need be), so that filling it never rehashes them.
 void reserve_mesh_tables(int vertices, int normals, int uvs = 0);

@@ -89,13 +89,11 @@ TEST(MeshDedup, UvTableMatchesToo) {
     tracer::tracer_free(uvs);
 }
 
-// Builders of indexed meshes name each source point several times; the cache answers repeats
-// without a lookup, and must still give exactly the classic table's indices. The sources here
-// are the awkward points (near repeats within and just outside tolerance, tiny values where
+// The awkward points (near repeats within and just outside tolerance, tiny values where
 // distinct floats lie within 1e-10, values a hair from the cell borders) plus the torus's
-// sin(π) ≈ 1.2e-16 beside an exact 0, −0 beside +0, and a NaN, which matches nothing, not
-// even itself, so each naming of it is a new entry.
-std::vector<Vector3> cache_sources() {
+// sin(π) ≈ 1.2e-16 beside an exact 0, −0 beside +0, and NaNs, which match nothing, not even
+// themselves, so each entering of one is a new entry.
+std::vector<Vector3> awkward_and_special_points() {
     std::vector<Vector3> sources = awkward_points();
     const double pi = 3.14159265358979323846;
     const double nan = std::nan("");
@@ -108,54 +106,6 @@ std::vector<Vector3> cache_sources() {
                                                  {0.5, nan, 0.5}})
         sources.push_back(p);
     return sources;
-}
-
-TEST(MeshDedup, SourceCacheGivesTheClassicIndices) {
-    const std::vector<Vector3> sources = cache_sources();
-    struct Case {
-        const char* name;
-        bool normals;
-    };
-    for (const Case& c : {Case{"vertices", false}, Case{"normals", true}}) {
-        SCOPED_TRACE(c.name);
-        const TablesEnd tables_end;
-        std::mt19937 engine(11);
-        ClassicTable classic;
-        tracer::begin_mesh_tables();
-        tracer::MeshVertexCache cache(sources.size());
-        int count = 0, capacity = 0;
-        tracer::MeshVector* array = nullptr;
-        // Each source named several times, in a shuffled order, with now and then a point of
-        // no source (as a plane normal is) in between.
-        std::vector<std::size_t> order;
-        for (std::size_t i = 0; i < sources.size(); ++i)
-            for (int k = 0; k < 4; ++k) order.push_back(i);
-        std::shuffle(order.begin(), order.end(), engine);
-        int repeats_found = 0;
-        for (std::size_t n = 0; n < order.size(); ++n) {
-            const std::size_t source = order[n];
-            const Vector3& p = sources[source];
-            const int expected = classic.add(p);
-            const int got = c.normals ? cache.normal(source, count, capacity, array, p)
-                                      : cache.vertex(source, count, capacity, array, p);
-            ASSERT_EQ(got, expected) << "naming " << n << " of source " << source << " (" << p.x << ", " << p.y
-                                     << ", " << p.z << ")";
-            if (n % 7 == 0) {
-                const Vector3 loose = sources[order[(n * 31) % order.size()]];
-                const Vector3 nearby{loose.x + 4e-11, loose.y, loose.z};
-                const int loose_expected = classic.add(nearby);
-                ASSERT_EQ(c.normals ? tracer::add_mesh_normal(count, capacity, array, nearby)
-                                    : tracer::add_mesh_vertex(count, capacity, array, nearby),
-                          loose_expected)
-                    << "loose point after naming " << n;
-            }
-            if (cache.knows_vertex(source) || cache.knows_normal(source)) ++repeats_found;
-        }
-        EXPECT_EQ(count, int(classic.stored().size()));
-        EXPECT_GT(repeats_found, int(order.size()) / 2);  // the cache did answer most namings
-        tracer::end_mesh_tables();
-        tracer::tracer_free(array);
-    }
 }
 
 // Sized once, the tables give the same answers as tables that grew.
@@ -183,7 +133,7 @@ TEST(MeshDedup, ReservedTablesMatchGrownOnes) {
 // moving as it grows) or not at all; each point is entered twice, the second time always a
 // repeat except for the NaNs, which match nothing.
 TEST(MeshDedup, ArrayTableGivesTheClassicIndices) {
-    std::vector<Vector3> points = cache_sources();
+    std::vector<Vector3> points = awkward_and_special_points();
     const std::size_t distinct = points.size();
     for (std::size_t i = 0; i < distinct; i += 3) points.push_back(points[i]);
     struct Case {

@@ -218,6 +218,54 @@ IndexedMesh hair_off_plane(int columns, int rows, unsigned seed) {
     return mesh;
 }
 
+// Points named again and again in a shuffled order, each with two far corners so that every
+// naming makes a triangle, their normals the points themselves: the answers the fill keeps per
+// point must be the ones the table would give again. Among them the torus's sin(π) ≈ 1.2e-16
+// beside an exact 0, −0 beside +0, points a hair from the bucket formula's cell borders, tiny
+// ones (where distinct floats lie within 1e-10), near repeats, and NaNs, which match nothing,
+// not even themselves, so that each naming of one is a new entry.
+IndexedMesh shuffled_namings(unsigned seed) {
+    std::mt19937 engine(seed);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    const double pi = 3.14159265358979323846;
+    const double nan = std::nan("");
+    IndexedMesh mesh;
+    for (const Vector3& p : std::vector<Vector3>{{std::sin(pi), 0.4, 1.0},
+                                                 {0.0, 0.4, 1.0},
+                                                 {-0.0, 0.4, -0.0},
+                                                 {std::sin(2.0 * pi), 1e-16, 0.0},
+                                                 {1e-11, -1e-11, 0.0},
+                                                 {nan, 0.0, 0.0},
+                                                 {0.5, nan, 0.5}})
+        mesh.points.push_back(p);
+    auto border = [&](double factor) { return double(int(unit(engine) * 300)) / factor + unit(engine) * 1e-9; };
+    for (int i = 0; i < 600; ++i) {
+        switch (i % 4) {
+            case 0: mesh.points.push_back({border(326.0), border(694.7), border(1423.6)}); break;
+            case 1: mesh.points.push_back({unit(engine) * 1e-9, unit(engine) * 1e-9, unit(engine) * 1e-9}); break;
+            case 2: mesh.points.push_back({border(326.0), unit(engine) * 3e-10, border(1423.6)}); break;
+            default: {
+                Vector3 p = mesh.points[std::size_t(engine() % mesh.points.size())];
+                p.x += unit(engine) * 2e-10;
+                mesh.points.push_back(p);
+            }
+        }
+    }
+    mesh.normals = mesh.points;
+    const int sources = int(mesh.points.size());
+    mesh.points.push_back({40.0, 0.0, 0.0});
+    mesh.points.push_back({0.0, 40.0, 3.0});
+    mesh.normals.push_back({0.0, 0.0, 1.0});
+    mesh.normals.push_back({0.0, 0.0, 1.0});
+    std::vector<int> order;
+    for (int i = 0; i < sources; ++i)
+        for (int k = 0; k < 4; ++k) order.push_back(i);
+    std::shuffle(order.begin(), order.end(), engine);
+    for (const int source : order)
+        for (const int c : {source, sources, sources + 1}) mesh.corners.push_back(c);
+    return mesh;
+}
+
 IndexedMesh flat(IndexedMesh mesh) {
     mesh.normals.clear();
     mesh.smooth.clear();
@@ -248,6 +296,7 @@ TEST(MeshFill, GivesTheArraysOfTheOneByOneFillForAnyThreadCount) {
         {"flat awkward sheet 140 x 130", flat(awkward_sheet(140, 130, 4))},
         {"small awkward sheet", awkward_sheet(9, 7, 5)},
         {"plane sheet, normals a hair off its plane's", hair_off_plane(130, 70, 6)},
+        {"points named again and again in a shuffled order", shuffled_namings(8)},
         {"torus of NaN normals", with_nans(torus(30, 20), 0, 1)},
         {"torus with NaN points and normals", with_nans(torus(150, 60), 7, 3)},
         {"one triangle", IndexedMesh{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {}, {0, 1, 2}, {}}},
