@@ -334,14 +334,8 @@ int MeshArrayTable::enter(int& count, int& capacity, MeshVector*& array, float x
 
 int add_mesh_vector(MeshHashTable& table, int& count, int& capacity, MeshVector*& array,
                     const Vector3& v) {
-    return add_mesh_vector(table, count, capacity, array, v,
-                           MeshHashTable::hash_of_point(float(v.x), float(v.y), float(v.z)));
-}
-
-int add_mesh_vector(MeshHashTable& table, int& count, int& capacity, MeshVector*& array,
-                    const Vector3& v, std::uint32_t hash) {
     const float x = float(v.x), y = float(v.y), z = float(v.z);
-    const MeshHashTable::Lookup found = table.find(x, y, z, hash);
+    const MeshHashTable::Lookup found = table.find(x, y, z);
     if (found.position >= 0) return table.index_at(found.position);
     make_room(count, capacity, array);
     array[count] = MeshVector{x, y, z};

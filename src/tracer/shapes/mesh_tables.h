@@ -128,12 +128,6 @@ private:
     HugeVector<Slot> slots_;
 };
 
-// add_mesh_vector through an array table whose entries are those of `array`.
-inline int add_mesh_vector(MeshArrayTable& table, int& count, int& capacity, MeshVector*& array,
-                           float x, float y, float z, std::uint32_t hash) {
-    return table.enter(count, capacity, array, x, y, z, hash);
-}
-
 struct MeshHashTables {
     MeshHashTable vertices;
     MeshHashTable normals;
@@ -143,9 +137,6 @@ struct MeshHashTables {
 // Index of the vector in the array through the table (appending it when it is new).
 int add_mesh_vector(MeshHashTable& table, int& count, int& capacity, MeshVector*& array,
                     const Vector3& v);
-// The same with the hash_of_point of v's floats worked out beforehand.
-int add_mesh_vector(MeshHashTable& table, int& count, int& capacity, MeshVector*& array,
-                    const Vector3& v, std::uint32_t hash);
 
 // Sizes the render's tables for a mesh of up to this many distinct vertices, normals and u/v
 // entries (creating them if need be), so that filling it never rehashes them.

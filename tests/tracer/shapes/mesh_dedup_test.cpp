@@ -156,8 +156,7 @@ TEST(MeshDedup, ArrayTableGivesTheClassicIndices) {
             const Vector3& p = points[i];
             const float x = float(p.x), y = float(p.y), z = float(p.z);
             const int before = count;
-            const int got = tracer::add_mesh_vector(table, count, capacity, array, x, y, z,
-                                                    tracer::MeshHashTable::hash_of_point(x, y, z));
+            const int got = table.enter(count, capacity, array, x, y, z, tracer::MeshHashTable::hash_of_point(x, y, z));
             ASSERT_EQ(got, classic.add(p)) << "point " << i << " (" << p.x << ", " << p.y << ", " << p.z << ")";
             if (got < before) ++repeats;
         }
