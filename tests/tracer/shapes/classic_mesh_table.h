@@ -40,4 +40,14 @@ private:
     std::vector<tracer::MeshVector> stored_;
 };
 
+// Points the table must tell apart or match with care: the torus's sin(π) ≈ 1.2e-16 beside an
+// exact 0, −0 beside +0, tiny values where distinct floats lie within 1e-10, and NaNs, which
+// match nothing, not even themselves.
+inline std::vector<tracer::Vector3> special_points() {
+    const double pi = 3.14159265358979323846;
+    const double nan = std::nan("");
+    return {{std::sin(pi), 0.4, 1.0}, {0.0, 0.4, 1.0}, {-0.0, 0.4, -0.0}, {std::sin(2.0 * pi), 1e-16, 0.0},
+            {1e-11, -1e-11, 0.0},     {nan, 0.0, 0.0}, {0.5, nan, 0.5}};
+}
+
 }  // namespace shapes_test

@@ -94,18 +94,9 @@ TEST(MeshDedup, UvTableMatchesToo) {
 // sin(π) ≈ 1.2e-16 beside an exact 0, −0 beside +0, and NaNs, which match nothing, not even
 // themselves, so each entering of one is a new entry.
 std::vector<Vector3> awkward_and_special_points() {
-    std::vector<Vector3> sources = awkward_points();
-    const double pi = 3.14159265358979323846;
-    const double nan = std::nan("");
-    for (const Vector3& p : std::vector<Vector3>{{std::sin(pi), 0.4, 1.0},
-                                                 {0.0, 0.4, 1.0},
-                                                 {-0.0, 0.4, -0.0},
-                                                 {std::sin(2.0 * pi), 1e-16, 0.0},
-                                                 {1e-11, -1e-11, 0.0},
-                                                 {nan, 0.0, 0.0},
-                                                 {0.5, nan, 0.5}})
-        sources.push_back(p);
-    return sources;
+    std::vector<Vector3> points = awkward_points();
+    for (const Vector3& p : shapes_test::special_points()) points.push_back(p);
+    return points;
 }
 
 // Sized once, the tables give the same answers as tables that grew.

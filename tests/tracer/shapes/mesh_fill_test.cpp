@@ -227,17 +227,8 @@ IndexedMesh hair_off_plane(int columns, int rows, unsigned seed) {
 IndexedMesh shuffled_namings(unsigned seed) {
     std::mt19937 engine(seed);
     std::uniform_real_distribution<double> unit(-1.0, 1.0);
-    const double pi = 3.14159265358979323846;
-    const double nan = std::nan("");
     IndexedMesh mesh;
-    for (const Vector3& p : std::vector<Vector3>{{std::sin(pi), 0.4, 1.0},
-                                                 {0.0, 0.4, 1.0},
-                                                 {-0.0, 0.4, -0.0},
-                                                 {std::sin(2.0 * pi), 1e-16, 0.0},
-                                                 {1e-11, -1e-11, 0.0},
-                                                 {nan, 0.0, 0.0},
-                                                 {0.5, nan, 0.5}})
-        mesh.points.push_back(p);
+    for (const Vector3& p : shapes_test::special_points()) mesh.points.push_back(p);
     auto border = [&](double factor) { return double(int(unit(engine) * 300)) / factor + unit(engine) * 1e-9; };
     for (int i = 0; i < 600; ++i) {
         switch (i % 4) {
