@@ -80,6 +80,11 @@ struct Item {
 };
 static_assert(sizeof(Item) == 32);
 
+// Room for the nodes of a tree over n primitives: what leaves of a few primitives usually
+// give, so that the array fits in memory the pool has at hand (every possible node, 2n − 1,
+// would not); it grows in the rare case (leaves of one) that needs more.
+std::size_t node_room(std::size_t n, int leaf_size) { return leaf_size > 1 ? n + n / 4 : 2 * n; }
+
 // Nodes of one subtree, numbered from 0; `offset` of inner nodes is relative to the first.
 // Leaf offsets name positions in the shared item run and need no fixing.
 using NodeList = HugeVector<FlatNode>;
@@ -580,11 +585,7 @@ struct Builder {
         std::exception_ptr failure;
         std::thread helper([&] {
             try {
-                // Room for the nodes a tree of leaves of a few primitives usually has, so that
-                // the array fits in memory the pool has at hand; it grows in the rare case
-                // (leaves of one) that needs more.
-                const std::size_t n = std::size_t(s.right.end - s.right.begin);
-                reserve_advised(right_nodes, leaf_size > 1 ? n + n / 4 : 2 * n);
+                reserve_advised(right_nodes, node_room(std::size_t(s.right.end - s.right.begin), leaf_size));
                 build_parallel(right_nodes, s.right, depth + 1, levels - 1);
             } catch (...) {
                 failure = std::current_exception();
@@ -724,10 +725,7 @@ void build_flat_hierarchy(FlatHierarchy& hierarchy, int count, const PrimitiveBo
     // Splitting the work pays only on big sets; the tree is the same either way.
     int levels = 0;
     for (int w = workers; w > 1 && count >> (levels + 1) >= kParallelRun; w = (w + 1) / 2) ++levels;
-    // A tree has at most 2n − 1 nodes; reserving them spares the copies of a growing array.
-    // The unused tail of a reservation is never touched, so it takes address space but no
-    // memory; trimming it would copy the whole tree.
-    reserve_advised(hierarchy.nodes, 2 * std::size_t(count));
+    reserve_advised(hierarchy.nodes, node_room(std::size_t(count), leaf_size));
     builder.build_parallel(hierarchy.nodes, all, 0, levels);
     hierarchy.order.resize(std::size_t(count));
     for_each_chunk(std::size_t(count), workers, kParallelRun / 2, [&](std::size_t begin, std::size_t end) {

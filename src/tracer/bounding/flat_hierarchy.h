@@ -24,7 +24,7 @@ struct FlatNode {
 
 struct FlatHierarchy {
     HugeVector<FlatNode> nodes;  // empty when built over no primitives
-    std::vector<int> order;       // primitive indices, leaf runs one after the other
+    HugeVector<int> order;        // primitive indices, leaf runs one after the other
 };
 
 // Bounds of one primitive as the builder takes them.

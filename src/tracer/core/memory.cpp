@@ -107,8 +107,13 @@ AllocationStats allocation_stats() { return {g_blocks.load(), g_bytes.load()}; }
 namespace {
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
 constexpr std::size_t kSmallPage = 4096;
-// From this size on a block takes whole huge pages: one fault instead of 256 or more.
+// From this size on a block takes whole huge pages when the pool (below) has none for it:
+// one fault instead of 256 or more.
 constexpr std::size_t kHugeLeast = std::size_t(1) << 20;
+// From this size on a block comes from the pool: its memory is that of a block freed before
+// it, or huge pages. A block of a few hundred KB made of small pages would cost a fault every
+// 4 KB, which on some virtual machines costs as much as a tenth of a fresh huge page each.
+constexpr std::size_t kPooledLeast = std::size_t(256) << 10;
 
 // Big blocks come from regions of whole 2 MB pages that stay mapped, handed out in units of
 // 64 KB so that blocks lie side by side on the pages (a block of 2.4 MB does not leave 1.6 MB
@@ -258,13 +263,13 @@ void* pooled_block(std::size_t bytes) {
 bool in_huge_pool(const void* block) { return block != nullptr && region_of(block) != nullptr; }
 
 void* allocate_huge(std::size_t bytes, std::size_t alignment) {
+    if (kPooled && bytes >= kPooledLeast && alignment <= kUnit && bytes <= (std::size_t(1) << 40)) {
+        if (void* block = pooled_block(bytes)) return block;
+    }
     if (bytes < kHugeLeast) {
         if (alignment <= alignof(std::max_align_t)) return std::malloc(bytes);
         void* block = nullptr;
         return posix_memalign(&block, alignment, bytes) == 0 ? block : nullptr;
-    }
-    if (kPooled && alignment <= kUnit && bytes <= (std::size_t(1) << 40)) {
-        if (void* block = pooled_block(bytes)) return block;
     }
     // Whole huge pages: a partial one at the end would be filled 4 KB at a time.
     const std::size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);

@@ -35,8 +35,8 @@ void* tracer_alloc_huge(std::size_t size, const char* description,
 // that filling one costs a page fault every 2 MB instead of every 4 KB; blocks start on a 64 KB
 // boundary and may share a page. The memory of a freed block is kept for the next big block
 // (which therefore comes with whatever was left in it) until trim_huge_pages(). Blocks under
-// 1 MB are plain ones on the given alignment. Freed with free_huge; null when there is no
-// memory.
+// 256 KB, and those under 1 MB the pool cannot take, are plain ones on the given alignment.
+// Freed with free_huge; null when there is no memory.
 void* allocate_huge(std::size_t bytes, std::size_t alignment = alignof(std::max_align_t));
 // Frees a block of allocate_huge (or of std::malloc); null does nothing.
 void free_huge(void* block);

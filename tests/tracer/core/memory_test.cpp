@@ -110,6 +110,11 @@ TEST(Memory, FreedBigBlocksServeTheNextOnesAndLiveOnesNeverOverlap) {
     auto* small = allocate_huge(1000);
     EXPECT_FALSE(in_huge_pool(small));
     free_huge(small);
+    // A block of a few hundred KB (a mesh's per-point arrays) takes the pool's memory as well.
+    auto* middling = static_cast<unsigned char*>(allocate_huge(300 << 10));
+    EXPECT_EQ(in_huge_pool(middling), pooled);
+    std::memset(middling, 2, 300 << 10);
+    free_huge(middling);
     free_huge(nullptr);
 
     // Each thread fills its blocks with its own mark and finds the mark whole before freeing.
