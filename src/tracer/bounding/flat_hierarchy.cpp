@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <limits>
@@ -12,6 +14,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <vector>
 
 #include "tracer/core/memory.h"
 #include "tracer/core/parallel.h"
@@ -27,10 +30,12 @@ constexpr int kShortRun = 24;
 constexpr int kMedianDepth = 40;
 // Runs shorter than this are not worth a thread of their own.
 constexpr int kParallelRun = 20000;
-// In sets at least this big, runs up to kMidpointRun split at the middle of their centres'
-// extent instead of by the binned cost: a third of the binning's work, and on big sets (fine
-// meshes, crowds of objects) the lower levels cost no more to walk. Small sets, where one
-// badly placed cut costs most and the build is cheap anyway, bin all the way down.
+// In sets at least this big, runs up to kMidpointRun are not cut by the binned cost: they are
+// sorted once along a curve through a grid over their centres and cut where the curve crosses
+// the middle of a cell (or, when the grid cannot place them, at the middle of their centres'
+// extent). On big sets (fine meshes, crowds of objects) such lower levels cost a few per cent
+// more node visits and a small part of the build. Small sets, where one badly placed cut costs
+// most and the build is cheap anyway, bin all the way down.
 constexpr int kMidpointSet = 65536;
 constexpr int kMidpointRun = 4096;
 // Longer runs of such sets take their cut from the binning of about this many of their items.
@@ -552,9 +557,170 @@ struct Builder {
         return s;
     }
 
+    // A place on the curve that visits the cells of a grid over the run's centres in order:
+    // the bits of the three cell coordinates interleaved, x highest.
+    struct CurveKey {
+        std::uint32_t code;
+        std::uint32_t item;  // from the run's first
+    };
+
+    // Spreads the ten low bits of v two places apart.
+    static std::uint32_t spread_bits(std::uint32_t v) {
+        v &= 0x3ff;
+        v = (v | (v << 16)) & 0x030000ff;
+        v = (v | (v << 8)) & 0x0300f00f;
+        v = (v | (v << 4)) & 0x030c30c3;
+        v = (v | (v << 2)) & 0x09249249;
+        return v;
+    }
+
+    // Whether the run's centres span a finite extent the curve's grid can cover.
+    static bool curve_fits(const Run& run) {
+        double widest = 0.0;
+        for (int k = 0; k < 3; ++k) {
+            const double e = double(run.centres.hi[k]) - run.centres.lo[k];
+            if (!(std::fabs(run.centres.lo[k]) <= std::numeric_limits<float>::max()) ||
+                !(std::fabs(run.centres.hi[k]) <= std::numeric_limits<float>::max()))
+                return false;
+            widest = std::max(widest, e);
+        }
+        return widest > 0.0;
+    }
+
+    // The subtree over a short run of a big set, without a pass over the run for each level:
+    // the items are sorted once along the curve (the grid's cells are cubes, so the cuts fall
+    // across the longest side first) and each node is cut where its items' codes first differ,
+    // which is the middle of its cell on one axis; boxes are gathered on the way back up.
+    void build_along_curve(NodeList& nodes, int base, const Run& run, int depth) const {
+        const int n = run.end - run.begin;
+        double widest = 0.0;
+        for (int k = 0; k < 3; ++k) widest = std::max(widest, double(run.centres.hi[k]) - run.centres.lo[k]);
+        const double scale = 1024.0 / widest;
+        // Room kept from one run to the next of the thread's build: a block of this size each
+        // time would be mapped and unmapped anew.
+        thread_local std::vector<CurveKey> keys;
+        thread_local std::vector<Item> moved;
+        if (keys.size() < 2 * std::size_t(n)) keys.resize(2 * std::size_t(n));
+        if (moved.size() < std::size_t(n)) moved.resize(std::size_t(n));
+        CurveKey* const sorted = keys.data();
+        CurveKey* const spare = sorted + n;
+        int counts[3][1024] = {};
+        for (int i = 0; i < n; ++i) {
+            const Item& item = items[run.begin + i];
+            std::uint32_t code = 0;
+            for (int k = 0; k < 3; ++k) {
+                // A NaN centre goes to the first cell.
+                const double v = (item.centre(k) - double(run.centres.lo[k])) * scale;
+                const std::uint32_t cell = v > 0.0 ? (v < 1023.0 ? std::uint32_t(v) : 1023u) : 0u;
+                code |= spread_bits(cell) << (2 - k);
+            }
+            spare[i] = {code, std::uint32_t(i)};
+            for (int d = 0; d < 3; ++d) ++counts[d][(code >> (10 * d)) & 0x3ff];
+        }
+        // Ten bits at a time from the lowest, each pass keeping the order of equal digits: equal
+        // codes stay in the run's order.
+        CurveKey* from = spare;
+        CurveKey* to = sorted;
+        for (int d = 0; d < 3; ++d) {
+            int at = 0;
+            for (int& c : counts[d]) {
+                const int here = c;
+                c = at;
+                at += here;
+            }
+            for (int i = 0; i < n; ++i) to[counts[d][(from[i].code >> (10 * d)) & 0x3ff]++] = from[i];
+            std::swap(from, to);
+        }
+        const CurveKey* order = from;
+        for (int i = 0; i < n; ++i) moved[std::size_t(i)] = items[run.begin + int(order[i].item)];
+        std::copy(moved.begin(), moved.begin() + n, items + run.begin);
+        curve_node(nodes, base, order, run.begin, run.begin, run.end, depth);
+    }
+
+    // The box of items [begin, end).
+    struct BoxLanes {
+        __m128 lo = empty_lo(), hi = empty_hi();
+        void take(__m128 l, __m128 h) {
+            lo = _mm_min_ps(l, lo);
+            hi = _mm_max_ps(h, hi);
+        }
+    };
+    BoxLanes box_of_items(int begin, int end) const {
+        BoxLanes box;
+        for (int i = begin; i < end; ++i) box.take(_mm_loadu_ps(items[i].lo), _mm_loadu_ps(items[i].hi));
+        return box;
+    }
+
+    // Appends the node over items [begin, end) (sorted along the curve, the code of item i at
+    // keys[i − first]) and its subtree; returns its box.
+    BoxLanes curve_node(NodeList& nodes, int base, const CurveKey* keys, int first, int begin, int end,
+                        int depth) const {
+        const int n = end - begin;
+        auto code = [&](int i) { return keys[i - first].code; };
+        int middle = -1;
+        if (n > 1) {
+            const std::uint32_t differ = code(begin) ^ code(end - 1);
+            if (depth >= kMedianDepth || differ == 0) {
+                // Deep down, or a cell the grid cannot cut: halves, which keeps the depth bounded.
+                if (n > leaf_size) middle = begin + n / 2;
+            } else {
+                // The codes share every bit above the highest that differs, so the items with
+                // that bit set follow those without.
+                const std::uint32_t bit = std::uint32_t(1) << (31 - std::countl_zero(differ));
+                int lo = begin + 1, hi = end - 1;
+                while (lo < hi) {
+                    const int mid = lo + (hi - lo) / 2;
+                    if (code(mid) & bit)
+                        hi = mid;
+                    else
+                        lo = mid + 1;
+                }
+                middle = lo;
+            }
+        }
+        const std::size_t index = nodes.size();
+        nodes.push_back(FlatNode{});
+        BoxLanes box;
+        bool leaf = middle < 0;
+        if (!leaf && n <= leaf_size) {
+            // A split pays for the extra box test of its node; a small set stays together when
+            // it does not.
+            const BoxLanes left = box_of_items(begin, middle), right = box_of_items(middle, end);
+            box.lo = _mm_min_ps(right.lo, left.lo);
+            box.hi = _mm_max_ps(right.hi, left.hi);
+            const double cost = (middle - begin) * half_area(left.lo, left.hi) + (end - middle) * half_area(right.lo, right.hi);
+            const double area = half_area(box.lo, box.hi);
+            leaf = cost + area >= n * area;
+        }
+        if (leaf) {
+            if (middle < 0) box = box_of_items(begin, end);
+            nodes[index].offset = begin;
+            nodes[index].count = n;
+        } else {
+            const BoxLanes left = curve_node(nodes, base, keys, first, begin, middle, depth + 1);
+            nodes[index].offset = base + int(nodes.size());
+            nodes[index].count = 0;
+            const BoxLanes right = curve_node(nodes, base, keys, first, middle, end, depth + 1);
+            box.lo = _mm_min_ps(right.lo, left.lo);
+            box.hi = _mm_max_ps(right.hi, left.hi);
+        }
+        alignas(16) float lo[4], hi[4];
+        _mm_store_ps(lo, box.lo);
+        _mm_store_ps(hi, box.hi);
+        for (int k = 0; k < 3; ++k) {
+            nodes[index].lo[k] = lo[k];
+            nodes[index].hi[k] = hi[k];
+        }
+        return box;
+    }
+
     // Appends the subtree over the run to `nodes` in depth-first order; offsets of inner
     // nodes count from base (the position of nodes[0] in the finished array).
     void build(NodeList& nodes, int base, const Run& run, int depth) const {
+        if (run.end - run.begin <= midpoint_run && run.end - run.begin > 2 && curve_fits(run)) {
+            build_along_curve(nodes, base, run, depth);
+            return;
+        }
         const Split s = split(run, depth);
         const int index = int(nodes.size());
         nodes.push_back(node_of(run.boxes));

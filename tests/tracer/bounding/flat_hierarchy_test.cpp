@@ -279,39 +279,52 @@ bool same_tree(const FlatHierarchy& a, const FlatHierarchy& b) {
            std::memcmp(a.nodes.data(), b.nodes.data(), a.nodes.size() * sizeof(FlatNode)) == 0;
 }
 
-bool contains(const float lo[3], const float hi[3], const float inner_lo[3], const float inner_hi[3]) {
+// The least box around both.
+PrimitiveBox merged(const PrimitiveBox& a, const PrimitiveBox& b) {
+    PrimitiveBox m;
+    for (int k = 0; k < 3; ++k) {
+        m.lo[k] = std::min(a.lo[k], b.lo[k]);
+        m.hi[k] = std::max(a.hi[k], b.hi[k]);
+    }
+    return m;
+}
+
+bool same_box(const FlatNode& node, const PrimitiveBox& box) {
     for (int k = 0; k < 3; ++k)
-        if (inner_lo[k] < lo[k] || inner_hi[k] > hi[k]) return false;
+        if (node.lo[k] != box.lo[k] || node.hi[k] != box.hi[k]) return false;
     return true;
 }
 
-// Checks the tree below `index`; returns the primitives its leaves name.
-void check_node(const FlatHierarchy& h, const std::vector<PrimitiveBox>& boxes, int index, int leaf_size,
-                const std::string& name, std::vector<int>& seen) {
+// Checks the tree below `index`: every node's box is the least box around its primitives.
+// Returns that box and counts the primitives its leaves name in `seen`.
+PrimitiveBox check_node(const FlatHierarchy& h, const std::vector<PrimitiveBox>& boxes, int index, int leaf_size,
+                        const std::string& name, std::vector<int>& seen) {
     const FlatNode& node = h.nodes[std::size_t(index)];
     if (node.count > 0) {
         const int* run = h.order.data() + node.offset;
         bool alike = true;
+        PrimitiveBox around = boxes[std::size_t(run[0])];
         for (int i = 0; i < node.count; ++i) {
             const PrimitiveBox& b = boxes[std::size_t(run[i])];
             ++seen[std::size_t(run[i])];
-            EXPECT_TRUE(contains(node.lo, node.hi, b.lo, b.hi)) << name << " leaf " << index;
+            around = merged(around, b);
             const PrimitiveBox& first = boxes[std::size_t(run[0])];
             for (int k = 0; k < 3; ++k)
                 alike = alike && double(b.lo[k]) + b.hi[k] == double(first.lo[k]) + first.hi[k];
         }
+        EXPECT_TRUE(same_box(node, around)) << name << " leaf " << index;
         // Only primitives that cannot be told apart share a leaf beyond its size.
         EXPECT_TRUE(node.count <= leaf_size || alike) << name << " leaf " << index << " holds " << node.count;
-        return;
+        return around;
     }
     const int a = index + 1, b = node.offset;
-    ASSERT_GT(b, a) << name;
-    ASSERT_LT(std::size_t(b), h.nodes.size()) << name;
-    for (const int child : {a, b}) {
-        EXPECT_TRUE(contains(node.lo, node.hi, h.nodes[std::size_t(child)].lo, h.nodes[std::size_t(child)].hi))
-            << name << " node " << index;
-        check_node(h, boxes, child, leaf_size, name, seen);
-    }
+    EXPECT_GT(b, a) << name;
+    EXPECT_LT(std::size_t(b), h.nodes.size()) << name;
+    if (b <= a || std::size_t(b) >= h.nodes.size()) return PrimitiveBox{};
+    const PrimitiveBox around =
+        merged(check_node(h, boxes, a, leaf_size, name, seen), check_node(h, boxes, b, leaf_size, name, seen));
+    EXPECT_TRUE(same_box(node, around)) << name << " node " << index;
+    return around;
 }
 
 TEST(FlatHierarchy, EveryThreadCountBuildsTheSameSoundTree) {
