@@ -16,9 +16,10 @@ double half_area(const FlatNode& node) {
     return dx * (dy + dz) + dy * dz;
 }
 
+template <int Width>
 struct Collapser {
     const FlatHierarchy& binary;
-    WideHierarchy& wide;
+    WideHierarchyOf<Width>& wide;
     int deepest = 0;
 
     // Makes the wide node for the binary node `index` (an inner one, or the root leaf) and
@@ -26,9 +27,9 @@ struct Collapser {
     int collapse(int index, int depth) {
         deepest = std::max(deepest, depth);
         const FlatNode* nodes = binary.nodes.data();
-        int children[kWideChildren];
+        int children[Width];
         // The half area of each inner child, worked out once; −1 marks a leaf.
-        double area[kWideChildren];
+        double area[Width];
         int n = 0;
         auto add = [&](int child) {
             children[n] = child;
@@ -41,7 +42,7 @@ struct Collapser {
             add(index + 1);
             add(nodes[index].offset);
         }
-        while (n < kWideChildren) {
+        while (n < Width) {
             // The first of the largest, as a sweep taking only greater areas finds it.
             int widest = -1;
             double widest_area = -1.0;
@@ -59,8 +60,8 @@ struct Collapser {
         }
         // The node is made here and stored once its inner children have their places (the
         // array may move meanwhile); unused columns keep the empty box.
-        WideNode w;
-        for (int i = 0; i < kWideChildren; ++i) {
+        WideNodeOf<Width> w;
+        for (int i = 0; i < Width; ++i) {
             for (int k = 0; k < 3; ++k) {
                 w.bounds[k][i] = std::numeric_limits<float>::infinity();
                 w.bounds[3 + k][i] = -std::numeric_limits<float>::infinity();
@@ -96,16 +97,20 @@ float rounded_up(double v) {
 
 }  // namespace
 
-void collapse_hierarchy(WideHierarchy& wide, const FlatHierarchy& binary) {
+template <int Width>
+void collapse_hierarchy(WideHierarchyOf<Width>& wide, const FlatHierarchy& binary) {
     wide.nodes.clear();
     if (binary.nodes.empty()) return;
-    // Each wide node holds at least three binary nodes' worth unless its children are leaves.
-    wide.nodes.reserve(binary.nodes.size() / 3 + 1);
-    Collapser collapser{binary, wide};
+    // Each wide node holds at least Width − 1 binary nodes' worth unless its children are leaves.
+    wide.nodes.reserve(binary.nodes.size() / (Width - 1) + 1);
+    Collapser<Width> collapser{binary, wide};
     collapser.collapse(0, 1);
-    // The walk's fixed stack holds three children per level.
-    if (collapser.deepest * (kWideChildren - 1) > 250) throw std::length_error("bounding hierarchy too deep");
+    // The walk's fixed stack holds Width − 1 children per level.
+    if (collapser.deepest * (Width - 1) > kWalkStack<Width> - Width) throw std::length_error("bounding hierarchy too deep");
 }
+
+template void collapse_hierarchy(WideHierarchyOf<kSceneChildren>& wide, const FlatHierarchy& binary);
+template void collapse_hierarchy(WideHierarchyOf<kMeshChildren>& wide, const FlatHierarchy& binary);
 
 float exact_float_at_or_above(double v) {
     if (!(v < double(std::numeric_limits<float>::max()))) return std::numeric_limits<float>::infinity();

@@ -32,26 +32,44 @@
 
 namespace tracer {
 
-inline constexpr int kWideChildren = 4;
+// Scenes' trees are walked in nodes of four children, meshes' in nodes of eight: a mesh's walk
+// is a chain of node fetches, which wider nodes shorten; a scene of objects is small and its
+// leaves dear, where testing eight boxes at a node costs more than the fetches it saves.
+inline constexpr int kSceneChildren = 4;
+inline constexpr int kMeshChildren = 8;
+// Room of a walk's stack of children waiting, Width − 1 for each level: 85 levels of four-wide
+// nodes, 73 of eight-wide ones (the collapse refuses deeper trees).
+template <int Width>
+inline constexpr int kWalkStack = 64 * Width;
 
-struct alignas(64) WideNode {
+template <int Width>
+struct alignas(64) WideNodeOf {
+    static_assert(Width % 4 == 0, "boxes are tested four at a time");
+    static constexpr int kChildren = Width;
     // Rows: low x, low y, low z, high x, high y, high z; a column per child. An unused
     // child has the empty box (low +inf, high −inf), which no ray meets.
-    float bounds[6][kWideChildren];
+    float bounds[6][Width];
     // Inner child: index of its node. Leaf child: first entry of its run in the primitive order.
-    std::int32_t child[kWideChildren];
+    std::int32_t child[Width];
     // Leaf child: primitives in its run (≥ 1); inner child: 0; unused: −1.
-    std::int32_t count[kWideChildren];
+    std::int32_t count[Width];
 };
 
-struct WideHierarchy {
-    HugeVector<WideNode> nodes;  // nodes[0] is the root; empty when the binary tree is
+template <int Width>
+struct WideHierarchyOf {
+    using Node = WideNodeOf<Width>;
+    HugeVector<Node> nodes;  // nodes[0] is the root; empty when the binary tree is
 };
 
-// Collapses the binary tree into four-wide nodes (the leaf runs keep their places in the
-// binary tree's `order`). Each node takes the two children of its binary node and opens the
-// largest inner one among them until it has four or only leaves remain.
-void collapse_hierarchy(WideHierarchy& wide, const FlatHierarchy& binary);
+using WideNode = WideNodeOf<kSceneChildren>;
+using WideHierarchy = WideHierarchyOf<kSceneChildren>;
+using MeshWideHierarchy = WideHierarchyOf<kMeshChildren>;
+
+// Collapses the binary tree into wide nodes (the leaf runs keep their places in the binary
+// tree's `order`). Each node takes the two children of its binary node and opens the largest
+// inner one among them until it has Width children or only leaves remain.
+template <int Width>
+void collapse_hierarchy(WideHierarchyOf<Width>& wide, const FlatHierarchy& binary);
 
 // A float not below v (+inf beyond the float range): the smallest such for a v outside
 // [1e-30, 3e38], within a few places of it otherwise.
@@ -91,38 +109,45 @@ inline constexpr float kAbsolute = 2e-9f;
 
 // Bit i set when child i may hold something at or before `bound`; entries[i] is then a
 // depth not beyond the double test's entry depth.
-inline int test_children(const WideNode& node, const WideRay& ray, double bound, float bound_f, float entries[4]) {
+template <int Width>
+inline int test_children(const WideNodeOf<Width>& node, const WideRay& ray, double bound, float bound_f,
+                         float entries[Width]) {
     int mask = 0;
 #if QUORVANE_WIDE_SSE
-    // The children's indices sit on the node's second cache line, wanted as soon as the
-    // boxes are tested.
-    _mm_prefetch(reinterpret_cast<const char*>(&node) + 64, _MM_HINT_T0);
+    // The children's indices sit on the node's last cache line, wanted as soon as the boxes
+    // are tested.
+    for (int line = 64; line < int(sizeof(node)); line += 64)
+        _mm_prefetch(reinterpret_cast<const char*>(&node) + line, _MM_HINT_T0);
     if (ray.fast) {
+        const __m128 shrink = _mm_set1_ps(kShrink), grow = _mm_set1_ps(kGrow);
+        const __m128 limit = _mm_set1_ps(bound_f);
         // An axis the ray runs parallel to has an infinite inverse: its depths are ±inf, the
         // verdict of the double test's huge inverse, or NaN (0 × inf) for an origin exactly on
         // a plane, which the operand order below leaves out (the second operand comes back
         // when one is NaN). Leaving out a plane only widens the span.
-        __m128 near = _mm_set1_ps(-std::numeric_limits<float>::infinity());
-        __m128 far = _mm_set1_ps(std::numeric_limits<float>::infinity());
-        for (int k = 0; k < 3; ++k) {
-            near = _mm_max_ps(
-                _mm_mul_ps(_mm_sub_ps(_mm_load_ps(node.bounds[ray.near_row[k]]), ray.origin[k]), ray.inverse[k]), near);
-            far = _mm_min_ps(
-                _mm_mul_ps(_mm_sub_ps(_mm_load_ps(node.bounds[ray.far_row[k]]), ray.origin[k]), ray.inverse[k]), far);
+        for (int half = 0; half < Width; half += 4) {
+            __m128 near = _mm_set1_ps(-std::numeric_limits<float>::infinity());
+            __m128 far = _mm_set1_ps(std::numeric_limits<float>::infinity());
+            for (int k = 0; k < 3; ++k) {
+                near = _mm_max_ps(
+                    _mm_mul_ps(_mm_sub_ps(_mm_load_ps(node.bounds[ray.near_row[k]] + half), ray.origin[k]), ray.inverse[k]), near);
+                far = _mm_min_ps(
+                    _mm_mul_ps(_mm_sub_ps(_mm_load_ps(node.bounds[ray.far_row[k]] + half), ray.origin[k]), ray.inverse[k]), far);
+            }
+            // Towards −inf for the entry, towards +inf for the exit, whatever their signs.
+            near = _mm_sub_ps(_mm_min_ps(_mm_mul_ps(near, shrink), _mm_mul_ps(near, grow)), ray.margin);
+            far = _mm_add_ps(_mm_max_ps(_mm_mul_ps(far, shrink), _mm_mul_ps(far, grow)), ray.margin);
+            const __m128 meets = _mm_and_ps(_mm_and_ps(_mm_cmple_ps(near, far), _mm_cmpge_ps(far, _mm_setzero_ps())),
+                                            _mm_cmple_ps(near, limit));
+            _mm_storeu_ps(entries + half, near);
+            mask |= _mm_movemask_ps(meets) << half;
         }
-        const __m128 shrink = _mm_set1_ps(kShrink), grow = _mm_set1_ps(kGrow);
-        // Towards −inf for the entry, towards +inf for the exit, whatever their signs.
-        near = _mm_sub_ps(_mm_min_ps(_mm_mul_ps(near, shrink), _mm_mul_ps(near, grow)), ray.margin);
-        far = _mm_add_ps(_mm_max_ps(_mm_mul_ps(far, shrink), _mm_mul_ps(far, grow)), ray.margin);
-        const __m128 meets = _mm_and_ps(_mm_and_ps(_mm_cmple_ps(near, far), _mm_cmpge_ps(far, _mm_setzero_ps())),
-                                        _mm_cmple_ps(near, _mm_set1_ps(bound_f)));
-        _mm_storeu_ps(entries, near);
-        return _mm_movemask_ps(meets);
+        return mask;
     }
 #else
     (void)bound_f;
 #endif
-    for (int i = 0; i < kWideChildren; ++i) {
+    for (int i = 0; i < Width; ++i) {
         if (node.count[i] < 0) continue;
         const float lo[3] = {node.bounds[0][i], node.bounds[1][i], node.bounds[2][i]};
         const float hi[3] = {node.bounds[3][i], node.bounds[4][i], node.bounds[5][i]};
@@ -151,18 +176,18 @@ inline int test_children(const WideNode& node, const WideRay& ray, double bound,
 // Visits the leaf runs the ray meets nearest first, skipping every child it enters beyond
 // `best`. leaf_run(first, count, best) tests the primitives order[first … first + count) and
 // lowers best when it finds a nearer hit.
-template <class LeafRun>
-void walk_wide_hierarchy(const WideHierarchy& h, const WideRay& ray, double& best, LeafRun&& leaf_run) {
+template <int Width, class LeafRun>
+void walk_wide_hierarchy(const WideHierarchyOf<Width>& h, const WideRay& ray, double& best, LeafRun&& leaf_run) {
     if (h.nodes.empty()) return;
     struct Pending {
         std::int32_t child, count;
         float entry;
     };
-    // Each node leaves at most three children behind, and a binary tree of this builder is
-    // never deeper than 80 levels.
-    Pending stack[256];
+    // Each node leaves at most Width − 1 children behind, and the collapse refuses a tree
+    // deeper than this stack holds.
+    Pending stack[kWalkStack<Width>];
     int top = 0;
-    const WideNode* nodes = h.nodes.data();
+    const WideNodeOf<Width>* nodes = h.nodes.data();
     double bound = entry_bound(best);
     float bound_f = float_at_or_above(bound);
     double bound_for = best;
@@ -175,8 +200,8 @@ void walk_wide_hierarchy(const WideHierarchy& h, const WideRay& ray, double& bes
     };
     int current = 0;
     for (;;) {
-        const WideNode& node = nodes[current];
-        alignas(16) float entries[4];
+        const WideNodeOf<Width>& node = nodes[current];
+        alignas(16) float entries[Width];
         unsigned mask = unsigned(wide_detail::test_children(node, ray, bound, bound_f, entries));
         if (mask != 0) {
             // The nearest child met is taken next, the others wait on the stack, farthest
@@ -191,7 +216,7 @@ void walk_wide_hierarchy(const WideHierarchy& h, const WideRay& ray, double& bes
                     stack[top++] = {node.child[second], node.count[second], entries[second]};
                 } else {
                     // Three or four: sort the rest, farthest first.
-                    int rest[3] = {second, -1, -1};
+                    int rest[Width - 1] = {second};
                     int n = 1;
                     while (mask != 0) {
                         int i = __builtin_ctz(mask);

@@ -35,7 +35,7 @@ struct MeshTriangleRecord {
 static_assert(sizeof(MeshTriangleRecord) == 48);
 
 struct MeshTree {
-    WideHierarchy nodes;
+    MeshWideHierarchy nodes;
     HugeVector<MeshTriangleRecord> records;  // in leaf-run order
 };
 

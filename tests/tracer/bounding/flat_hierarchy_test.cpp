@@ -444,10 +444,12 @@ TEST(FlatHierarchy, WalkFindsTheNearestBoxALoopFinds) {
 }
 
 
-// ---- The four-wide form --------------------------------------------------------------------
+// ---- The wide forms (four children for scenes, eight for meshes) --------------------------------------------------------------------
 
 using tracer::WideHierarchy;
+using tracer::WideHierarchyOf;
 using tracer::WideNode;
+using tracer::WideNodeOf;
 
 // Rays of the kinds that test the float walk's bounds: any direction, parallel to one or two
 // axes (with +0 and −0 components), starting exactly on a box's face, far from the boxes, and
@@ -524,11 +526,12 @@ const RayKind kRayKinds[] = {
 
 // Every leaf run of the wide tree is a leaf of the binary tree, each once, and each child's
 // box is its binary node's box.
-void check_wide(const WideHierarchy& wide, const FlatHierarchy& binary, int index, std::vector<int>& runs_seen,
+template <int Width>
+void check_wide(const WideHierarchyOf<Width>& wide, const FlatHierarchy& binary, int index, std::vector<int>& runs_seen,
                 const std::string& name) {
-    const WideNode& node = wide.nodes[std::size_t(index)];
+    const WideNodeOf<Width>& node = wide.nodes[std::size_t(index)];
     int used = 0;
-    for (int i = 0; i < tracer::kWideChildren; ++i) {
+    for (int i = 0; i < Width; ++i) {
         if (node.count[i] < 0) {
             EXPECT_TRUE(std::isinf(node.bounds[0][i]) && node.bounds[0][i] > 0) << name;
             continue;
@@ -540,8 +543,8 @@ void check_wide(const WideHierarchy& wide, const FlatHierarchy& binary, int inde
             ++runs_seen[std::size_t(node.child[i])];
         } else {
             ASSERT_GT(node.child[i], index) << name;
-            const WideNode& c = wide.nodes[std::size_t(node.child[i])];
-            for (int j = 0; j < tracer::kWideChildren; ++j) {
+            const WideNodeOf<Width>& c = wide.nodes[std::size_t(node.child[i])];
+            for (int j = 0; j < Width; ++j) {
                 if (c.count[j] < 0) continue;
                 for (int k = 0; k < 3; ++k) {
                     EXPECT_LE(node.bounds[k][i], c.bounds[k][j]) << name;
@@ -554,23 +557,25 @@ void check_wide(const WideHierarchy& wide, const FlatHierarchy& binary, int inde
     EXPECT_GE(used, 1) << name;
 }
 
-// A binary tree over the boxes and the four-wide one collapsed from it.
+// A binary tree over the boxes and the wide one collapsed from it.
+template <int Width = tracer::kSceneChildren>
 struct BothTrees {
     FlatHierarchy binary;
-    WideHierarchy wide;
+    WideHierarchyOf<Width> wide;
     BothTrees(const std::vector<PrimitiveBox>& boxes, int workers) {
         tracer::build_flat_hierarchy(binary, boxes, 4, workers);
         tracer::collapse_hierarchy(wide, binary);
     }
 };
 
-TEST(WideHierarchy, CollapseKeepsEveryLeafOnceUnderBoxesThatHoldIt) {
+template <int Width>
+void check_collapse() {
     for (const BoxSet& set : kBoxSets) {
         std::mt19937 engine(3);
         const std::vector<PrimitiveBox> boxes = set.make(engine);
-        const BothTrees trees(boxes, 1);
+        const BothTrees<Width> trees(boxes, 1);
         const FlatHierarchy& binary = trees.binary;
-        const WideHierarchy& wide = trees.wide;
+        const WideHierarchyOf<Width>& wide = trees.wide;
         ASSERT_FALSE(wide.nodes.empty()) << set.name;
         std::vector<int> runs_seen(boxes.size(), 0);
         check_wide(wide, binary, 0, runs_seen, set.name);
@@ -589,9 +594,15 @@ TEST(WideHierarchy, CollapseKeepsEveryLeafOnceUnderBoxesThatHoldIt) {
     }
 }
 
-// The float test of four children at once never turns away a box the double slab test takes,
-// and never reports a later entry than it.
-TEST(WideHierarchy, FourWideTestAcceptsEveryBoxTheDoubleTestAccepts) {
+TEST(WideHierarchy, CollapseKeepsEveryLeafOnceUnderBoxesThatHoldIt) {
+    check_collapse<tracer::kSceneChildren>();
+    check_collapse<tracer::kMeshChildren>();
+}
+
+// The float test of a node's children at once never turns away a box the double slab test
+// takes, and never reports a later entry than it.
+template <int Width>
+void check_float_test() {
     std::mt19937 engine(17);
     std::vector<PrimitiveBox> boxes = scattered(engine, 400, 10, 2);
     boxes.push_back(box_of(0, 0, 0, 0, 0, 0));                   // a point
@@ -607,8 +618,8 @@ TEST(WideHierarchy, FourWideTestAcceptsEveryBoxTheDoubleTestAccepts) {
             kind.make(engine, target, o, d);
             const tracer::WideRay ray = tracer::make_wide_ray(o, d);
             fast += ray.fast;
-            WideNode node{};
-            for (int j = 0; j < 4; ++j) {
+            WideNodeOf<Width> node{};
+            for (int j = 0; j < Width; ++j) {
                 const PrimitiveBox& b = j == 0 ? target[0] : any_box(engine, boxes);
                 for (int k = 0; k < 3; ++k) {
                     node.bounds[k][j] = b.lo[k];
@@ -618,10 +629,10 @@ TEST(WideHierarchy, FourWideTestAcceptsEveryBoxTheDoubleTestAccepts) {
             }
             const double limits[] = {1e30, 25.0, 1e-3, 8e8};
             const double bound = tracer::entry_bound(limits[i % 4]);
-            float entries[4];
+            float entries[Width];
             const int mask = tracer::wide_detail::test_children(node, ray, bound, tracer::float_at_or_above(bound),
                                                                 entries);
-            for (int j = 0; j < 4; ++j) {
+            for (int j = 0; j < Width; ++j) {
                 const float lo[3] = {node.bounds[0][j], node.bounds[1][j], node.bounds[2][j]};
                 const float hi[3] = {node.bounds[3][j], node.bounds[4][j], node.bounds[5][j]};
                 double entry;
@@ -640,9 +651,15 @@ TEST(WideHierarchy, FourWideTestAcceptsEveryBoxTheDoubleTestAccepts) {
     }
 }
 
-TEST(WideHierarchy, ParallelRaysAndEmptyChildren) {
-    const BothTrees trees({box_of(0, 0, 0, 1, 1, 1)}, 1);
-    const WideHierarchy& wide = trees.wide;
+TEST(WideHierarchy, WideTestAcceptsEveryBoxTheDoubleTestAccepts) {
+    check_float_test<tracer::kSceneChildren>();
+    check_float_test<tracer::kMeshChildren>();
+}
+
+template <int Width>
+void check_parallel_rays() {
+    const BothTrees<Width> trees({box_of(0, 0, 0, 1, 1, 1)}, 1);
+    const WideHierarchyOf<Width>& wide = trees.wide;
     ASSERT_EQ(wide.nodes.size(), 1u);
     const Vector3 directions[] = {{0, 0, 1}, {0, -0.0, 1}, {1e-35, 0, 1}, {0.6, 0.8, 0}};
     for (const Vector3& d : directions) {
@@ -669,15 +686,21 @@ TEST(WideHierarchy, ParallelRaysAndEmptyChildren) {
     }
 }
 
+TEST(WideHierarchy, ParallelRaysAndEmptyChildren) {
+    check_parallel_rays<tracer::kSceneChildren>();
+    check_parallel_rays<tracer::kMeshChildren>();
+}
+
 // The wide walk visits what the binary walk visits, so both find the same nearest box, for
 // every box set and kind of ray; on ordinary rays both equal the plain loop.
-TEST(WideHierarchy, WalkFindsWhatTheBinaryWalkAndALoopFind) {
+template <int Width>
+void check_wide_walk() {
     for (const BoxSet& set : kBoxSets) {
         std::mt19937 engine(23);
         const std::vector<PrimitiveBox> boxes = set.make(engine);
-        const BothTrees trees(boxes, 2);
+        const BothTrees<Width> trees(boxes, 2);
         const FlatHierarchy& binary = trees.binary;
-        const WideHierarchy& wide = trees.wide;
+        const WideHierarchyOf<Width>& wide = trees.wide;
         const int rays = boxes.size() > 10000 ? 100 : 600;
         for (const RayKind& kind : kRayKinds) {
             int hits = 0;
@@ -711,6 +734,11 @@ TEST(WideHierarchy, WalkFindsWhatTheBinaryWalkAndALoopFind) {
             }
         }
     }
+}
+
+TEST(WideHierarchy, WalkFindsWhatTheBinaryWalkAndALoopFind) {
+    check_wide_walk<tracer::kSceneChildren>();
+    check_wide_walk<tracer::kMeshChildren>();
 }
 
 }  // namespace
