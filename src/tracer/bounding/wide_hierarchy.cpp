@@ -101,8 +101,10 @@ template <int Width>
 void collapse_hierarchy(WideHierarchyOf<Width>& wide, const FlatHierarchy& binary) {
     wide.nodes.clear();
     if (binary.nodes.empty()) return;
-    // Each wide node holds at least Width − 1 binary nodes' worth unless its children are leaves.
-    wide.nodes.reserve(binary.nodes.size() / (Width - 1) + 1);
+    // A wide node holds Width − 1 binary inner nodes when it is full; leaves stop the opening
+    // short in the lowest levels, and trees of this builder come to about Width − 2 on average.
+    // Reserved so, the array seldom has to grow (and move into fresh memory twice its size).
+    wide.nodes.reserve(binary.nodes.size() / (Width - 2) + 1);
     Collapser<Width> collapser{binary, wide};
     collapser.collapse(0, 1);
     // The walk's fixed stack holds Width − 1 children per level.
