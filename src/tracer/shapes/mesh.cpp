@@ -161,6 +161,11 @@ bool walk_tree(SceneObject* object, const MeshData& data, const MeshRay& ray, In
             nearest_t = t;
             nearest_depth = depth;
             nearest_triangle = r->triangle;
+            // Shading reads the nearest triangle next, from an array the walk does not touch:
+            // asked for now, it has arrived by then.
+            const char* at = reinterpret_cast<const char*>(data.triangles + r->triangle);
+            __builtin_prefetch(at);
+            __builtin_prefetch(at + sizeof(MeshTriangle) - 1);
             if (t < walk_best) walk_best = t;
         }
     });
