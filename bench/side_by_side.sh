@@ -45,7 +45,7 @@ def peak(args):
 
 
 commands = {}
-for _ in range(rounds):
+for round_ in range(rounds):
     for scene in ("spheres", "torus", "spheres10k"):
         # The old build's list walk takes minutes over 10,000 spheres; that scene is timed new only.
         if scene != "spheres10k":
@@ -53,9 +53,15 @@ for _ in range(rounds):
         for threads in (1, 2):
             commands[(scene, f"new-{threads}")] = [new, "--bench-scene", scene, "--threads", str(threads),
                                                    "-o", f"{work}/new.bmp", "--quiet"]
-        for label, args in commands.items():
-            if label[0] == scene:
-                run(label, args)
+        # The order turns from round to round. On this virtual machine memory that has lain
+        # free for a second or so goes back to the host, and the next process to take it waits
+        # for the host to supply it again (40 to 70 ms more for the torus): the run after the
+        # old build's long one pays that, the run that follows it at once does not. Turning
+        # the order, no build always takes the same place.
+        labels = [label for label in commands if label[0] == scene]
+        turn = round_ % len(labels)
+        for label in labels[turn:] + labels[:turn]:
+            run(label, commands[label])
 
 for (scene, build), v in sorted(runs.items()):
     print(f"{scene:11s} {build:6s} wall {statistics.median(x[0] for x in v):6.3f} s"
