@@ -1,7 +1,7 @@
 #pragma once
-// The binary flat hierarchy collapsed into nodes of four children, their boxes side by side
-// (all low x, all low y, … of the four), so that one ray meets all four boxes in a handful of
-// four-wide float instructions. The float test is widened until it can only accept more than
+// The binary flat hierarchy collapsed into nodes of four or eight children, their boxes side by
+// side (all low x, all low y, … of the children), so that one ray meets four boxes at a time in
+// a handful of four-wide float instructions. The float test is widened until it can only accept more than
 // the double slab test of the binary walk: it may visit a box the double test would skip, never
 // the reverse, so a walk finds exactly what the binary walk finds. Rays the float test cannot
 // bound (tiny or huge direction components, huge origins, non-finite values) take the double
@@ -45,7 +45,6 @@ inline constexpr int kWalkStack = 64 * Width;
 template <int Width>
 struct alignas(64) WideNodeOf {
     static_assert(Width % 4 == 0, "boxes are tested four at a time");
-    static constexpr int kChildren = Width;
     // Rows: low x, low y, low z, high x, high y, high z; a column per child. An unused
     // child has the empty box (low +inf, high −inf), which no ray meets.
     float bounds[6][Width];
@@ -57,8 +56,7 @@ struct alignas(64) WideNodeOf {
 
 template <int Width>
 struct WideHierarchyOf {
-    using Node = WideNodeOf<Width>;
-    HugeVector<Node> nodes;  // nodes[0] is the root; empty when the binary tree is
+    HugeVector<WideNodeOf<Width>> nodes;  // nodes[0] is the root; empty when the binary tree is
 };
 
 using WideNode = WideNodeOf<kSceneChildren>;
@@ -215,7 +213,7 @@ void walk_wide_hierarchy(const WideHierarchyOf<Width>& h, const WideRay& ray, do
                 if (mask == 0) {
                     stack[top++] = {node.child[second], node.count[second], entries[second]};
                 } else {
-                    // Three or four: sort the rest, farthest first.
+                    // Three or more: sort the rest, farthest first.
                     int rest[Width - 1] = {second};
                     int n = 1;
                     while (mask != 0) {
