@@ -444,9 +444,8 @@ TEST(FlatHierarchy, WalkFindsTheNearestBoxALoopFinds) {
 }
 
 
-// ---- The wide forms (four children for scenes, eight for meshes) --------------------------------------------------------------------
+// ---- The wide forms (four children for scenes, eight for meshes) ----------------------
 
-using tracer::WideHierarchy;
 using tracer::WideHierarchyOf;
 using tracer::WideNode;
 using tracer::WideNodeOf;
