@@ -29,6 +29,18 @@
 #if QUORVANE_WIDE_SSE
 #include <emmintrin.h>
 #endif
+// Eight children tested at once with AVX2 where the processor has it (chosen as the program
+// runs; the build itself asks for no more than SSE2).
+#ifndef QUORVANE_WIDE_AVX2_BUILD
+#if QUORVANE_WIDE_SSE && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define QUORVANE_WIDE_AVX2_BUILD 1
+#else
+#define QUORVANE_WIDE_AVX2_BUILD 0
+#endif
+#endif
+#if QUORVANE_WIDE_AVX2_BUILD
+#include <immintrin.h>
+#endif
 
 namespace tracer {
 
@@ -105,70 +117,36 @@ inline constexpr float kGrow = 1.0f + 0x1p-21f;
 // adds the rounding of its origin.
 inline constexpr float kAbsolute = 2e-9f;
 
-// Bit i set when child i may hold something at or before `bound`; entries[i] is then a
-// depth not beyond the double test's entry depth.
-template <int Width>
-inline int test_children(const WideNodeOf<Width>& node, const WideRay& ray, double bound, float bound_f,
-                         float entries[Width]) {
-    int mask = 0;
-#if QUORVANE_WIDE_SSE
-    // The children's indices sit on the node's last cache line, wanted as soon as the boxes
-    // are tested.
-    for (int line = 64; line < int(sizeof(node)); line += 64)
-        _mm_prefetch(reinterpret_cast<const char*>(&node) + line, _MM_HINT_T0);
-    if (ray.fast) {
-        const __m128 shrink = _mm_set1_ps(kShrink), grow = _mm_set1_ps(kGrow);
-        const __m128 limit = _mm_set1_ps(bound_f);
-        // An axis the ray runs parallel to has an infinite inverse: its depths are ±inf, the
-        // verdict of the double test's huge inverse, or NaN (0 × inf) for an origin exactly on
-        // a plane, which the operand order below leaves out (the second operand comes back
-        // when one is NaN). Leaving out a plane only widens the span.
-        for (int half = 0; half < Width; half += 4) {
-            __m128 near = _mm_set1_ps(-std::numeric_limits<float>::infinity());
-            __m128 far = _mm_set1_ps(std::numeric_limits<float>::infinity());
-            for (int k = 0; k < 3; ++k) {
-                near = _mm_max_ps(
-                    _mm_mul_ps(_mm_sub_ps(_mm_load_ps(node.bounds[ray.near_row[k]] + half), ray.origin[k]), ray.inverse[k]), near);
-                far = _mm_min_ps(
-                    _mm_mul_ps(_mm_sub_ps(_mm_load_ps(node.bounds[ray.far_row[k]] + half), ray.origin[k]), ray.inverse[k]), far);
-            }
-            // Towards −inf for the entry, towards +inf for the exit, whatever their signs.
-            near = _mm_sub_ps(_mm_min_ps(_mm_mul_ps(near, shrink), _mm_mul_ps(near, grow)), ray.margin);
-            far = _mm_add_ps(_mm_max_ps(_mm_mul_ps(far, shrink), _mm_mul_ps(far, grow)), ray.margin);
-            const __m128 meets = _mm_and_ps(_mm_and_ps(_mm_cmple_ps(near, far), _mm_cmpge_ps(far, _mm_setzero_ps())),
-                                            _mm_cmple_ps(near, limit));
-            _mm_storeu_ps(entries + half, near);
-            mask |= _mm_movemask_ps(meets) << half;
-        }
-        return mask;
-    }
-#else
-    (void)bound_f;
-#endif
-    for (int i = 0; i < Width; ++i) {
-        if (node.count[i] < 0) continue;
-        const float lo[3] = {node.bounds[0][i], node.bounds[1][i], node.bounds[2][i]};
-        const float hi[3] = {node.bounds[3][i], node.bounds[4][i], node.bounds[5][i]};
-        double entry;
-        if (slab_entry_within(lo, hi, ray.slab, bound, entry)) {
-            // Rounded down, so that the stack's check against the bound stays conservative.
-            constexpr double kLargest = std::numeric_limits<float>::max();
-            float e;
-            if (entry < -kLargest) {
-                e = -std::numeric_limits<float>::infinity();
-            } else if (entry > kLargest) {
-                e = std::numeric_limits<float>::max();
-            } else {
-                e = float(entry);
-                if (double(e) > entry) e = std::nextafter(e, -std::numeric_limits<float>::infinity());
-            }
-            entries[i] = e;
-            mask |= 1 << i;
-        }
-    }
-    return mask;
-}
+}  // namespace wide_detail
 
+// The children's test and the walk, made twice: for plain SSE2 and, where the processor has
+// it, for AVX2, which tests eight children in one go. The two give the same masks and depths.
+namespace wide_sse {
+#define QUORVANE_WIDE_AVX2 0
+#include "tracer/bounding/wide_walk.inc"
+#undef QUORVANE_WIDE_AVX2
+}  // namespace wide_sse
+
+#if QUORVANE_WIDE_AVX2_BUILD
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace wide_avx2 {
+#define QUORVANE_WIDE_AVX2 1
+#include "tracer/bounding/wide_walk.inc"
+#undef QUORVANE_WIDE_AVX2
+}  // namespace wide_avx2
+#pragma GCC pop_options
+
+namespace wide_detail {
+inline const bool g_avx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+}  // namespace wide_detail
+#endif
+
+namespace wide_detail {
+using wide_sse::test_children;
 }  // namespace wide_detail
 
 // Visits the leaf runs the ray meets nearest first, skipping every child it enters beyond
@@ -176,82 +154,15 @@ inline int test_children(const WideNodeOf<Width>& node, const WideRay& ray, doub
 // lowers best when it finds a nearer hit.
 template <int Width, class LeafRun>
 void walk_wide_hierarchy(const WideHierarchyOf<Width>& h, const WideRay& ray, double& best, LeafRun&& leaf_run) {
-    if (h.nodes.empty()) return;
-    struct Pending {
-        std::int32_t child, count;
-        float entry;
-    };
-    // Each node leaves at most Width − 1 children behind, and the collapse refuses a tree
-    // deeper than this stack holds.
-    Pending stack[kWalkStack<Width>];
-    int top = 0;
-    const WideNodeOf<Width>* nodes = h.nodes.data();
-    double bound = entry_bound(best);
-    float bound_f = float_at_or_above(bound);
-    double bound_for = best;
-    // Only a leaf lowers best, and most leaves do not.
-    auto after_leaf = [&] {
-        if (best == bound_for) return;
-        bound_for = best;
-        bound = entry_bound(best);
-        bound_f = float_at_or_above(bound);
-    };
-    int current = 0;
-    for (;;) {
-        const WideNodeOf<Width>& node = nodes[current];
-        alignas(16) float entries[Width];
-        unsigned mask = unsigned(wide_detail::test_children(node, ray, bound, bound_f, entries));
-        if (mask != 0) {
-            // The nearest child met is taken next, the others wait on the stack, farthest
-            // lowest (equal entries in slot order). One or two children met is the common case.
-            int nearest = __builtin_ctz(mask);
-            mask &= mask - 1;
-            if (mask != 0) {
-                int second = __builtin_ctz(mask);
-                mask &= mask - 1;
-                if (entries[second] < entries[nearest]) std::swap(nearest, second);
-                if (mask == 0) {
-                    stack[top++] = {node.child[second], node.count[second], entries[second]};
-                } else {
-                    // Three or more: sort the rest, farthest first.
-                    int rest[Width - 1] = {second};
-                    int n = 1;
-                    while (mask != 0) {
-                        int i = __builtin_ctz(mask);
-                        mask &= mask - 1;
-                        if (entries[i] < entries[nearest]) std::swap(i, nearest);
-                        int j = n++;
-                        while (j > 0 && entries[rest[j - 1]] > entries[i]) {
-                            rest[j] = rest[j - 1];
-                            --j;
-                        }
-                        rest[j] = i;
-                    }
-                    for (int j = n - 1; j >= 0; --j)
-                        stack[top++] = {node.child[rest[j]], node.count[rest[j]], entries[rest[j]]};
-                }
-            }
-            if (node.count[nearest] == 0) {
-                current = node.child[nearest];
-                continue;
-            }
-            leaf_run(node.child[nearest], node.count[nearest], best);
-            after_leaf();
-        }
-        // Next pending child that may still hold something nearer than the best hit.
-        for (;;) {
-            if (top == 0) return;
-            const Pending& p = stack[--top];
-            if (p.entry > bound_f) continue;
-            if (p.count > 0) {
-                leaf_run(p.child, p.count, best);
-                after_leaf();
-                continue;
-            }
-            current = p.child;
-            break;
+#if QUORVANE_WIDE_AVX2_BUILD
+    if constexpr (Width == 8) {
+        if (wide_detail::g_avx2) {
+            wide_avx2::walk(h, ray, best, leaf_run);
+            return;
         }
     }
+#endif
+    wide_sse::walk(h, ray, best, leaf_run);
 }
 
 }  // namespace tracer

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -631,6 +632,21 @@ void check_float_test() {
             float entries[Width];
             const int mask = tracer::wide_detail::test_children(node, ray, bound, tracer::float_at_or_above(bound),
                                                                 entries);
+#if QUORVANE_WIDE_AVX2_BUILD
+            if (tracer::wide_detail::g_avx2) {
+                // Eight at once with AVX2: the very masks and depths.
+                float wide_entries[Width];
+                const int wide_mask =
+                    tracer::wide_avx2::test_children(node, ray, bound, tracer::float_at_or_above(bound), wide_entries);
+                ASSERT_EQ(wide_mask, mask) << kind.name << " ray " << i;
+                for (int j = 0; j < Width; ++j) {
+                    if (mask & (1 << j)) {
+                        ASSERT_EQ(std::bit_cast<std::uint32_t>(wide_entries[j]), std::bit_cast<std::uint32_t>(entries[j]))
+                            << kind.name << " ray " << i << " box " << j;
+                    }
+                }
+            }
+#endif
             for (int j = 0; j < Width; ++j) {
                 const float lo[3] = {node.bounds[0][j], node.bounds[1][j], node.bounds[2][j]};
                 const float hi[3] = {node.bounds[3][j], node.bounds[4][j], node.bounds[5][j]};
@@ -713,14 +729,17 @@ void check_wide_walk() {
                     const PrimitiveBox& b = boxes[std::size_t(primitive)];
                     if (tracer::slab_entry(b.lo, b.hi, slab, best, entry)) best = std::min(best, std::max(entry, 0.0));
                 };
-                double by_binary = 1e30, by_wide = 1e30;
+                double by_binary = 1e30, by_wide = 1e30, by_sse = 1e30;
                 tracer::walk_flat_hierarchy(binary, slab, by_binary, entry_of);
-                tracer::walk_wide_hierarchy(wide, tracer::make_wide_ray(o, d), by_wide,
-                                            [&](int first, int count, double& best) {
-                                                for (int p = first; p < first + count; ++p)
-                                                    entry_of(binary.order[std::size_t(p)], best);
-                                            });
+                auto leaf_run = [&](int first, int count, double& best) {
+                    for (int p = first; p < first + count; ++p) entry_of(binary.order[std::size_t(p)], best);
+                };
+                // The walk as the tracer takes it (eight-wide nodes with AVX2 where the
+                // processor has it) and the plain SSE2 one.
+                tracer::walk_wide_hierarchy(wide, tracer::make_wide_ray(o, d), by_wide, leaf_run);
+                tracer::wide_sse::walk(wide, tracer::make_wide_ray(o, d), by_sse, leaf_run);
                 ASSERT_EQ(by_wide, by_binary) << set.name << ", " << kind.name << " ray " << i;
+                ASSERT_EQ(by_sse, by_binary) << set.name << ", " << kind.name << " ray " << i;
                 if (by_wide < 1e30) ++hits;
                 if (std::string(kind.name) == "towards a box") {
                     double expected = 1e30;
