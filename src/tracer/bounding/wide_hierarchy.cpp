@@ -111,8 +111,8 @@ void collapse_hierarchy(WideHierarchyOf<Width>& wide, const FlatHierarchy& binar
     if (collapser.deepest * (Width - 1) > kWalkStack<Width> - Width) throw std::length_error("bounding hierarchy too deep");
 }
 
-template void collapse_hierarchy(WideHierarchyOf<kSceneChildren>& wide, const FlatHierarchy& binary);
-template void collapse_hierarchy(WideHierarchyOf<kMeshChildren>& wide, const FlatHierarchy& binary);
+template void collapse_hierarchy(WideHierarchyOf<kNarrowWidth>& wide, const FlatHierarchy& binary);
+template void collapse_hierarchy(WideHierarchyOf<kBroadWidth>& wide, const FlatHierarchy& binary);
 
 float exact_float_at_or_above(double v) {
     if (!(v < double(std::numeric_limits<float>::max()))) return std::numeric_limits<float>::infinity();

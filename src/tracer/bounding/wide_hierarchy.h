@@ -44,11 +44,12 @@
 
 namespace tracer {
 
-// Scenes' trees are walked in nodes of four children, meshes' in nodes of eight: a mesh's walk
-// is a chain of node fetches, which wider nodes shorten; a scene of objects is small and its
-// leaves dear, where testing eight boxes at a node costs more than the fetches it saves.
-inline constexpr int kSceneChildren = 4;
-inline constexpr int kMeshChildren = 8;
+// Meshes' trees and those of big scenes are walked in nodes of eight children, small scenes' in
+// nodes of four: a walk through a big tree is a chain of node fetches, which wider nodes
+// shorten; a small scene's tree is short and its leaves dear, where testing eight boxes at a
+// node costs more than the fetches it saves.
+inline constexpr int kNarrowWidth = 4;
+inline constexpr int kBroadWidth = 8;
 // Room of a walk's stack of children waiting, Width − 1 for each level: 85 levels of four-wide
 // nodes, 73 of eight-wide ones (the collapse refuses deeper trees).
 template <int Width>
@@ -71,9 +72,7 @@ struct WideHierarchyOf {
     HugeVector<WideNodeOf<Width>> nodes;  // nodes[0] is the root; empty when the binary tree is
 };
 
-using WideNode = WideNodeOf<kSceneChildren>;
-using WideHierarchy = WideHierarchyOf<kSceneChildren>;
-using MeshWideHierarchy = WideHierarchyOf<kMeshChildren>;
+using WideNode = WideNodeOf<kNarrowWidth>;
 
 // Collapses the binary tree into wide nodes (the leaf runs keep their places in the binary
 // tree's `order`). Each node takes the two children of its binary node and opens the largest

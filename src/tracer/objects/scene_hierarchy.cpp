@@ -52,7 +52,10 @@ SceneHierarchy* build_scene_hierarchy(SceneObject* list) {
         hierarchy->bounded_position[i] = bounded_position[from];
         hierarchy->bounded_boxes[i] = boxes[from];
     }
-    collapse_hierarchy(hierarchy->tree, binary);
+    if (n >= kBigSceneObjects)
+        collapse_hierarchy(hierarchy->big_tree, binary);
+    else
+        collapse_hierarchy(hierarchy->tree, binary);
     return hierarchy;
 }
 

@@ -19,8 +19,15 @@ struct SceneHierarchy {
     std::vector<PrimitiveBox> bounded_boxes;
     std::vector<SceneObject*> unbounded;   // in list order
     std::vector<int> unbounded_position;
-    WideHierarchy tree;  // its leaf runs index `bounded` directly
+    // Its leaf runs index `bounded` directly. A scene of many objects is walked in nodes of
+    // eight (`big_tree`; `tree` stays empty), like a mesh: its walks are long chains of node
+    // fetches. A small one in nodes of four, where eight boxes a node cost more than they save.
+    WideHierarchyOf<kNarrowWidth> tree;
+    WideHierarchyOf<kBroadWidth> big_tree;
 };
+
+// Scenes of this many bounded objects or more are walked in nodes of eight.
+inline constexpr std::size_t kBigSceneObjects = 1000;
 
 // Over the objects of the scene's list (light sources, which no ray hits, are left out).
 SceneHierarchy* build_scene_hierarchy(SceneObject* list);
@@ -83,7 +90,7 @@ bool find_nearest_hit(const SceneHierarchy* hierarchy, SceneObject* list, Ray* r
     bool have_slab = !wide.fast;
     if (have_slab) slab = wide.slab;
     double bound = best_depth;
-    walk_wide_hierarchy(hierarchy->tree, wide, bound, [&](int first, int count, double& walk_best) {
+    auto leaf_run = [&](int first, int count, double& walk_best) {
         // A single object's box is the one the walk just tested (widened); objects that share
         // a leaf get their own box tested before the exact test.
         for (int p = first; p < first + count; ++p) {
@@ -99,7 +106,11 @@ bool find_nearest_hit(const SceneHierarchy* hierarchy, SceneObject* list, Ray* r
             consider(hierarchy->bounded[std::size_t(p)], hierarchy->bounded_position[std::size_t(p)]);
             walk_best = best_depth;
         }
-    });
+    };
+    if (hierarchy->big_tree.nodes.empty())
+        walk_wide_hierarchy(hierarchy->tree, wide, bound, leaf_run);
+    else
+        walk_wide_hierarchy(hierarchy->big_tree, wide, bound, leaf_run);
     return found;
 }
 

@@ -35,7 +35,7 @@ struct MeshTriangleRecord {
 static_assert(sizeof(MeshTriangleRecord) == 48);
 
 struct MeshTree {
-    MeshWideHierarchy nodes;
+    WideHierarchyOf<kBroadWidth> nodes;
     HugeVector<MeshTriangleRecord> records;  // in leaf-run order
 };
 

@@ -558,7 +558,7 @@ void check_wide(const WideHierarchyOf<Width>& wide, const FlatHierarchy& binary,
 }
 
 // A binary tree over the boxes and the wide one collapsed from it.
-template <int Width = tracer::kSceneChildren>
+template <int Width = tracer::kNarrowWidth>
 struct BothTrees {
     FlatHierarchy binary;
     WideHierarchyOf<Width> wide;
@@ -595,8 +595,8 @@ void check_collapse() {
 }
 
 TEST(WideHierarchy, CollapseKeepsEveryLeafOnceUnderBoxesThatHoldIt) {
-    check_collapse<tracer::kSceneChildren>();
-    check_collapse<tracer::kMeshChildren>();
+    check_collapse<tracer::kNarrowWidth>();
+    check_collapse<tracer::kBroadWidth>();
 }
 
 // The float test of a node's children at once never turns away a box the double slab test
@@ -667,8 +667,8 @@ void check_float_test() {
 }
 
 TEST(WideHierarchy, WideTestAcceptsEveryBoxTheDoubleTestAccepts) {
-    check_float_test<tracer::kSceneChildren>();
-    check_float_test<tracer::kMeshChildren>();
+    check_float_test<tracer::kNarrowWidth>();
+    check_float_test<tracer::kBroadWidth>();
 }
 
 template <int Width>
@@ -702,8 +702,8 @@ void check_parallel_rays() {
 }
 
 TEST(WideHierarchy, ParallelRaysAndEmptyChildren) {
-    check_parallel_rays<tracer::kSceneChildren>();
-    check_parallel_rays<tracer::kMeshChildren>();
+    check_parallel_rays<tracer::kNarrowWidth>();
+    check_parallel_rays<tracer::kBroadWidth>();
 }
 
 // The wide walk visits what the binary walk visits, so both find the same nearest box, for
@@ -755,8 +755,8 @@ void check_wide_walk() {
 }
 
 TEST(WideHierarchy, WalkFindsWhatTheBinaryWalkAndALoopFind) {
-    check_wide_walk<tracer::kSceneChildren>();
-    check_wide_walk<tracer::kMeshChildren>();
+    check_wide_walk<tracer::kNarrowWidth>();
+    check_wide_walk<tracer::kBroadWidth>();
 }
 
 }  // namespace

@@ -225,6 +225,14 @@ TEST(SceneHierarchy, NearestHitEqualsTheListWalkForRandomRays) {
              add_tori(l, d, 5);
              add_twins(l, d, 25);
          }},
+        {"a crowd, walked in nodes of eight",
+         [](SceneList& l, Dice& d) {
+             add_spheres(l, d, 700);
+             add_boxes(l, d, 250);
+             add_planes_and_discs(l, d);
+             add_twins(l, d, 60);
+             flag_some(l, d);
+         }},
         {"mix with flags",
          [](SceneList& l, Dice& d) {
              add_spheres(l, d, 30);
@@ -245,6 +253,13 @@ TEST(SceneHierarchy, NearestHitEqualsTheListWalkForRandomRays) {
         c.make(list, dice);
         tracer::SceneHierarchy* hierarchy = tracer::build_scene_hierarchy(list.head());
         ASSERT_TRUE(tracer::hierarchy_matches(hierarchy, list.head()));
+        // Exactly one of the two trees, by the count of bounded objects.
+        const bool big = hierarchy->bounded.size() >= tracer::kBigSceneObjects;
+        EXPECT_EQ(hierarchy->big_tree.nodes.empty(), !big) << c.name;
+        EXPECT_EQ(hierarchy->tree.nodes.empty(), big) << c.name;
+        if (std::string(c.name).find("crowd") != std::string::npos) {
+            EXPECT_TRUE(big) << c.name;
+        }
         std::vector<SceneObject*> objects;
         for (SceneObject* o = list.head(); o != nullptr; o = o->next) objects.push_back(o);
         int hits = 0, ties = 0;
