@@ -30,9 +30,10 @@
 #include <emmintrin.h>
 #endif
 // Eight children tested at once with AVX2 where the processor has it (chosen as the program
-// runs; the build itself asks for no more than SSE2).
+// runs; the build itself asks for no more than SSE2). The second form of the walk is compiled
+// under GCC's target pragma, which other compilers do not take.
 #ifndef QUORVANE_WIDE_AVX2_BUILD
-#if QUORVANE_WIDE_SSE && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#if QUORVANE_WIDE_SSE && defined(__GNUC__) && !defined(__clang__) && (defined(__x86_64__) || defined(__i386__))
 #define QUORVANE_WIDE_AVX2_BUILD 1
 #else
 #define QUORVANE_WIDE_AVX2_BUILD 0
