@@ -1,7 +1,7 @@
 #pragma once
 // A bounding volume hierarchy kept in one flat array: nodes in depth-first order, the first
 // child right after its parent, leaves naming a run of primitives. Built with a binned
-// surface-area heuristic, then collapsed into four-wide nodes for walking (wide_hierarchy.h);
+// surface-area heuristic, then collapsed into wide nodes for walking (wide_hierarchy.h);
 // the slab test here is the exact one those walks fall back on and are checked against.
 
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 // The binary flat hierarchy collapsed into nodes of four or eight children, their boxes side by
-// side (all low x, all low y, … of the children), so that one ray meets four boxes at a time in
-// a handful of four-wide float instructions. The float test is widened until it can only accept more than
-// the double slab test of the binary walk: it may visit a box the double test would skip, never
+// side (all low x, all low y, … of the children), so that one ray meets four boxes (eight with
+// AVX2) in a handful of float instructions. The float test is widened until it can only accept
+// more than the double slab test of the binary walk: it may visit a box the double test would skip, never
 // the reverse, so a walk finds exactly what the binary walk finds. Rays the float test cannot
 // bound (tiny or huge direction components, huge origins, non-finite values) take the double
 // test on the same nodes. Children are visited nearest first with a fixed stack; a walk

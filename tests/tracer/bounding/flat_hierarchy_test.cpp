@@ -1,6 +1,6 @@
 // The flat hierarchy: the slab test against hand-worked entries, the tree's shape rules, the
 // same tree whatever number of threads builds it, and a walk that finds what a plain loop finds;
-// its four-wide form: the collapse, the float test against the double one, and its walk.
+// its wide forms: the collapse, the float test against the double one, and their walks.
 
 #include "tracer/bounding/flat_hierarchy.h"
 #include "tracer/bounding/wide_hierarchy.h"
@@ -22,7 +22,7 @@
 namespace tracer {
 
 // The binary tree walked as it is built, one double slab test per child: the reference the
-// four-wide walk is checked against. Visits the leaves the ray meets nearest first, skipping
+// wide walks are checked against. Visits the leaves the ray meets nearest first, skipping
 // every node it enters beyond `best`; leaf(primitive, best) tests one primitive and lowers best when it finds a nearer hit.
 template <class Leaf>
 void walk_flat_hierarchy(const FlatHierarchy& h, const SlabRay& ray, double& best, Leaf&& leaf) {
