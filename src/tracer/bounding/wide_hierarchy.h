@@ -2,10 +2,10 @@
 // The binary flat hierarchy collapsed into nodes of four or eight children, their boxes side by
 // side (all low x, all low y, … of the children), so that one ray meets four boxes (eight with
 // AVX2) in a handful of float instructions. The float test is widened until it can only accept
-// more than the double slab test of the binary walk: it may visit a box the double test would skip, never
-// the reverse, so a walk finds exactly what the binary walk finds. Rays the float test cannot
-// bound (tiny or huge direction components, huge origins, non-finite values) take the double
-// test on the same nodes. Children are visited nearest first with a fixed stack; a walk
+// more than the double slab test of the binary walk: it may visit a box the double test would
+// skip, never the reverse, so a walk finds exactly what the binary walk finds. Rays the float
+// test cannot bound (tiny or huge direction components, huge origins, non-finite values) take
+// the double test on the same nodes. Children are visited nearest first with a fixed stack; a walk
 // allocates nothing.
 
 #include <cmath>
@@ -33,7 +33,8 @@
 // runs; the build itself asks for no more than SSE2). The second form of the walk is compiled
 // under GCC's target pragma, which other compilers do not take.
 #ifndef QUORVANE_WIDE_AVX2_BUILD
-#if QUORVANE_WIDE_SSE && defined(__GNUC__) && !defined(__clang__) && (defined(__x86_64__) || defined(__i386__))
+#if QUORVANE_WIDE_SSE && defined(__GNUC__) && !defined(__clang__) && \
+    (defined(__x86_64__) || defined(__i386__))
 #define QUORVANE_WIDE_AVX2_BUILD 1
 #else
 #define QUORVANE_WIDE_AVX2_BUILD 0
