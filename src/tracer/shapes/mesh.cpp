@@ -444,6 +444,13 @@ void build_mesh_tree(Mesh* mesh) {
         tree->records.resize(std::size_t(count));
         for_each_chunk(std::size_t(count), build_workers(), kLeastMeshChunk, [&](std::size_t begin, std::size_t end) {
             for (std::size_t i = begin; i < end; ++i) {
+                // Leaf order jumps about the triangle array: the triangle a few records on is
+                // asked for now.
+                if (i + 16 < end) {
+                    const char* ahead = reinterpret_cast<const char*>(data->triangles + binary.order[i + 16]);
+                    __builtin_prefetch(ahead);
+                    __builtin_prefetch(ahead + sizeof(MeshTriangle) - 1);
+                }
                 const int index = binary.order[i];
                 const MeshTriangle& triangle = data->triangles[index];
                 MeshTriangleRecord& r = tree->records[i];
