@@ -260,6 +260,13 @@ void* pooled_block(std::size_t bytes) {
 
 }  // namespace
 
+void* tracer_alloc_lines(std::size_t size, std::size_t line, const char* description) {
+    const std::size_t rounded = (size + line - 1) / line * line;
+    void* block = allocate_huge(rounded, line);
+    if (block == nullptr) out_of_memory(rounded, description);
+    return block;
+}
+
 bool in_huge_pool(const void* block) { return block != nullptr && region_of(block) != nullptr; }
 
 void* allocate_huge(std::size_t bytes, std::size_t alignment) {

@@ -38,6 +38,10 @@ void* tracer_alloc_huge(std::size_t size, const char* description,
 // 256 KB, and those under 1 MB the pool cannot take, are plain ones on the given alignment.
 // Freed with free_huge; null when there is no memory.
 void* allocate_huge(std::size_t bytes, std::size_t alignment = alignof(std::max_align_t));
+// A block of whole cache lines (`line` bytes each) on its own, for data one thread writes all
+// the time, which must share no line with another thread's. Not counted in allocation_stats();
+// freed with free_huge. Reports running out of memory as tracer_alloc does.
+void* tracer_alloc_lines(std::size_t size, std::size_t line, const char* description);
 // Frees a block of allocate_huge (or of std::malloc); null does nothing.
 void free_huge(void* block);
 // True when the block's pages belong to allocate_huge's pool.

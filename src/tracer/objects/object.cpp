@@ -1,5 +1,8 @@
 #include "tracer/objects/object.h"
 
+#include <cstring>
+#include <new>
+
 #include "tracer/core/memory.h"
 #include "tracer/interior/interior.h"
 #include "tracer/lights/light_source.h"
@@ -18,10 +21,17 @@ IntersectionStack* take_istack() {
     if (stack != nullptr) {
         state.istack_pool = stack->next;
     } else {
-        stack = tracer_new<IntersectionStack>("istack");
-        stack->capacity = g_options.max_intersections;
-        stack->entries = static_cast<Intersection*>(
-            tracer_calloc(std::size_t(stack->capacity), sizeof(Intersection), "istack entries"));
+        // A stack and its entries in one block of whole cache lines: each thread writes its
+        // stacks on every hit, and a line shared with another thread's data makes the two
+        // cores take turns at it (two threads then took about as long as one).
+        constexpr std::size_t kHead = (sizeof(IntersectionStack) + kCacheLineSize - 1) / kCacheLineSize * kCacheLineSize;
+        const int capacity = g_options.max_intersections;
+        const std::size_t bytes = kHead + std::size_t(capacity) * sizeof(Intersection);
+        auto* block = static_cast<char*>(tracer_alloc_lines(bytes, kCacheLineSize, "istack"));
+        std::memset(block, 0, bytes);
+        stack = new (block) IntersectionStack{};
+        stack->capacity = capacity;
+        stack->entries = reinterpret_cast<Intersection*>(block + kHead);
     }
     stack->next = nullptr;
     stack->top = 0;
@@ -38,8 +48,7 @@ void free_istack_pool() {
     IntersectionStack* stack = thread_state().istack_pool;
     while (stack != nullptr) {
         IntersectionStack* next = stack->next;
-        tracer_free(stack->entries);
-        tracer_free(stack);
+        free_huge(stack);
         stack = next;
     }
     thread_state().istack_pool = nullptr;

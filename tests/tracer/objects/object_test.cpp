@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "test_support.h"
 #include "tracer/interior/interior.h"
 #include "tracer/lights/light_source.h"
@@ -82,6 +84,20 @@ TEST_F(ObjectModel, StackKeepsCapacityMinusOneHitsAndCountsTheRest) {
     EXPECT_EQ(again->top, 0);
     return_istack(again);
     destroy_object(mesh);
+}
+
+// A thread writes its stacks on every hit: a stack and its entries start on cache lines of
+// their own, so that no other thread's data shares a line with them.
+TEST_F(ObjectModel, StacksSitOnCacheLinesOfTheirOwn) {
+    IntersectionStack* stacks[3];
+    for (IntersectionStack*& s : stacks) s = take_istack();
+    for (IntersectionStack* s : stacks) {
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(s) % tracer::kCacheLineSize, 0u);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(s->entries) % tracer::kCacheLineSize, 0u);
+        EXPECT_GE(reinterpret_cast<const char*>(s->entries), reinterpret_cast<const char*>(s + 1));
+        for (int i = 0; i < s->capacity; ++i) EXPECT_EQ(s->entries[i].object, nullptr);
+    }
+    for (IntersectionStack* s : stacks) return_istack(s);
 }
 
 TEST_F(ObjectModel, NearestIntersectionPicksTheSmallestDepth) {
