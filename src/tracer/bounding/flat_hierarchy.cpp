@@ -574,27 +574,26 @@ struct Builder {
         return v;
     }
 
-    // Whether the run's centres span a finite extent the curve's grid can cover.
-    static bool curve_fits(const Run& run) {
+    // The widest extent of the run's centres on one axis when the curve's grid can cover them
+    // (finite and above zero), 0 otherwise.
+    static double curve_extent(const Run& run) {
         double widest = 0.0;
         for (int k = 0; k < 3; ++k) {
-            const double e = double(run.centres.hi[k]) - run.centres.lo[k];
             if (!(std::fabs(run.centres.lo[k]) <= std::numeric_limits<float>::max()) ||
                 !(std::fabs(run.centres.hi[k]) <= std::numeric_limits<float>::max()))
-                return false;
-            widest = std::max(widest, e);
+                return 0.0;
+            widest = std::max(widest, double(run.centres.hi[k]) - run.centres.lo[k]);
         }
-        return widest > 0.0;
+        return widest;
     }
 
     // The subtree over a short run of a big set, without a pass over the run for each level:
     // the items are sorted once along the curve (the grid's cells are cubes, so the cuts fall
     // across the longest side first) and each node is cut where its items' codes first differ,
     // which is the middle of its cell on one axis; boxes are gathered on the way back up.
-    void build_along_curve(NodeList& nodes, int base, const Run& run, int depth) const {
+    // `widest` is the run's curve_extent().
+    void build_along_curve(NodeList& nodes, int base, const Run& run, int depth, double widest) const {
         const int n = run.end - run.begin;
-        double widest = 0.0;
-        for (int k = 0; k < 3; ++k) widest = std::max(widest, double(run.centres.hi[k]) - run.centres.lo[k]);
         const double scale = 1024.0 / widest;
         // Room kept from one run to the next of the thread's build: a block of this size each
         // time would be mapped and unmapped anew.
@@ -717,9 +716,11 @@ struct Builder {
     // Appends the subtree over the run to `nodes` in depth-first order; offsets of inner
     // nodes count from base (the position of nodes[0] in the finished array).
     void build(NodeList& nodes, int base, const Run& run, int depth) const {
-        if (run.end - run.begin <= midpoint_run && run.end - run.begin > 2 && curve_fits(run)) {
-            build_along_curve(nodes, base, run, depth);
-            return;
+        if (run.end - run.begin <= midpoint_run && run.end - run.begin > 2) {
+            if (const double widest = curve_extent(run); widest > 0.0) {
+                build_along_curve(nodes, base, run, depth, widest);
+                return;
+            }
         }
         const Split s = split(run, depth);
         const int index = int(nodes.size());

@@ -146,10 +146,6 @@ inline const bool g_avx2 = [] {
 }  // namespace wide_detail
 #endif
 
-namespace wide_detail {
-using wide_sse::test_children;
-}  // namespace wide_detail
-
 // Visits the leaf runs the ray meets nearest first, skipping every child it enters beyond
 // `best`. leaf_run(first, count, best) tests the primitives order[first … first + count) and
 // lowers best when it finds a nearer hit.

@@ -630,8 +630,8 @@ void check_float_test() {
             const double limits[] = {1e30, 25.0, 1e-3, 8e8};
             const double bound = tracer::entry_bound(limits[i % 4]);
             float entries[Width];
-            const int mask = tracer::wide_detail::test_children(node, ray, bound, tracer::float_at_or_above(bound),
-                                                                entries);
+            const int mask =
+                tracer::wide_sse::test_children(node, ray, bound, tracer::float_at_or_above(bound), entries);
 #if QUORVANE_WIDE_AVX2_BUILD
             if (tracer::wide_detail::g_avx2) {
                 // Eight at once with AVX2: the very masks and depths.
