@@ -656,12 +656,15 @@ struct Builder {
                         int depth) const {
         const int n = end - begin;
         auto code = [&](int i) { return keys[i - first].code; };
+        // A run that fits a leaf stays one. Under nodes of eight a split of a few triangles
+        // saves the walk a triangle test or two, and costs a node and a child's slot: trees of
+        // big meshes half again as big, and a third longer to build.
         int middle = -1;
-        if (n > 1) {
+        if (n > leaf_size) {
             const std::uint32_t differ = code(begin) ^ code(end - 1);
             if (depth >= kMedianDepth || differ == 0) {
                 // Deep down, or a cell the grid cannot cut: halves, which keeps the depth bounded.
-                if (n > leaf_size) middle = begin + n / 2;
+                middle = begin + n / 2;
             } else {
                 // The codes share every bit above the highest that differs, so the items with
                 // that bit set follow those without.
@@ -680,19 +683,8 @@ struct Builder {
         const std::size_t index = nodes.size();
         nodes.push_back(FlatNode{});
         BoxLanes box;
-        bool leaf = middle < 0;
-        if (!leaf && n <= leaf_size) {
-            // A split pays for the extra box test of its node; a small set stays together when
-            // it does not.
-            const BoxLanes left = box_of_items(begin, middle), right = box_of_items(middle, end);
-            box.lo = _mm_min_ps(right.lo, left.lo);
-            box.hi = _mm_max_ps(right.hi, left.hi);
-            const double cost = (middle - begin) * half_area(left.lo, left.hi) + (end - middle) * half_area(right.lo, right.hi);
-            const double area = half_area(box.lo, box.hi);
-            leaf = cost + area >= n * area;
-        }
-        if (leaf) {
-            if (middle < 0) box = box_of_items(begin, end);
+        if (middle < 0) {
+            box = box_of_items(begin, end);
             nodes[index].offset = begin;
             nodes[index].count = n;
         } else {
@@ -850,6 +842,10 @@ void build_flat_hierarchy(FlatHierarchy& hierarchy, int count, const PrimitiveBo
     hierarchy.order.clear();
     if (count <= 0) return;
     workers = std::clamp(workers, 1, 64);
+    // Made first, though written last: it outlives the items and the nodes, and made after
+    // them it would sit between the room the items leave and the room the nodes leave, where
+    // a mesh's wide nodes and then its leaf records go, and split it.
+    hierarchy.order.resize(std::size_t(count));
     // Left unset until the chunks write every field, so that each worker takes the first touch
     // of its own pages.
     const std::unique_ptr<Item[], decltype(&free_huge)> items(
@@ -894,7 +890,6 @@ void build_flat_hierarchy(FlatHierarchy& hierarchy, int count, const PrimitiveBo
     for (int w = workers; w > 1 && count >> (levels + 1) >= kParallelRun; w = (w + 1) / 2) ++levels;
     reserve_advised(hierarchy.nodes, node_room(std::size_t(count), leaf_size));
     builder.build_parallel(hierarchy.nodes, all, 0, levels);
-    hierarchy.order.resize(std::size_t(count));
     for_each_chunk(std::size_t(count), workers, kParallelRun / 2, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) hierarchy.order[i] = items[i].index;
     });

@@ -353,6 +353,27 @@ TEST(FlatHierarchy, EveryThreadCountBuildsTheSameSoundTree) {
     }
 }
 
+// Primitives under node `index`; checks on the way that no inner node holds few enough for a
+// leaf.
+int count_below(const FlatHierarchy& h, int index, int leaf_size, const std::string& name) {
+    const FlatNode& node = h.nodes[std::size_t(index)];
+    if (node.count > 0) return node.count;
+    const int n = count_below(h, index + 1, leaf_size, name) + count_below(h, node.offset, leaf_size, name);
+    EXPECT_GT(n, leaf_size) << name << ": node " << index << " splits a run that fits a leaf";
+    return n;
+}
+
+// A big set's short runs are not split below a leaf's size: a mesh's tree stays small.
+TEST(FlatHierarchy, BigSetsKeepRunsThatFitALeafTogether) {
+    std::mt19937 engine(5);
+    const std::vector<PrimitiveBox> boxes = scattered(engine, 70000, 50, 1);
+    for (const int leaf_size : {2, 4}) {
+        FlatHierarchy h;
+        tracer::build_flat_hierarchy(h, boxes, leaf_size, 2);
+        EXPECT_EQ(count_below(h, 0, leaf_size, "leaves of " + std::to_string(leaf_size)), 70000);
+    }
+}
+
 // Boxes handed over a stretch at a time give the tree that boxes one at a time give, each box
 // asked for once, from any number of threads.
 TEST(FlatHierarchy, BoxesByTheStretchBuildTheSameTree) {
