@@ -1,28 +1,36 @@
 #!/bin/bash
-# Whole-process timing of the fixed scenes, an older quorvane-render against this build's, run
-# alternately so that both see the same machine: old, new on 1 thread, new on 2 threads, per
-# scene, ROUNDS times. Prints the median wall and CPU (user + system) seconds and the peak
-# resident memory of each. Needs python3 and GNU time (/usr/bin/time, Debian package "time").
+# Whole-process timing of the fixed scenes, an older quorvane-render against this build's: old,
+# new on 1 thread and new on 2 threads, per scene, ROUNDS times, each timed in two states of
+# the machine. Prints the median wall and CPU (user + system) seconds of each state and the
+# peak resident memory. Needs python3 and GNU time (/usr/bin/time, Debian package "time").
 #
-#   bench/side_by_side.sh OLD_BINARY [ROUNDS]
+#   bench/side_by_side.sh OLD_BINARY [ROUNDS] [PAUSE_SECONDS]
 #
+# On this virtual machine memory that has lain free for a second or so goes back to the host,
+# and the next process to take it waits for the host to supply it again: a render can take
+# half as long again after a pause (or after the old build's long run) as right after a run
+# like itself. A run's time therefore depends on the run before it, and every run here has the
+# same kind before it:
+#   warm:   the same command once, untimed, right before (memory the host still backs);
+#   paused: PAUSE_SECONDS (default 3) of nothing before (as a render after a while idle).
 # Each run is started and reaped directly (posix_spawn, wait4) with the clock read around
 # exactly that: the new build's runs last about a tenth of a second, where a timing wrapper's
 # own start-up (a shell, GNU time) would add tens of milliseconds to every figure.
 set -euo pipefail
-old=$(realpath "${1:?usage: bench/side_by_side.sh OLD_BINARY [ROUNDS]}")
+old=$(realpath "${1:?usage: bench/side_by_side.sh OLD_BINARY [ROUNDS] [PAUSE_SECONDS]}")
 rounds=${2:-5}
+pause=${3:-3}
 new="$(cd "$(dirname "$0")/.." && pwd)/build/tools/quorvane-render/quorvane-render"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-python3 - "$old" "$new" "$rounds" "$work" <<'PY'
+python3 - "$old" "$new" "$rounds" "$pause" "$work" <<'PY'
 import collections, os, statistics, subprocess, sys, time
 
-old, new, rounds, work = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
+old, new, rounds, pause, work = sys.argv[1], sys.argv[2], int(sys.argv[3]), float(sys.argv[4]), sys.argv[5]
 runs = collections.defaultdict(list)
 
 
-def run(label, args):
+def run(args):
     quiet = os.open(os.devnull, os.O_WRONLY)
     actions = [(os.POSIX_SPAWN_DUP2, quiet, 1), (os.POSIX_SPAWN_DUP2, quiet, 2)]
     start = time.perf_counter()
@@ -32,7 +40,7 @@ def run(label, args):
     os.close(quiet)
     if status != 0:
         sys.exit(f"{' '.join(args)} failed (status {status})")
-    runs[label].append((wall, usage.ru_utime + usage.ru_stime))
+    return wall, usage.ru_utime + usage.ru_stime
 
 
 # A child's peak memory as the kernel counts it starts from its parent's when it replaces a copy
@@ -45,26 +53,41 @@ def peak(args):
 
 
 commands = {}
+for scene in ("spheres", "torus", "spheres10k"):
+    # The old build's list walk takes minutes over 10,000 spheres; that scene is timed new only.
+    if scene != "spheres10k":
+        commands[(scene, "old")] = [old, "--bench-scene", scene, "-o", f"{work}/old.bmp"]
+    for threads in (1, 2):
+        commands[(scene, f"new-{threads}")] = [new, "--bench-scene", scene, "--threads", str(threads),
+                                               "-o", f"{work}/new.bmp", "--quiet"]
+
 for round_ in range(rounds):
     for scene in ("spheres", "torus", "spheres10k"):
-        # The old build's list walk takes minutes over 10,000 spheres; that scene is timed new only.
-        if scene != "spheres10k":
-            commands[(scene, "old")] = [old, "--bench-scene", scene, "-o", f"{work}/old.bmp"]
-        for threads in (1, 2):
-            commands[(scene, f"new-{threads}")] = [new, "--bench-scene", scene, "--threads", str(threads),
-                                                   "-o", f"{work}/new.bmp", "--quiet"]
-        # The order turns from round to round. On this virtual machine memory that has lain
-        # free for a second or so goes back to the host, and the next process to take it waits
-        # for the host to supply it again (40 to 70 ms more for the torus): the run after the
-        # old build's long one pays that, the run that follows it at once does not. Turning
-        # the order, no build always takes the same place.
         labels = [label for label in commands if label[0] == scene]
         turn = round_ % len(labels)
         for label in labels[turn:] + labels[:turn]:
-            run(label, commands[label])
+            run(commands[label])
+            runs[label + ("warm",)].append(run(commands[label]))
+            time.sleep(pause)
+            runs[label + ("paused",)].append(run(commands[label]))
 
-for (scene, build), v in sorted(runs.items()):
-    print(f"{scene:11s} {build:6s} wall {statistics.median(x[0] for x in v):6.3f} s"
-          f"  cpu {statistics.median(x[1] for x in v):6.3f} s  peak {peak(commands[(scene, build)]) / 1024:6.1f} MB"
-          f"  ({len(v)} runs)")
+print(f"{'':11s} {'':6s} {'warm: wall':>12s} {'cpu':>7s} {'paused: wall':>14s} {'cpu':>7s} {'peak':>9s}")
+medians = {}
+for scene, build in commands:
+    line = f"{scene:11s} {build:6s}"
+    for state in ("warm", "paused"):
+        v = runs[(scene, build, state)]
+        wall = statistics.median(x[0] for x in v)
+        medians[(scene, build, state)] = wall
+        line += f" {wall:10.3f} s {statistics.median(x[1] for x in v):5.3f} s"
+    print(line + f" {peak(commands[(scene, build)]) / 1024:6.1f} MB  ({len(v)} runs each)")
+for state in ("warm", "paused"):
+    m = {key[:2]: value for key, value in medians.items() if key[2] == state}
+    parts = []
+    for scene in ("spheres", "torus"):
+        parts.append(f"{scene} {m[(scene, 'old')] / m[(scene, 'new-1')]:.1f}× old, "
+                     f"{m[(scene, 'new-1')] / m[(scene, 'new-2')]:.2f}× on 2 threads")
+    parts.append(f"spheres10k {m[('spheres10k', 'new-1')] / m[('spheres', 'new-1')]:.1f}× spheres, "
+                 f"{m[('spheres10k', 'new-1')] / m[('spheres10k', 'new-2')]:.2f}× on 2 threads")
+    print(f"{state}: " + "; ".join(parts))
 PY
