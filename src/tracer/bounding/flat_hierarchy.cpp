@@ -33,7 +33,7 @@ constexpr int kParallelRun = 20000;
 // In sets at least this big, runs up to kMidpointRun are not cut by the binned cost: they are
 // sorted once along a curve through a grid over their centres and cut where the curve crosses
 // the middle of a cell (or, when the grid cannot place them, at the middle of their centres'
-// extent). On big sets (fine meshes, crowds of objects) such lower levels cost a few per cent
+// extent) until they fit a leaf. On big sets (fine meshes, crowds of objects) such lower levels cost a few per cent
 // more node visits and a small part of the build. Small sets, where one badly placed cut costs
 // most and the build is cheap anyway, bin all the way down.
 constexpr int kMidpointSet = 65536;
@@ -657,8 +657,9 @@ struct Builder {
         const int n = end - begin;
         auto code = [&](int i) { return keys[i - first].code; };
         // A run that fits a leaf stays one. Under nodes of eight a split of a few triangles
-        // saves the walk a triangle test or two, and costs a node and a child's slot: trees of
-        // big meshes half again as big, and a third longer to build.
+        // saves the walk a triangle test or two, and costs a node and a child's slot: split
+        // where the surface-area cost said so, trees of big meshes came out two thirds bigger
+        // and took a quarter longer to build.
         int middle = -1;
         if (n > leaf_size) {
             const std::uint32_t differ = code(begin) ^ code(end - 1);
