@@ -33,9 +33,9 @@ constexpr int kParallelRun = 20000;
 // In sets at least this big, runs up to kMidpointRun are not cut by the binned cost: they are
 // sorted once along a curve through a grid over their centres and cut where the curve crosses
 // the middle of a cell (or, when the grid cannot place them, at the middle of their centres'
-// extent) until they fit a leaf. On big sets (fine meshes, crowds of objects) such lower levels cost a few per cent
-// more node visits and a small part of the build. Small sets, where one badly placed cut costs
-// most and the build is cheap anyway, bin all the way down.
+// extent) until they fit a leaf. On big sets (fine meshes, crowds of objects) such lower levels
+// cost a few per cent more node visits and a small part of the build. Small sets, where one
+// badly placed cut costs most and the build is cheap anyway, bin all the way down.
 constexpr int kMidpointSet = 65536;
 constexpr int kMidpointRun = 4096;
 // Longer runs of such sets take their cut from the binning of about this many of their items.
@@ -361,6 +361,8 @@ struct Builder {
         const int begin = run.begin, end = run.end;
         const int n = end - begin;
         if (n <= 1) return Split{};
+        // In a big set a run that fits a leaf stays one, as along the curve (curve_node).
+        if (midpoint_run > 0 && n <= leaf_size) return Split{};
         const Bounds& centre_bounds = run.centres;
         int axis = 0;
         double extent = -1.0;
@@ -376,7 +378,7 @@ struct Builder {
 
         const double base = centre_bounds.lo[axis];
         const double scale = kBins / extent;
-        if (n == 2 && leaf_size >= 2) return midpoint_run > 0 ? split_pair_apart(run) : split_pair(run, axis, base, scale);
+        if (n == 2 && leaf_size >= 2) return split_pair(run, axis, base, scale);
         if (n <= midpoint_run) {
             Split s;
             if (midpoint_split(run, axis, s)) return s;
@@ -494,45 +496,17 @@ struct Builder {
         return left_used < left_found ? l : r;
     }
 
-    // A pair of a big set, whose centres differ (split() stops before otherwise): split when
-    // the two boxes cost less than the pair's box, as the middle split of a short run decides,
-    // without binning, partition or bounds passes.
-    Split split_pair_apart(const Run& run) const {
-        const Item* pair = items + run.begin;
-        const __m128 lo0 = _mm_loadu_ps(pair[0].lo), hi0 = _mm_loadu_ps(pair[0].hi);
-        const __m128 lo1 = _mm_loadu_ps(pair[1].lo), hi1 = _mm_loadu_ps(pair[1].hi);
-        const double area = run.boxes.half_area();
-        if (half_area(lo0, hi0) + half_area(lo1, hi1) + area >= 2 * area) return Split{};
-        LaneBounds one[2];
-        one[0].take(lo0, hi0);
-        one[1].take(lo1, hi1);
-        Split s;
-        s.leaf = false;
-        s.left = one[0].run(run.begin, run.begin + 1);
-        s.right = one[1].run(run.begin + 1, run.end);
-        return s;
-    }
-
     // Splits the run at the middle of its centres' extent on the axis: the partition, and a
     // pass over each side for its bounds. False (and nothing moved) when every centre falls on
     // one side.
     bool midpoint_split(const Run& run, int axis, Split& s) const {
-        const int begin = run.begin, end = run.end, n = end - begin;
+        const int begin = run.begin, end = run.end;
         const float mid = 0.5f * run.centres.lo[axis] + 0.5f * run.centres.hi[axis];
         const int middle = partition_by_plane(begin, end, axis, mid);
         if (middle == begin || middle == end) return false;
-        const Run left = bounds_of(begin, middle), right = bounds_of(middle, end);
-        if (n <= leaf_size) {
-            const double cost = (middle - begin) * left.boxes.half_area() + (end - middle) * right.boxes.half_area();
-            const double area = run.boxes.half_area();
-            if (cost + area >= n * area) {
-                s = Split{};
-                return true;
-            }
-        }
         s.leaf = false;
-        s.left = left;
-        s.right = right;
+        s.left = bounds_of(begin, middle);
+        s.right = bounds_of(middle, end);
         return true;
     }
 

@@ -74,8 +74,6 @@ struct WideHierarchyOf {
     HugeVector<WideNodeOf<Width>> nodes;  // nodes[0] is the root; empty when the binary tree is
 };
 
-using WideNode = WideNodeOf<kNarrowWidth>;
-
 // Collapses the binary tree into wide nodes (the leaf runs keep their places in the binary
 // tree's `order`). Each node takes the two children of its binary node and opens the largest
 // inner one among them until it has Width children or only leaves remain.

@@ -81,6 +81,13 @@ constexpr std::size_t kLeastMeshChunk = 16384;
 
 // ---- Intersection ---------------------------------------------------------------------------
 
+// Asks for the whole of a triangle (its 60 bytes may straddle two cache lines).
+void prefetch_triangle(const MeshTriangle* triangle) {
+    const char* at = reinterpret_cast<const char*>(triangle);
+    __builtin_prefetch(at);
+    __builtin_prefetch(at + sizeof(MeshTriangle) - 1);
+}
+
 // Ray parameter of the triangle hit (origin and direction in object space), or false.
 bool hit_triangle(const MeshData& data, const MeshTriangle& triangle, const Vector3& o,
                   const Vector3& d, double& t) {
@@ -163,9 +170,7 @@ bool walk_tree(SceneObject* object, const MeshData& data, const MeshRay& ray, In
             nearest_triangle = r->triangle;
             // Shading reads the nearest triangle next, from an array the walk does not touch:
             // asked for now, it has arrived by then.
-            const char* at = reinterpret_cast<const char*>(data.triangles + r->triangle);
-            __builtin_prefetch(at);
-            __builtin_prefetch(at + sizeof(MeshTriangle) - 1);
+            prefetch_triangle(data.triangles + r->triangle);
             if (t < walk_best) walk_best = t;
         }
     });
@@ -446,11 +451,7 @@ void build_mesh_tree(Mesh* mesh) {
             for (std::size_t i = begin; i < end; ++i) {
                 // Leaf order jumps about the triangle array: the triangle a few records on is
                 // asked for now.
-                if (i + 16 < end) {
-                    const char* ahead = reinterpret_cast<const char*>(data->triangles + binary.order[i + 16]);
-                    __builtin_prefetch(ahead);
-                    __builtin_prefetch(ahead + sizeof(MeshTriangle) - 1);
-                }
+                if (i + 16 < end) prefetch_triangle(data->triangles + binary.order[i + 16]);
                 const int index = binary.order[i];
                 const MeshTriangle& triangle = data->triangles[index];
                 MeshTriangleRecord& r = tree->records[i];

@@ -469,7 +469,7 @@ TEST(FlatHierarchy, WalkFindsTheNearestBoxALoopFinds) {
 // ---- The wide forms (four children for scenes, eight for meshes) ----------------------
 
 using tracer::WideHierarchyOf;
-using tracer::WideNode;
+using WideNode = tracer::WideNodeOf<tracer::kNarrowWidth>;
 using tracer::WideNodeOf;
 
 // Rays of the kinds that test the float walk's bounds: any direction, parallel to one or two
