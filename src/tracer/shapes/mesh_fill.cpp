@@ -48,14 +48,17 @@ struct Source {
     int known;
 };
 
-struct Side {
-    Side(int& count_, MeshVector*& array_) : count(count_), array(array_) {}
+// The vertex and normal passes run side by side, each entering into its own side: a side
+// keeps its count and array apart from the other's and from the mesh data, where the two
+// counts share a cache line that every new entry of either pass would pull to its core.
+struct alignas(64) Side {
+    Side(int count_, MeshVector* array_) : count(count_), array(array_) {}
 
     MeshArrayTable table;
     HugeVector<Source> sources;
-    int& count;  // the mesh's count and array
+    int count;  // the mesh's, handed back when the fill ends
     int capacity = 0;
-    MeshVector*& array;
+    MeshVector* array;
 
     int index_of(std::size_t source, const Vector3& v) {
         Source& s = sources[source];
@@ -75,11 +78,22 @@ struct Side {
 };
 
 struct Fill {
+    Fill(MeshData& data_, const IndexedMesh& mesh_, std::size_t triangles_)
+        : data(data_), mesh(mesh_), triangles(triangles_) {}
+    // The arrays belong to the mesh data whether the fill ends or fails.
+    ~Fill() {
+        data.vertex_count = vertices.count;
+        data.vertices = vertices.array;
+        data.normal_count = normals.count;
+        data.normals = normals.array;
+    }
+
     MeshData& data;
     const IndexedMesh& mesh;
     std::size_t triangles;
     Side vertices{data.vertex_count, data.vertices}, normals{data.normal_count, data.normals};
-    std::atomic<std::size_t> vertices_done{0};
+    // Stored by the vertex pass, polled by the normal pass: a line of their own.
+    alignas(64) std::atomic<std::size_t> vertices_done{0};
     std::atomic<bool> failed{false};
     // Triangles left out by the geometry pass and by the vertex pass: none (the usual case)
     // leaves the array as it is.
