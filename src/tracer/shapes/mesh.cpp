@@ -17,22 +17,10 @@
 #include "tracer/materials/texture.h"
 #include "tracer/render/options.h"
 #include "tracer/render/render_state.h"
+#include "tracer/shapes/mesh_record.h"
 #include "tracer/shapes/shape_support.h"
 
 namespace tracer {
-
-// What the hit test reads of one triangle, so that a leaf's triangles are a few cache lines
-// in a row instead of a triangle, its normal and three vertices scattered over the arrays.
-struct MeshTriangleRecord {
-    // Left unset: the tree's build writes every field of every record.
-    MeshTriangleRecord() {}
-    float normal[3];       // the plane normal, as in the normal array
-    float distance;        // as in the triangle
-    float corners[6];      // the three vertices' coordinates on the projection plane (u, v each)
-    std::int32_t triangle;  // index in the triangle array
-    std::int32_t axis;      // dominant axis of the plane normal
-};
-static_assert(sizeof(MeshTriangleRecord) == 48);
 
 struct MeshTree {
     WideHierarchyOf<kBroadWidth> nodes;
@@ -56,17 +44,6 @@ Vector3 raw_normal(const Vector3& p1, const Vector3& p2, const Vector3& p3) {
     n.y = (p2.x - p1.x) * (p3.z - p1.z) - (p2.z - p1.z) * (p3.x - p1.x);
     n.z = (p2.y - p1.y) * (p3.x - p1.x) - (p2.x - p1.x) * (p3.y - p1.y);
     return n;
-}
-
-// The two axes a triangle is projected on, given its dominant axis.
-struct Projection {
-    int u, v;
-};
-constexpr Projection kProjections[3] = {{1, 2}, {0, 2}, {0, 1}};
-
-// Twice the signed area of (a, b, c) on the projection plane; ≥ 0 when c is on or left of a→b.
-double edge_side(double au, double av, double bu, double bv, double cu, double cv) {
-    return (bu - au) * (cv - av) - (bv - av) * (cu - au);
 }
 
 Vector3 to_vector(const MeshVector& v) {
@@ -124,22 +101,6 @@ void push_triangle_hit(SceneObject* object, const MeshRay& ray, IntersectionStac
     push_hit(stack, object, depth, evaluate_ray(ray.world->origin, ray.world->direction, depth), triangle);
 }
 
-// hit_triangle on a record: the same floats in the same operations, so the same depths.
-bool hit_record(const MeshTriangleRecord& r, const Vector3& o, const Vector3& d, double& t) {
-    const float* n = r.normal;
-    const double slope = n[0] * d.x + n[1] * d.y + n[2] * d.z;
-    if (std::fabs(slope) < kEpsilon) return false;
-    t = -(n[0] * o.x + n[1] * o.y + n[2] * o.z + r.distance) / slope;
-    if (t < kDepthTolerance || t > kMaxDistance) return false;
-
-    const Projection axes = kProjections[r.axis];
-    const double pu = o[axes.u] + t * d[axes.u], pv = o[axes.v] + t * d[axes.v];
-    const float* c = r.corners;
-    if (edge_side(c[0], c[1], c[2], c[3], pu, pv) < 0.0) return false;
-    if (edge_side(c[2], c[3], c[4], c[5], pu, pv) < 0.0) return false;
-    return edge_side(c[4], c[5], c[0], c[1], pu, pv) >= 0.0;
-}
-
 // Nearest first through the tree; boxes entered beyond the nearest hit so far cannot hold
 // a nearer one and are skipped. The nearest hit is the one the walk over every triangle in
 // order gives, whatever the tree's shape: the least depth and, of equal depths, the last
@@ -153,25 +114,37 @@ bool walk_tree(SceneObject* object, const MeshData& data, const MeshRay& ray, In
     double nearest_t = 0.0, nearest_depth = 0.0;
     int nearest_triangle = -1;
     const MeshTriangleRecord* records = tree.records.data();
+    // A hit of the record's triangle at t, in record order.
+    auto take = [&](const MeshTriangleRecord* r, double t, double& walk_best) {
+        const double depth = t / ray.length;
+        if (found && !(depth < nearest_depth || (depth == nearest_depth && r->triangle > nearest_triangle))) {
+            if (stack->top + 2 < stack->capacity) push_triangle_hit(object, ray, stack, t, r->triangle);
+            return;
+        }
+        if (found && stack->top + 2 < stack->capacity) push_triangle_hit(object, ray, stack, nearest_t, nearest_triangle);
+        found = true;
+        nearest_t = t;
+        nearest_depth = depth;
+        nearest_triangle = r->triangle;
+        // Shading reads the nearest triangle next, from an array the walk does not touch:
+        // asked for now, it has arrived by then.
+        prefetch_triangle(data.triangles + r->triangle);
+        if (t < walk_best) walk_best = t;
+    };
     walk_wide_hierarchy(tree.nodes, wide, best, [&](int first, int count, double& walk_best) {
-        for (const MeshTriangleRecord* r = records + first; r != records + first + count; ++r) {
+        const MeshTriangleRecord* r = records + first;
+        const MeshTriangleRecord* const end = r + count;
+#if QUORVANE_RECORD_PAIRS
+        for (; end - r >= 2; r += 2) {
+            double t[2];
+            const int hits = hit_record_pair(r[0], r[1], ray.origin, ray.direction, t);
+            if (hits & 1) take(r, t[0], walk_best);
+            if (hits & 2) take(r + 1, t[1], walk_best);
+        }
+#endif
+        for (; r != end; ++r) {
             double t;
-            if (!hit_record(*r, ray.origin, ray.direction, t)) continue;
-            const double depth = t / ray.length;
-            if (found && !(depth < nearest_depth || (depth == nearest_depth && r->triangle > nearest_triangle))) {
-                if (stack->top + 2 < stack->capacity) push_triangle_hit(object, ray, stack, t, r->triangle);
-                continue;
-            }
-            if (found && stack->top + 2 < stack->capacity)
-                push_triangle_hit(object, ray, stack, nearest_t, nearest_triangle);
-            found = true;
-            nearest_t = t;
-            nearest_depth = depth;
-            nearest_triangle = r->triangle;
-            // Shading reads the nearest triangle next, from an array the walk does not touch:
-            // asked for now, it has arrived by then.
-            prefetch_triangle(data.triangles + r->triangle);
-            if (t < walk_best) walk_best = t;
+            if (hit_record(*r, ray.origin, ray.direction, t)) take(r, t, walk_best);
         }
     });
     if (found) push_triangle_hit(object, ray, stack, nearest_t, nearest_triangle);
