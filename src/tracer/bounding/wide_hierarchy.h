@@ -17,18 +17,8 @@
 #include "tracer/bounding/flat_hierarchy.h"
 #include "tracer/core/memory.h"
 
-// SSE2 is part of every x86-64; other targets (or a build given QUORVANE_WIDE_SSE=0) walk the
-// same nodes with the double test alone.
-#ifndef QUORVANE_WIDE_SSE
-#if defined(__SSE2__) || defined(_M_X64)
-#define QUORVANE_WIDE_SSE 1
-#else
-#define QUORVANE_WIDE_SSE 0
-#endif
-#endif
-#if QUORVANE_WIDE_SSE
-#include <emmintrin.h>
-#endif
+// Without SSE2 (tracer/core/sse.h) the walk tests the same nodes with the double test alone.
+#include "tracer/core/sse.h"
 // Eight children tested at once with AVX2 where the processor has it (chosen as the program
 // runs; the build itself asks for no more than SSE2). The second form of the walk is compiled
 // under GCC's target pragma, which other compilers do not take.

@@ -5,14 +5,11 @@
 #include <cmath>
 #include <cstdint>
 
+#include "tracer/core/sse.h"
 #include "tracer/math/vector.h"
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define QUORVANE_RECORD_PAIRS 1
-#else
-#define QUORVANE_RECORD_PAIRS 0
-#endif
+// Pairs of records where the walk's boxes take SSE2 lanes too.
+#define QUORVANE_RECORD_PAIRS QUORVANE_WIDE_SSE
 
 namespace tracer {
 

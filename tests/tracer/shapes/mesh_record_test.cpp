@@ -34,7 +34,9 @@ void expect_pair_matches(const MeshTriangleRecord& a, const MeshTriangleRecord& 
         double t = 0.0;
         const bool hit = tracer::hit_record(*records[lane], o, d, t);
         ASSERT_EQ(hit, ((verdicts >> lane) & 1) != 0) << "lane " << lane;
-        if (hit) ASSERT_EQ(std::bit_cast<std::uint64_t>(t), std::bit_cast<std::uint64_t>(pair_t[lane])) << "lane " << lane;
+        if (hit) {
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(t), std::bit_cast<std::uint64_t>(pair_t[lane])) << "lane " << lane;
+        }
     }
 }
 
