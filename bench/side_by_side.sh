@@ -2,7 +2,10 @@
 # Whole-process timing of the fixed scenes, an older quorvane-render against this build's: old,
 # new on 1 thread and new on 2 threads, per scene, ROUNDS times, each timed in two states of
 # the machine. Prints the median wall and CPU (user + system) seconds of each state and the
-# peak resident memory. Needs python3 and GNU time (/usr/bin/time, Debian package "time").
+# peak resident memory. Beside them, in the same rounds: the torus at 8 x 6 pixels (start, end
+# and mesh build without the rows) and build/bench/core_probe (what two threads gain on this
+# machine at that moment, for work that splits perfectly). Needs python3 and GNU time
+# (/usr/bin/time, Debian package "time").
 #
 #   bench/side_by_side.sh OLD_BINARY [ROUNDS] [PAUSE_SECONDS]
 #
@@ -20,13 +23,18 @@ set -euo pipefail
 old=$(realpath "${1:?usage: bench/side_by_side.sh OLD_BINARY [ROUNDS] [PAUSE_SECONDS]}")
 rounds=${2:-5}
 pause=${3:-3}
-new="$(cd "$(dirname "$0")/.." && pwd)/build/tools/quorvane-render/quorvane-render"
+root="$(cd "$(dirname "$0")/.." && pwd)"
+new="$root/build/tools/quorvane-render/quorvane-render"
+probe="$root/build/bench/core_probe"
+for program in "$new" "$probe"; do
+    [ -x "$program" ] || { echo "$program is missing: build the project first (cmake --build build)" >&2; exit 1; }
+done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-python3 - "$old" "$new" "$rounds" "$pause" "$work" <<'PY'
+python3 - "$old" "$new" "$probe" "$rounds" "$pause" "$work" <<'PY'
 import collections, os, statistics, subprocess, sys, time
 
-old, new, rounds, pause, work = sys.argv[1], sys.argv[2], int(sys.argv[3]), float(sys.argv[4]), sys.argv[5]
+old, new, probe, rounds, pause, work = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), float(sys.argv[5]), sys.argv[6]
 runs = collections.defaultdict(list)
 
 
@@ -60,9 +68,17 @@ for scene in ("spheres", "torus", "spheres10k"):
     for threads in (1, 2):
         commands[(scene, f"new-{threads}")] = [new, "--bench-scene", scene, "--threads", str(threads),
                                                "-o", f"{work}/new.bmp", "--quiet"]
+# What no render of these can go below: the torus at 8 x 6 pixels is the process's start and end
+# and the mesh's build; the probe is arithmetic that splits perfectly, so its ratio is what the
+# machine gives two threads in these very rounds.
+for threads in (1, 2):
+    commands[("torus-8x6", f"new-{threads}")] = [new, "--bench-scene", "torus", "--threads", str(threads),
+                                                 "-w", "8", "-h", "6", "-o", f"{work}/new.bmp", "--quiet"]
+    commands[("probe", f"new-{threads}")] = [probe, "--threads", str(threads)]
+scenes = ("spheres", "torus", "spheres10k", "torus-8x6", "probe")
 
 for round_ in range(rounds):
-    for scene in ("spheres", "torus", "spheres10k"):
+    for scene in scenes:
         labels = [label for label in commands if label[0] == scene]
         turn = round_ % len(labels)
         for label in labels[turn:] + labels[:turn]:
@@ -90,4 +106,10 @@ for state in ("warm", "paused"):
     parts.append(f"spheres10k {m[('spheres10k', 'new-1')] / m[('spheres', 'new-1')]:.1f}× spheres, "
                  f"{m[('spheres10k', 'new-1')] / m[('spheres10k', 'new-2')]:.2f}× on 2 threads")
     print(f"{state}: " + "; ".join(parts))
+    # The torus with its start, end and build taken away: the part that the render's rows are.
+    rows1 = m[("torus", "new-1")] - m[("torus-8x6", "new-1")]
+    rows2 = m[("torus", "new-2")] - m[("torus-8x6", "new-2")]
+    print(f"{'':8s}torus without start, end and build {rows1:.3f} / {rows2:.3f} s ({rows1 / rows2:.2f}×); "
+          f"start, end and build {m[('torus-8x6', 'new-1')]:.3f} / {m[('torus-8x6', 'new-2')]:.3f} s; "
+          f"the machine's own (probe) {m[('probe', 'new-1')] / m[('probe', 'new-2')]:.2f}× on 2 threads")
 PY
