@@ -6,14 +6,12 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <limits>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <new>
-#include <thread>
 #include <vector>
 
 #include "tracer/core/memory.h"
@@ -703,8 +701,8 @@ struct Builder {
         build(nodes, base, s.right, depth + 1);
     }
 
-    // The same tree as build(): while levels remain, the right subtree of a split is built on
-    // a thread of its own into an array of its own while this thread appends the left one to
+    // The same tree as build(): while levels remain, the right subtree of a split is built
+    // beside this thread into an array of its own while this thread appends the left one to
     // `nodes` in place; the right one follows it, its offsets moved by where it lands.
     void build_parallel(NodeList& nodes, const Run& run, int depth, int levels) const {
         const Split s = levels > 0 ? split(run, depth) : Split{};
@@ -716,23 +714,12 @@ struct Builder {
         const int root = int(nodes.size());
         nodes.push_back(node_of(run.boxes));
         NodeList right_nodes;
-        std::exception_ptr failure;
-        std::thread helper([&] {
-            try {
+        run_side_by_side(
+            true, [&] { build_parallel(nodes, s.left, depth + 1, levels - 1); },
+            [&] {
                 reserve_advised(right_nodes, node_room(std::size_t(s.right.end - s.right.begin), leaf_size));
                 build_parallel(right_nodes, s.right, depth + 1, levels - 1);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        });
-        try {
-            build_parallel(nodes, s.left, depth + 1, levels - 1);
-        } catch (...) {
-            helper.join();
-            throw;
-        }
-        helper.join();
-        if (failure) std::rethrow_exception(failure);
+            });
         const int right_base = int(nodes.size());
         append_shifted(nodes, right_nodes, right_base);
         nodes[std::size_t(root)].offset = right_base;

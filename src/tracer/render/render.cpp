@@ -1,5 +1,6 @@
 #include "tracer/render/render.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -13,6 +14,7 @@
 #include "tracer/atmosphere/sky_sphere.h"
 #include "tracer/core/memory.h"
 #include "tracer/core/messages.h"
+#include "tracer/core/parallel.h"
 #include "tracer/interior/interior.h"
 #include "tracer/lights/lighting.h"
 #include "tracer/materials/noise.h"
@@ -210,6 +212,7 @@ void run_render(RenderHost* host) {
         warning(0, "Reading 'tessaro.ini' not implemented on this platform.");
         if (host->setup_options != nullptr) host->setup_options(host);
         settle_render_options();
+        const RenderHelpers helpers(std::clamp(g_options.threads, 1, kMaxRenderThreads));
         render_frame();
         terminate_render();
     } catch (const RenderAbort&) {

@@ -4,11 +4,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <exception>
+#include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "tracer/core/memory.h"
+#include "tracer/core/parallel.h"
 #include "tracer/core/messages.h"
 #include "tracer/render/options.h"
 #include "tracer/render/render.h"
@@ -184,22 +185,21 @@ void prepare_thread_state(RenderThreadState& state) {
     if (g_options.photons) prepare_photon_gather(state.photon_gather, g_options.photon.max_gather_count);
 }
 
-// Fills a worker's record from a thread of its own. The allocator serves each thread from
-// an arena of its own, so the worker's small, constantly written scratch (weight lists,
-// light caches, blocker cache) cannot share a cache line with the render thread's: blocks
-// made one after the other on one thread sit side by side, and two cores writing the same
-// line took as long on two threads as on one.
-void prepare_on_own_heap(RenderThreadState& state) {
-    std::exception_ptr failure;
-    std::thread([&state, &failure] {
-        try {
-            prepare_thread_state(state);
-            state.blocker_cache.assign(std::size_t(g_scene.light_count), nullptr);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }).join();
-    if (failure) std::rethrow_exception(failure);
+// Fills each worker's record from a thread of its own, all at once. The allocator serves each
+// thread from an arena of its own, so a worker's small, constantly written scratch (weight
+// lists, light caches, blocker cache) cannot share a cache line with the render thread's or
+// another worker's: blocks made one after the other on one thread sit side by side, and two
+// cores writing the same line took as long on two threads as on one.
+void prepare_on_own_heaps(const std::vector<RenderThreadState*>& states) {
+    std::vector<std::unique_ptr<HelperThread>> preparing;
+    preparing.reserve(states.size());
+    for (RenderThreadState* state : states) {
+        preparing.push_back(std::make_unique<HelperThread>([state] {
+            prepare_thread_state(*state);
+            state->blocker_cache.assign(std::size_t(g_scene.light_count), nullptr);
+        }));
+    }
+    for (const std::unique_ptr<HelperThread>& thread : preparing) thread->join();
 }
 
 void release_thread_state(RenderThreadState& state) {
@@ -231,11 +231,8 @@ int render_worker_count() {
 void prepare_worker_states() {
     release_worker_states();
     const int extra = render_worker_count() - 1;
-    for (int i = 0; i < extra; ++i) {
-        auto* state = new RenderThreadState;
-        g_frame.worker_states.push_back(state);
-        prepare_on_own_heap(*state);
-    }
+    for (int i = 0; i < extra; ++i) g_frame.worker_states.push_back(new RenderThreadState);
+    prepare_on_own_heaps(g_frame.worker_states);
 }
 
 void release_worker_states() {
@@ -255,11 +252,18 @@ void run_row_pass(RowPass& pass) {
     RowPassRun* outer = g_frame.running_pass;
     g_frame.running_pass = &run;
 
-    std::vector<std::thread> threads;
+    std::vector<std::unique_ptr<HelperThread>> threads;
     threads.reserve(std::size_t(extra));
+    std::exception_ptr worker_failure;  // what a worker threw besides a stop (out of memory, say)
     auto join_all = [&] {
         run.stop_all();
-        for (std::thread& t : threads) t.join();
+        for (const std::unique_ptr<HelperThread>& t : threads) {
+            try {
+                t->join();
+            } catch (...) {
+                if (!worker_failure) worker_failure = std::current_exception();
+            }
+        }
         threads.clear();
         for (RenderThreadState* state : g_frame.worker_states) collect_counts(*state);
         g_frame.running_pass = outer;
@@ -267,7 +271,10 @@ void run_row_pass(RowPass& pass) {
     };
     if (extra > 0) begin_parallel_fatal_reports();
     try {
-        for (int i = 0; i < extra; ++i) threads.emplace_back(&RowPassRun::work, &run, g_frame.worker_states[std::size_t(i)]);
+        for (int i = 0; i < extra; ++i) {
+            RenderThreadState* state = g_frame.worker_states[std::size_t(i)];
+            threads.push_back(std::make_unique<HelperThread>([&run, state] { run.work(state); }));
+        }
         run.drive();
     } catch (...) {
         join_all();
@@ -275,6 +282,7 @@ void run_row_pass(RowPass& pass) {
     }
     const bool complete = run.steps_done == run.step_count();
     join_all();
+    if (worker_failure) std::rethrow_exception(worker_failure);
     if (!complete) {
         // A worker stopped for a stop request or after reporting a fatal error.
         if (stop_requested != 0) User_Abort_Command();

@@ -1,10 +1,13 @@
 // Build work split over threads: every item is done once, in contiguous chunks no smaller than
-// asked, and a failure on any thread reaches the caller after all have ended.
+// asked, and a failure on any thread reaches the caller after all have ended; while a render's
+// helpers exist the work goes to them, and to threads of its own when none is free.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -69,6 +72,63 @@ TEST(Parallel, FailuresComeBackToTheCaller) {
                          together, [] { throw std::runtime_error("first"); }, [&] { ++second; }),
                      std::runtime_error);
         EXPECT_EQ(second, together ? 2 : 1);  // side by side, the second still ran
+    }
+}
+
+TEST(Parallel, ARendersHelpersTakeTheWorkAndThreadsOfTheirOwnTheRest) {
+    // No helpers for one thread: every task gets a thread of its own.
+    {
+        const tracer::RenderHelpers none(1);
+        tracer::HelperThread task([] {});
+        EXPECT_FALSE(task.on_helper());
+        task.join();
+    }
+    // Two threads (helpers that spin while idle) and more threads than this machine has cores
+    // (helpers that sleep between tasks instead).
+    for (const int threads : {2, 64}) {
+        SCOPED_TRACE(threads);
+        const tracer::RenderHelpers helpers(threads);
+        std::mutex lock;
+        std::set<std::thread::id> ran_on;
+        std::atomic<int> started{0};
+        std::atomic<bool> release{false};
+        auto task = [&] {
+            {
+                const std::lock_guard<std::mutex> hold(lock);
+                ran_on.insert(std::this_thread::get_id());
+            }
+            ++started;
+            while (!release) std::this_thread::yield();
+        };
+        // All helpers busy at once, and one task more than there are helpers.
+        std::vector<std::unique_ptr<tracer::HelperThread>> tasks;
+        for (int i = 0; i < threads; ++i) tasks.push_back(std::make_unique<tracer::HelperThread>(task));
+        int on_helpers = 0;
+        for (const auto& t : tasks) on_helpers += t->on_helper() ? 1 : 0;
+        EXPECT_EQ(on_helpers, threads - 1);
+        EXPECT_FALSE(tasks.back()->on_helper());
+        while (started < threads) std::this_thread::yield();
+        release = true;
+        for (const auto& t : tasks) t->join();
+        EXPECT_EQ(ran_on.size(), std::size_t(threads));
+        EXPECT_EQ(ran_on.count(std::this_thread::get_id()), 0u);
+
+        // A helper is free again once its task is joined, and a failure comes back through join.
+        tracer::HelperThread failing([] { throw std::runtime_error("task"); });
+        EXPECT_TRUE(failing.on_helper());
+        EXPECT_THROW(failing.join(), std::runtime_error);
+        EXPECT_NO_THROW(failing.join());  // reported once
+
+        // Chunks inside a task run beside it: on the helpers left, or on threads of their own.
+        std::vector<std::atomic<int>> done(1000);
+        tracer::for_each_chunk(4, 4, 1, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t part = begin; part < end; ++part) {
+                tracer::for_each_chunk(250, threads, 10, [&](std::size_t b, std::size_t e) {
+                    for (std::size_t i = b; i < e; ++i) ++done[part * 250 + i];
+                });
+            }
+        });
+        for (std::size_t i = 0; i < done.size(); ++i) ASSERT_EQ(done[i].load(), 1) << i;
     }
 }
 
