@@ -261,16 +261,15 @@ private slots:
                  QTest::keyClick(presets, Qt::Key_Home);  // "160 x 120"
                  click(scene::kRenderButton, dialog);
              });
-        when([this] { return controller()->progress_dialog() != nullptr; },
-             [&] {
-                 CRenderProgressDlg* progress = controller()->progress_dialog();
-                 connect(progress, &QDialog::finished, this, [&, progress] {
-                     for (int id : {kCameraText, kWidthText, kHeightText, kAntialiasingText, kPhotonText, kMediaText,
-                                    kObjectsText, kLightsText, kElapsedText, kRemainingText})
-                         shown[id] = progress->text(id)->text();
-                     shown[kProgressBar] = QString::number(progress->progress_bar()->value());
-                 });
-             });
+        // Caught as it is shown: this render can end before a timer looks for its dialog.
+        app_test::when_shown<CRenderProgressDlg>(this, [&](CRenderProgressDlg* progress) {
+            connect(progress, &QDialog::finished, this, [&, progress] {
+                for (int id : {kCameraText, kWidthText, kHeightText, kAntialiasingText, kPhotonText, kMediaText,
+                               kObjectsText, kLightsText, kElapsedText, kRemainingText})
+                    shown[id] = progress->text(id)->text();
+                shown[kProgressBar] = QString::number(progress->progress_bar()->value());
+            });
+        });
         frame()->action(kCmdRender)->trigger();
 
         QCOMPARE(shown[kCameraText], QString("Prespective"));

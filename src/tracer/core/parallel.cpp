@@ -25,6 +25,7 @@ namespace {
 // finished render does not keep a core busy.
 constexpr auto kSpinFor = std::chrono::milliseconds(20);
 constexpr int kSpinsPerLook = 256;  // spins between looks at the clock
+constexpr std::size_t kChunksPerThread = 4;
 
 void relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -207,23 +208,29 @@ void for_each_chunk(std::size_t count, int workers, std::size_t least,
                     const std::function<void(std::size_t, std::size_t)>& work) {
     if (count == 0) return;
     const std::size_t most = std::max<std::size_t>(1, count / std::max<std::size_t>(least, 1));
-    const std::size_t chunks = std::min<std::size_t>(std::size_t(std::max(workers, 1)), most);
-    if (chunks == 1) {
+    const std::size_t threads = std::min<std::size_t>(std::size_t(std::max(workers, 1)), most);
+    if (threads == 1) {
         work(0, count);
         return;
     }
-    std::vector<std::exception_ptr> failures(chunks);
-    auto run = [&](std::size_t c) {
+    // A few chunks a thread, each taken by the next thread free: a core that runs slower (the
+    // host's other work, another process) ends up with fewer of them instead of holding up the
+    // rest.
+    const std::size_t chunks = std::min(most, threads * kChunksPerThread);
+    std::atomic<std::size_t> next{0};
+    std::vector<std::exception_ptr> failures(threads);
+    auto run = [&](std::size_t thread) {
         try {
-            work(count * c / chunks, count * (c + 1) / chunks);
+            for (std::size_t c; (c = next.fetch_add(1, std::memory_order_relaxed)) < chunks;)
+                work(count * c / chunks, count * (c + 1) / chunks);
         } catch (...) {
-            failures[c] = std::current_exception();
+            failures[thread] = std::current_exception();
         }
     };
     {
         std::vector<std::unique_ptr<HelperThread>> others;
-        others.reserve(chunks - 1);
-        for (std::size_t c = 1; c < chunks; ++c) others.push_back(std::make_unique<HelperThread>([&run, c] { run(c); }));
+        others.reserve(threads - 1);
+        for (std::size_t t = 1; t < threads; ++t) others.push_back(std::make_unique<HelperThread>([&run, t] { run(t); }));
         run(0);
         for (const std::unique_ptr<HelperThread>& other : others) other->join();
     }

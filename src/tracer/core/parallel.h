@@ -55,9 +55,10 @@ private:
     bool joined_ = false;
 };
 
-// Runs work(begin, end) over [0, count) in at most `workers` contiguous chunks of at least
-// `least` items, the first on the calling thread and the others beside it (HelperThread). An
-// exception thrown on any of them is thrown again on the calling thread once all have ended.
+// Runs work(begin, end) over [0, count) in contiguous chunks of at least `least` items, on at
+// most `workers` threads: the calling thread and others beside it (HelperThread), each taking
+// the next chunk when it is done with one. An exception thrown on any of them is thrown again
+// on the calling thread once all have ended.
 void for_each_chunk(std::size_t count, int workers, std::size_t least,
                     const std::function<void(std::size_t begin, std::size_t end)>& work);
 

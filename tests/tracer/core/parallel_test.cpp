@@ -22,10 +22,12 @@ TEST(Parallel, ChunksCoverEveryItemOnceAndKeepTheirSize) {
         std::size_t count;
         int workers;
         std::size_t least;
-        std::size_t chunks;  // expected
+        std::size_t chunks;   // expected
+        std::size_t threads;  // at most
     };
-    for (const Case& c : {Case{0, 4, 1, 0}, Case{1, 4, 1, 1}, Case{10, 1, 1, 1}, Case{10, 3, 1, 3}, Case{10, 8, 4, 2},
-                          Case{100000, 2, 16384, 2}, Case{20000, 8, 16384, 1}, Case{7, 0, 1, 1}}) {
+    for (const Case& c : {Case{0, 4, 1, 0, 0}, Case{1, 4, 1, 1, 1}, Case{10, 1, 1, 1, 1}, Case{10, 3, 1, 10, 3},
+                          Case{10, 8, 4, 2, 2}, Case{100000, 2, 16384, 6, 2}, Case{20000, 8, 16384, 1, 1},
+                          Case{7, 0, 1, 1, 1}, Case{1000, 2, 1, 8, 2}}) {
         SCOPED_TRACE(testing::Message() << c.count << " items, " << c.workers << " workers, least " << c.least);
         std::vector<std::atomic<int>> done(c.count);
         std::mutex lock;
@@ -40,10 +42,12 @@ TEST(Parallel, ChunksCoverEveryItemOnceAndKeepTheirSize) {
         for (std::size_t i = 0; i < c.count; ++i) ASSERT_EQ(done[i].load(), 1) << i;
         EXPECT_EQ(chunks.size(), c.chunks);
         for (const auto& [begin, end] : chunks) EXPECT_GE(end - begin, std::min(c.least, c.count));
-        // One chunk runs on the calling thread, each other one on a thread of its own.
-        int on_caller = 0;
-        for (const std::thread::id id : threads) on_caller += id == std::this_thread::get_id() ? 1 : 0;
-        EXPECT_EQ(on_caller, c.chunks > 0 ? 1 : 0);
+        // A single chunk runs on the calling thread; more are shared by at most `workers` threads.
+        const std::set<std::thread::id> distinct(threads.begin(), threads.end());
+        EXPECT_LE(distinct.size(), c.threads);
+        if (c.chunks == 1) {
+            EXPECT_EQ(threads[0], std::this_thread::get_id());
+        }
     }
 }
 
