@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "tracer/core/memory.h"
-#include "tracer/core/parallel.h"
 #include "tracer/core/messages.h"
+#include "tracer/core/parallel.h"
 #include "tracer/render/options.h"
 #include "tracer/render/render.h"
 #include "tracer/render/render_state.h"
@@ -139,6 +139,11 @@ struct RowPassRun {
             }
         } catch (const RenderAbort&) {
             stop_all();
+        } catch (...) {
+            // Anything else (out of memory) ends the pass too, and reaches the render thread
+            // through the join.
+            stop_all();
+            throw;
         }
     }
 
