@@ -292,8 +292,8 @@ void fill_indexed_mesh(MeshData& data, const IndexedMesh& mesh, int workers) {
     // What dies with the fill is placed before what the mesh keeps: the memory the tables
     // leave then lies in one stretch with that of the indexed mesh, which its maker drops next,
     // where the next big blocks (the mesh's tree) fit without asking for fresh memory.
-    f.vertices.table.reserve(vertex_bound);
-    f.normals.table.reserve(normal_bound);
+    f.vertices.table.reserve(vertex_bound, workers);
+    f.normals.table.reserve(normal_bound, workers);
     f.vertices.sources.resize(mesh.points.size());
     if (!mesh.normals.empty()) f.normals.sources.resize(mesh.points.size());
     data.triangles = static_cast<MeshTriangle*>(

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <utility>
 
 #include "tracer/core/memory.h"
 #include "tracer/core/messages.h"
+#include "tracer/core/parallel.h"
 #include "tracer/render/render_state.h"
 
 namespace tracer {
@@ -21,6 +23,9 @@ constexpr int kFirstMeshCapacity = 256;
 bool too_full(std::size_t entries, std::size_t slots) {
     return 3 * entries > 2 * slots;
 }
+
+// Fewer slots than this are written on one thread.
+constexpr std::size_t kLeastSlots = std::size_t(1) << 16;
 
 // A power of two of slots enough for this many entries.
 std::size_t slots_for(std::size_t entries) {
@@ -258,10 +263,21 @@ void MeshHashTable::add(const Lookup& lookup, float x, float y, float z, int ind
 
 void MeshArrayTable::rehash(std::size_t slots) { move_to_new_slots(slots_, slots); }
 
-void MeshArrayTable::reserve(std::size_t entries) {
+void MeshArrayTable::reserve(std::size_t entries, int workers) {
     next_.reserve(entries);
     const std::size_t wanted = slots_for(entries);
-    if (wanted > slots_.size()) rehash(wanted);
+    if (wanted <= slots_.size()) return;
+    if (!slots_.empty() || workers <= 1) {
+        rehash(wanted);
+        return;
+    }
+    // Every new slot of an empty table is free. Written on the workers, a big table's fresh
+    // pages are first touched side by side (where the host has to supply them, that is most
+    // of the cost).
+    slots_.resize(wanted);
+    for_each_chunk(wanted, workers, kLeastSlots, [this](std::size_t begin, std::size_t end) {
+        std::fill(slots_.begin() + std::ptrdiff_t(begin), slots_.begin() + std::ptrdiff_t(end), Slot(-1, 0));
+    });
 }
 
 void MeshArrayTable::prefetch_out_of_line(const void* address) { __builtin_prefetch(address); }

@@ -93,7 +93,8 @@ private:
 class MeshArrayTable {
 public:
     // Room for this many entries in all, so that filling the table that far never rehashes it.
-    void reserve(std::size_t entries);
+    // An empty table's slots are written by up to `workers` threads.
+    void reserve(std::size_t entries, int workers = 1);
     // add_mesh_vector with this table for `array`, whose `count` entries are the table's:
     // the index of the newest entry within tolerance of the point in its bucket, or of the
     // point appended. `hash` is the point's MeshHashTable::hash_of_point.
@@ -114,6 +115,8 @@ public:
 
 private:
     struct Slot {
+        Slot() {}  // unwritten: reserve() writes new slots where it can share the work out
+        Slot(int head_, std::uint32_t hash_) : head(head_), hash(hash_) {}
         int head;  // newest entry of the cell's chain, -1: free
         std::uint32_t hash;
     };
