@@ -695,6 +695,11 @@ TEST(RenderTool, CausticsDemoFocusesLightUnderTheGlassBall) {
     const int stride = (width * 3 + 3) / 4 * 4;
     ASSERT_EQ(bmp.size(), std::size_t(54 + stride * height));
     auto brightness = [&](int x, int y) {
+        // A place off the picture is the test's own fault, and must not read past the file.
+        if (x < 0 || x >= width || y < 0 || y >= height) {
+            ADD_FAILURE() << "pixel " << x << "," << y << " is off the picture";
+            return 0;
+        }
         const std::size_t p = 54 + std::size_t(height - 1 - y) * stride + 3 * std::size_t(x);
         return int(std::uint8_t(bmp[p])) + std::uint8_t(bmp[p + 1]) + std::uint8_t(bmp[p + 2]);
     };
@@ -709,7 +714,7 @@ TEST(RenderTool, CausticsDemoFocusesLightUnderTheGlassBall) {
     for (int y = fy - 3; y <= fy + 3; ++y)
         for (int x = fx - 3; x <= fx + 3; ++x) brightest = std::max(brightest, brightness(x, y));
     // Plain floor beside the ball, lit straight by the spot light.
-    const auto [px, py] = caustics_pixel({-0.4, 0.0, -2.8}, width, height);
+    const auto [px, py] = caustics_pixel({-0.4, 0.0, -1.0}, width, height);
     const int plain = brightness(px, py);
     EXPECT_GT(plain, 150);
     EXPECT_GT(brightest, plain + 150) << "focus at " << fx << "," << fy << ", plain floor at " << px << "," << py;

@@ -11,14 +11,12 @@ namespace tracer {
 struct Helper;
 
 // The helper threads of one multi-threaded render: threads − 1 of them, started with the
-// render and ended with it, each on a core other than the render thread's. Between pieces of
-// parallel work an idle helper spins for a while instead of sleeping. A thread started for
-// each piece (a mesh's passes, its tree, the rows) would wait for the scheduler to wake an
-// idle core, or share the starting thread's core until one is balanced onto the other; on a
-// virtual machine a short piece could end before that, and a mesh build gained nothing from
-// a second thread. A helper that stays busy keeps its core. While helpers exist, the work below
-// and HelperThread run on them before starting threads of their own; nothing they compute
-// depends on which thread runs it.
+// render and ended with it, each placed first on a core other than the render thread's. An
+// idle helper spins for a while before it sleeps, and so keeps its core. A thread started for
+// each piece of work waits for the scheduler to wake an idle core, or shares the starting
+// thread's core until one of them is moved; a piece of a few milliseconds (a mesh build's
+// passes) could end before that. While helpers exist, the work below and HelperThread run on
+// them before starting threads of their own; nothing computed depends on which thread runs it.
 class RenderHelpers {
 public:
     explicit RenderHelpers(int threads);
