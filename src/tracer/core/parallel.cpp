@@ -204,6 +204,23 @@ void HelperThread::join() {
     if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 
+void HelperThreads::start(std::function<void()> task) {
+    threads_.push_back(std::make_unique<HelperThread>(std::move(task)));
+}
+
+std::exception_ptr HelperThreads::join_all() {
+    std::exception_ptr first;
+    for (const std::unique_ptr<HelperThread>& thread : threads_) {
+        try {
+            thread->join();
+        } catch (...) {
+            if (!first) first = std::current_exception();
+        }
+    }
+    threads_.clear();
+    return first;
+}
+
 void for_each_chunk(std::size_t count, int workers, std::size_t least,
                     const std::function<void(std::size_t, std::size_t)>& work) {
     if (count == 0) return;
@@ -227,13 +244,10 @@ void for_each_chunk(std::size_t count, int workers, std::size_t least,
             failures[thread] = std::current_exception();
         }
     };
-    {
-        std::vector<std::unique_ptr<HelperThread>> others;
-        others.reserve(threads - 1);
-        for (std::size_t t = 1; t < threads; ++t) others.push_back(std::make_unique<HelperThread>([&run, t] { run(t); }));
-        run(0);
-        for (const std::unique_ptr<HelperThread>& other : others) other->join();
-    }
+    HelperThreads others;
+    for (std::size_t t = 1; t < threads; ++t) others.start([&run, t] { run(t); });
+    run(0);
+    others.join_all();  // each thread's failure is in `failures`
     for (const std::exception_ptr& failure : failures)
         if (failure) std::rethrow_exception(failure);
 }

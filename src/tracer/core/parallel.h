@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace tracer {
 
@@ -51,6 +53,18 @@ private:
     unsigned finished_at_ = 0;  // the helper's count of finished tasks once this one is done
     std::thread thread_;
     bool joined_ = false;
+};
+
+// Tasks started beside the calling thread, a HelperThread each, and waited for together (the
+// destructor waits too).
+class HelperThreads {
+public:
+    void start(std::function<void()> task);
+    // Waits for every task started; returns the first failure among them (none: null).
+    std::exception_ptr join_all();
+
+private:
+    std::vector<std::unique_ptr<HelperThread>> threads_;
 };
 
 // Runs work(begin, end) over [0, count) in contiguous chunks of at least `least` items, on at

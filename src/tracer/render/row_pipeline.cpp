@@ -4,7 +4,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <exception>
-#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -196,15 +195,14 @@ void prepare_thread_state(RenderThreadState& state) {
 // another worker's: blocks made one after the other on one thread sit side by side, and two
 // cores writing the same line took as long on two threads as on one.
 void prepare_on_own_heaps(const std::vector<RenderThreadState*>& states) {
-    std::vector<std::unique_ptr<HelperThread>> preparing;
-    preparing.reserve(states.size());
+    HelperThreads preparing;
     for (RenderThreadState* state : states) {
-        preparing.push_back(std::make_unique<HelperThread>([state] {
+        preparing.start([state] {
             prepare_thread_state(*state);
             state->blocker_cache.assign(std::size_t(g_scene.light_count), nullptr);
-        }));
+        });
     }
-    for (const std::unique_ptr<HelperThread>& thread : preparing) thread->join();
+    if (const std::exception_ptr failure = preparing.join_all()) std::rethrow_exception(failure);
 }
 
 void release_thread_state(RenderThreadState& state) {
@@ -257,19 +255,11 @@ void run_row_pass(RowPass& pass) {
     RowPassRun* outer = g_frame.running_pass;
     g_frame.running_pass = &run;
 
-    std::vector<std::unique_ptr<HelperThread>> threads;
-    threads.reserve(std::size_t(extra));
+    HelperThreads threads;
     std::exception_ptr worker_failure;  // what a worker threw besides a stop (out of memory, say)
     auto join_all = [&] {
         run.stop_all();
-        for (const std::unique_ptr<HelperThread>& t : threads) {
-            try {
-                t->join();
-            } catch (...) {
-                if (!worker_failure) worker_failure = std::current_exception();
-            }
-        }
-        threads.clear();
+        worker_failure = threads.join_all();
         for (RenderThreadState* state : g_frame.worker_states) collect_counts(*state);
         g_frame.running_pass = outer;
         if (extra > 0) end_parallel_fatal_reports();
@@ -278,7 +268,7 @@ void run_row_pass(RowPass& pass) {
     try {
         for (int i = 0; i < extra; ++i) {
             RenderThreadState* state = g_frame.worker_states[std::size_t(i)];
-            threads.push_back(std::make_unique<HelperThread>([&run, state] { run.work(state); }));
+            threads.start([&run, state] { run.work(state); });
         }
         run.drive();
     } catch (...) {
