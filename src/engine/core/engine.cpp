@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "engine/render/gl_render_device.h"
+#include "engine/render/render_device.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_selector.h"
 #include "engine/view/viewport.h"
@@ -15,8 +15,7 @@ KEngine* g_current_engine = nullptr;
 }
 
 KEngine::KEngine()
-    : device_(std::make_unique<KGLRenderDevice>()),
-      default_material_(std::make_unique<KMaterial>()) {
+    : default_material_(std::make_unique<KMaterial>()) {
     default_material_->ambient = {1, 0, 0, 1};
     default_material_->diffuse = {1, 0, 0, 1};
     default_material_->specular = {0, 0, 0, 1};

@@ -54,7 +54,8 @@ struct KImage {
 
 class KEngine {
 public:
-    // Comes with the OpenGL render device (which needs no GL context until it draws).
+    // Without a render device: the first pane that draws the engine gives it the OpenGL one,
+    // so that programs that only read and render scenes do not load the GL libraries.
     KEngine();
     ~KEngine();
     KEngine(const KEngine&) = delete;
