@@ -53,8 +53,8 @@ bool invert(const Matrix4& m, Matrix4& inverse) {
 }
 
 // The world point at window position (x, y) and depth z (0 at the near plane, 1 at the far
-// one) through the inverse of projection × view; false when it has none.
-bool unproject(double x, double y, double z, const Matrix4& inverse, const KPixelRect& rect, double out[3]) {
+// one) through the inverse of projection × view; `out` stays as it is when there is none.
+void unproject(double x, double y, double z, const Matrix4& inverse, const KPixelRect& rect, double out[3]) {
     const double in[4] = {(x - rect.x) / rect.width * 2.0 - 1.0, (y - rect.y) / rect.height * 2.0 - 1.0,
                           z * 2.0 - 1.0, 1.0};
     double v[4];
@@ -62,9 +62,8 @@ bool unproject(double x, double y, double z, const Matrix4& inverse, const KPixe
         v[row] = 0.0;
         for (int k = 0; k < 4; ++k) v[row] += inverse[k * 4 + row] * in[k];
     }
-    if (v[3] == 0.0) return false;
+    if (v[3] == 0.0) return;
     for (int k = 0; k < 3; ++k) out[k] = v[k] / v[3];
-    return true;
 }
 
 }  // namespace
