@@ -48,12 +48,22 @@ std::size_t probe_slot(const HugeVector<Slot>& slots, const MeshHashTable::Cell&
 }
 
 // Moves the chains of an open-addressed slot array into one of `count` free slots: every chain
-// is a cell of its own, so each takes the first free slot from its hash.
+// is a cell of its own, so each takes the first free slot from its hash. With workers, the free
+// slots are written in chunks on them (Slot's default constructor must leave a slot unwritten):
+// a big array's fresh pages are then first touched side by side, and where the host has to
+// supply them anew that is most of the cost.
 template <class Slot>
-void move_to_new_slots(HugeVector<Slot>& slots, std::size_t count) {
+void move_to_new_slots(HugeVector<Slot>& slots, std::size_t count, int workers = 1) {
     HugeVector<Slot> old = std::move(slots);
     slots = {};
-    slots.assign(count, Slot{-1, 0});
+    if (workers > 1) {
+        slots.resize(count);
+        for_each_chunk(count, workers, kLeastSlots, [&slots](std::size_t begin, std::size_t end) {
+            std::fill(slots.begin() + std::ptrdiff_t(begin), slots.begin() + std::ptrdiff_t(end), Slot{-1, 0});
+        });
+    } else {
+        slots.assign(count, Slot{-1, 0});
+    }
     const std::size_t mask = slots.size() - 1;
     for (const Slot& s : old) {
         if (s.head < 0) continue;
@@ -261,23 +271,12 @@ void MeshHashTable::add(const Lookup& lookup, float x, float y, float z, int ind
     recent_[lookup.hash & (kRecentCells - 1)] = Recent{lookup.hash, position, std::uint32_t(slot)};
 }
 
-void MeshArrayTable::rehash(std::size_t slots) { move_to_new_slots(slots_, slots); }
+void MeshArrayTable::rehash(std::size_t slots, int workers) { move_to_new_slots(slots_, slots, workers); }
 
 void MeshArrayTable::reserve(std::size_t entries, int workers) {
     next_.reserve(entries);
     const std::size_t wanted = slots_for(entries);
-    if (wanted <= slots_.size()) return;
-    if (!slots_.empty() || workers <= 1) {
-        rehash(wanted);
-        return;
-    }
-    // Every new slot of an empty table is free. Written on the workers, a big table's fresh
-    // pages are first touched side by side (where the host has to supply them, that is most
-    // of the cost).
-    slots_.resize(wanted);
-    for_each_chunk(wanted, workers, kLeastSlots, [this](std::size_t begin, std::size_t end) {
-        std::fill(slots_.begin() + std::ptrdiff_t(begin), slots_.begin() + std::ptrdiff_t(end), Slot(-1, 0));
-    });
+    if (wanted > slots_.size()) rehash(wanted, workers);
 }
 
 void MeshArrayTable::prefetch_out_of_line(const void* address) { __builtin_prefetch(address); }

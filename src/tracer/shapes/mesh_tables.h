@@ -93,7 +93,7 @@ private:
 class MeshArrayTable {
 public:
     // Room for this many entries in all, so that filling the table that far never rehashes it.
-    // An empty table's slots are written by up to `workers` threads.
+    // The new slots are written by up to `workers` threads.
     void reserve(std::size_t entries, int workers = 1);
     // add_mesh_vector with this table for `array`, whose `count` entries are the table's:
     // the index of the newest entry within tolerance of the point in its bucket, or of the
@@ -115,7 +115,7 @@ public:
 
 private:
     struct Slot {
-        Slot() {}  // unwritten: reserve() writes new slots where it can share the work out
+        Slot() {}  // unwritten: a rehash writes new slots where it can share the work out
         Slot(int head_, std::uint32_t hash_) : head(head_), hash(hash_) {}
         int head;  // newest entry of the cell's chain, -1: free
         std::uint32_t hash;
@@ -125,7 +125,7 @@ private:
                         std::uint32_t hash) const;
     int newest_match(const MeshVector* array, int head, float x, float y, float z) const;
     int newest_near(const MeshVector* array, float x, float y, float z, int best) const;
-    void rehash(std::size_t slots);
+    void rehash(std::size_t slots, int workers = 1);
 
     HugeVector<int> next_;  // per entry, the older entry of its chain, or -1
     HugeVector<Slot> slots_;
